@@ -1,0 +1,19 @@
+# Third-party code comes from Debian packages only (scripts/setup.sh).
+find_package(Threads REQUIRED)
+
+find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
+add_library(dep_json INTERFACE)
+target_include_directories(dep_json SYSTEM INTERFACE ${NLOHMANN_JSON_INCLUDE_DIR})
+
+# Header-only mode: the package's CMake config points at the amd64 shared
+# library, which the static 32-bit build cannot use.
+find_path(TOMLPP_INCLUDE_DIR toml++/toml.h REQUIRED)
+add_library(dep_toml INTERFACE)
+target_include_directories(dep_toml SYSTEM INTERFACE ${TOMLPP_INCLUDE_DIR})
+target_compile_definitions(dep_toml INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
+
+find_path(YAML_INCLUDE_DIR yaml.h REQUIRED)
+find_library(YAML_LIBRARY NAMES yaml REQUIRED)
+add_library(dep_yaml INTERFACE)
+target_include_directories(dep_yaml SYSTEM INTERFACE ${YAML_INCLUDE_DIR})
+target_link_libraries(dep_yaml INTERFACE ${YAML_LIBRARY})

@@ -1,0 +1,70 @@
+// Text to value conversions and back, with failures as values: the option
+// parser, the configuration store and the editor's typed set all read user
+// text through these, so they accept and refuse exactly the same forms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Why a conversion failed. Callers that word their own complaint (the option
+// parser says "parse error" / "value out of range") switch on this instead of
+// matching the text.
+enum class ConvError {
+  kNone,
+  kSyntax,    // the text is not of the accepted form
+  kRange,     // well formed, but the value does not fit
+  kArgument,  // bad base or bit size from the caller
+};
+
+// A converted value, or why not. On a range error `value` holds the nearest
+// representable value (the clamped integer, or +-infinity for floats); on any
+// other failure it is the type's zero value.
+template <typename T>
+struct ConvResult {
+  T value{};
+  ConvError kind = ConvError::kNone;
+  std::string error;  // e.g. `parsing "abc": invalid syntax`; empty on success
+
+  bool ok() const { return kind == ConvError::kNone; }
+  explicit operator bool() const { return ok(); }
+};
+
+// "1", "t", "T", "TRUE", "true", "True" and the matching false spellings.
+std::optional<bool> ParseBool(std::string_view text);
+
+// base 0 reads an optional prefix (0x, 0o, 0b, or a leading 0 for octal)
+// and allows "_" between digits and after a prefix; bases 2..36 take plain
+// digits. bits (1..64) is the width the value must fit, signed for ParseInt.
+// ParseInt takes an optional sign in every base.
+ConvResult<std::int64_t> ParseInt(std::string_view text, int base, int bits);
+ConvResult<std::uint64_t> ParseUint(std::string_view text, int base, int bits);
+
+// Decimal and exponent forms, hexadecimal floating point ("0x1.8p3", the
+// binary exponent required), "inf"/"infinity" with an optional sign and
+// "nan", case-insensitively. Values too large give +-inf and a range error;
+// values too small to represent quietly give zero.
+ConvResult<double> ParseFloat(std::string_view text);
+
+// The shortest text that reads back as the same double: plain decimal when
+// the decimal exponent is in [-4, 21), else "d.ddde+XX". "+Inf", "-Inf", "NaN".
+std::string FormatFloat(double value);
+
+// A double-quoted form for messages: C-style escapes, \xNN for control and
+// invalid UTF-8 bytes, \uXXXX / \UXXXXXXXX for runes that are not printable.
+std::string Quote(std::string_view text);
+
+// The editor's typed conversions. Integers may end in "." followed only by
+// zeros ("12.0", "12."), which is dropped before reading with base 0.
+// ToInt keeps the 32-bit range on every build, so a file written on one
+// target reads back on the other.
+ConvResult<std::int32_t> ToInt(std::string_view text);
+ConvResult<std::int32_t> ToInt32(std::string_view text);
+ConvResult<std::int64_t> ToInt64(std::string_view text);
+ConvResult<double> ToFloat64(std::string_view text);
+ConvResult<bool> ToBool(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// The editor's console: leveled debug lines, the exit routine and its codes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/flags.h"
+
+namespace sablefix {
+
+// Process exit statuses; the caller of the program relies on every value.
+enum EditorExitCode : int {
+  ExitSuccess = 0,
+  ExitFailConfigWrite = 1,
+  ExitFailConfigRead = 2,
+  ExitInvalidOptions = 10,
+  ExitNoInput = 11,
+  ExitUnspportedMeta = 12,
+  ExitSetAndValueNeeded = 13,
+  ExitOpNotSupported = 14,
+  ExitMultipleOps = 15,
+  ExitUnsupportedConfigType = 16,
+  ExitLnfOpsNotSupported = 30,
+  ExitLnfImproperMetaContent = 31,
+  ExitLnfFailedToUpdate = 32,
+  ExitLnfInvalidArgument = 33,
+  ExitLnfIndexOverFlow = 34,
+  ExitUnsupportedLnfConfigType = 35,
+  ExitOutdatedSourceIPInfo = 36,
+  ExitConfigFileAccessFailed = 37,
+  ExitLnfKeyFileValidationFailed = 50,
+  ExitLnfNmcliFailedToUpdateIp = 51,
+  ExitLnfNmcliFailedToUpdateGw = 52,
+  ExitLnfNmcliFailedToUpdateDns = 53,
+  ExitLnfNmcliFailedToUpdateMode = 54,
+  ExitLnfNmcliFailedToUpdatePeerDns = 55,
+  ExitLnfNmcliUnavailable = 56,
+  ExitLnfNmNotRunning = 57,
+  ExitLnfNmcliPopulateVersionFailed = 58,
+};
+
+// Console log levels: no line is written at levels 1, 3 or 4.
+inline constexpr unsigned LogLevelNoLog = 0;
+inline constexpr unsigned LogLevelBasic = 2;
+inline constexpr unsigned LogLevelVerbose = 5;
+
+// The `debug` option's value.
+extern unsigned DebugLevel;
+// The program's own option set; created in main before the options are registered.
+extern platform::flags::FlagSet* Flag;
+
+// Writes "%d> %s\n" to standard output when lvl is at most DebugLevel.
+void _log(unsigned lvl, const std::string& msg);
+void logb(const std::string& msg);
+void logv(const std::string& msg);
+
+// Writes msg (when not empty) and a line end to standard output, the usage
+// listing to standard error for codes 12 to 29, then ends the process.
+[[noreturn]] void exitWithMsg(const std::string& msg, EditorExitCode exitCode);
+[[noreturn]] void exitAsSuccess();
+
+// The value of the first argument beginning with v, split at "=".
+std::string getVarValueFromArgs(const std::vector<std::string>& args, const std::string& v);
+std::string getOsIdFromArgs(const std::vector<std::string>& args);
+
+void printVersion();
+
+// printf into a std::string.
+std::string Sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace sablefix

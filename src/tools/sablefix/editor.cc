@@ -1,0 +1,194 @@
+#include "tools/sablefix/editor.h"
+
+#include <cstdio>
+#include <map>
+
+#include "platform/strconv.h"
+#include "platform/timeconv.h"
+
+namespace sablefix {
+
+EditorState* VPlus = nullptr;
+
+std::string String(EditorOperation op) {
+  switch (op) {
+    case vOpNotSet: return "Not Set";
+    case vOpVersion: return "Version";
+    case vOpGet: return "Get";
+    case vOpSet: return "Set";
+    case vOpSetFromMeta: return "SetFromMeta";
+  }
+  return "Not Set";
+}
+
+EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional) {
+  EditorOptions o;
+  auto& f = *Flag;
+  auto* rawout = f.Bool("rawout", false, "Print raw values when using -get");
+  auto* version = f.Bool("version", false, "Current version of the app");
+  auto* in = f.String("in", "", "Config file input");
+  auto* out = f.String("out", "", "Config file output");
+  auto* setFromMeta = f.String(
+      "setFromMeta", "", Sprintf("Meta file for setting into config file. Supported for type=%s", kTypeLnfIfcfg));
+  auto* set = f.String("set", "", "Config parameter to be set");
+  auto* value = f.String("value", "", "Config value to be set");
+  auto* vtype = f.String("vtype", "string",
+                         "Type of the config value to be set. (string | bool | int | int32 | int64 | float64 | time | duration)");
+  auto* get = f.String("get", "", "Config parameter to be retrieved");
+  auto* type = f.String("type", "toml",
+                        Sprintf("Config type. (toml | %s | %s | yaml | json | ini | env )", kTypeLnfIfcfg, kTypeLnfKeyfile));
+  auto* debug = f.Uint("debug", 0, "Print debug logs based on given level, >=0");
+
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  f.Parse(args);
+  positional = f.Args();
+
+  o.rawPrint = *rawout;
+  o.version = *version;
+  o.inFile = *in;
+  o.outFile = *out;
+  o.setValue = *value;
+  o.valueType = *vtype;
+  o.configType = *type;
+  o.setFromMeta = *setFromMeta;
+  o.setParam = *set;
+  o.getParam = *get;
+  o.debug = *debug;
+  return o;
+}
+
+void EditorState::Update(const EditorOptions& opts, const std::vector<std::string>& args) {
+  opts_ = opts;
+  if (opts_.outFile.empty()) opts_.outFile = opts_.inFile;
+  args_ = args;
+  op_ = vOpNotSet;
+}
+
+void InitGlobalVars(const EditorOptions& opts, const std::vector<std::string>& args) {
+  delete VPlus;
+  VPlus = new EditorState;
+  VPlus->Update(opts, args);
+  DebugLevel = opts.debug;
+}
+
+void EditorState::ValidateAndUpdate() {
+  validateAndPopulateOperation();
+  validateAndPopulateConfigType();
+  validateAndPopulateConfigFile();
+}
+
+void EditorState::validateAndPopulateOperation() {
+  if (opts_.version)
+    op_ = vOpVersion;
+  else if (!opts_.getParam.empty())
+    op_ = vOpGet;
+  else if (!opts_.setParam.empty())
+    op_ = vOpSet;
+  else if (!opts_.setFromMeta.empty())
+    op_ = vOpSetFromMeta;
+  else
+    exitWithMsg("Unsupported operation", ExitUnspportedMeta);
+
+  if (op_ == vOpSet && (opts_.setValue.empty() || opts_.valueType.empty()))
+    exitWithMsg("Need both -set and -value.", ExitSetAndValueNeeded);
+}
+
+void EditorState::setConfigType() {
+  // `type` value -> editor type, store type.
+  static const std::map<std::string, std::pair<std::string, std::string>> kTypes = {
+      {"toml", {"toml", "toml"}},
+      {"yaml", {"yaml", "yaml"}},
+      {"json", {"json", "json"}},
+      {"ini", {"ini", "ini"}},
+      {"env", {"env", "env"}},
+      {kTypeLnfIfcfg, {kTypeLnfIfcfg, "env"}},
+      {kTypeLnfKeyfile, {kTypeLnfKeyfile, "ini"}},
+  };
+  auto it = kTypes.find(opts_.configType);
+  if (it == kTypes.end())
+    exitWithMsg("Unsupported config type:[" + opts_.configType + "] provided.", ExitUnsupportedConfigType);
+  configType_ = it->second.first;
+  vConfigType_ = it->second.second;
+  SetConfigType(vConfigType_);
+  // Network files keep "$" literally: they are sourced by shell scripts and
+  // must round-trip unchanged.
+  if (configType_ == kTypeLnfIfcfg) SetExpandVariables(false);
+}
+
+void EditorState::validateAndPopulateConfigType() {
+  setConfigType();
+  if (configType_ == kTypeLnfIfcfg || configType_ == kTypeLnfKeyfile) validateLnfOps();
+}
+
+void EditorState::validateAndPopulateConfigFile() {
+  if (isOpAvoidConfigFile()) return;
+  if (opts_.inFile.empty()) exitWithMsg("No config file provided.", ExitNoInput);
+  SetConfigFile(opts_.inFile);
+  if (auto err = ReadInConfig()) exitWithMsg("Fatal error reading config file: " + *err, ExitFailConfigRead);
+}
+
+void EditorState::doVersion() {
+  printVersion();
+  exitAsSuccess();
+}
+
+void EditorState::doGet() {
+  logb("Performing get operation");
+  auto value = Get(opts_.getParam);
+  std::string text = value ? platform::confstore::FormatValue(*value) : "<nil>";
+  std::string line = opts_.rawPrint ? text : opts_.getParam + " = " + text;
+  line += "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  exitAsSuccess();
+}
+
+platform::confstore::Value ConvertSetValue(const std::string& text, const std::string& vtype) {
+  using platform::confstore::Value;
+  auto refuse = [&](const std::string& why) -> Value {
+    exitWithMsg("Invalid value:[" + text + "] for vtype:[" + vtype + "]. Got error:[" + why + "]",
+                ExitInvalidOptions);
+  };
+  if (vtype == "bool") {
+    auto v = platform::ToBool(text);
+    return v.ok() ? Value(v.value) : refuse(v.error);
+  }
+  if (vtype == "int" || vtype == "int32") {
+    auto v = platform::ToInt32(text);
+    return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(v.error);
+  }
+  if (vtype == "int64") {
+    auto v = platform::ToInt64(text);
+    return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(v.error);
+  }
+  if (vtype == "float64") {
+    auto v = platform::ToFloat64(text);
+    return v.ok() ? Value(v.value) : refuse(v.error);
+  }
+  if (vtype == "time") {
+    auto v = platform::ToTime(text);
+    return v.ok() ? Value(v.value) : refuse(v.error);
+  }
+  if (vtype == "duration") {
+    auto v = platform::ToDuration(text);
+    return v.ok() ? Value(v.value) : refuse(v.error);
+  }
+  // "string" and any other vtype keep the text.
+  return Value(text);
+}
+
+void EditorState::doSet() {
+  logb("Performing set operation");
+  Set(opts_.setParam, ConvertSetValue(opts_.setValue, opts_.valueType));
+  updateConfigFile();
+  exitAsSuccess();
+}
+
+void EditorState::updateConfigFile() {
+  std::string line = "Writing updated config to file: " + opts_.outFile + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  if (auto err = WriteConfigAs(opts_.outFile))
+    exitWithMsg("Fatal error writing config file: " + *err, ExitFailConfigWrite);
+}
+
+}  // namespace sablefix

@@ -1,0 +1,88 @@
+// The editor's state and its operations over one configuration file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/confstore/store.h"
+#include "tools/sablefix/console.h"
+
+namespace sablefix {
+
+struct EditorOptions {
+  bool rawPrint = false;
+  bool version = false;
+  std::string inFile;
+  std::string outFile;
+  std::string setValue;
+  std::string valueType;
+  std::string configType;
+  std::string setFromMeta;
+  std::string setParam;
+  std::string getParam;
+  unsigned debug = 0;
+};
+
+enum EditorOperation : int {
+  vOpNotSet = 0,
+  vOpVersion = 1,
+  vOpGet = 2,
+  vOpSet = 3,
+  vOpSetFromMeta = 4,
+};
+std::string String(EditorOperation op);
+
+// Editor type, store type, for each accepted `type` value.
+inline constexpr const char* kTypeLnfIfcfg = "lnf_ifcfg";
+inline constexpr const char* kTypeLnfKeyfile = "lnf_keyfile";
+
+class EditorState : public platform::confstore::Store {
+ public:
+  void Update(const EditorOptions& opts, const std::vector<std::string>& args);
+
+  // Chooses the operation, maps the type and reads the input file; ends the
+  // process on any fault.
+  void ValidateAndUpdate();
+
+  [[noreturn]] void doVersion();
+  [[noreturn]] void doGet();
+  [[noreturn]] void doSet();
+  [[noreturn]] void doSetFromMeta();
+  // Writes all settings to the output path; ends the process on failure.
+  void updateConfigFile();
+
+  const EditorOptions& opts() const { return opts_; }
+  const std::vector<std::string>& args() const { return args_; }
+  EditorOperation op() const { return op_; }
+  const std::string& configType() const { return configType_; }
+  const std::string& vConfigType() const { return vConfigType_; }
+
+ private:
+  void validateAndPopulateOperation();
+  void validateAndPopulateConfigType();
+  void validateAndPopulateConfigFile();
+  void setConfigType();
+  bool isOpAvoidConfigFile() const { return op_ == vOpVersion; }
+
+  // Set-from-meta checks run in the type step.
+  void validateLnfOps();
+
+  EditorOptions opts_;
+  std::vector<std::string> args_;
+  EditorOperation op_ = vOpNotSet;
+  std::string configType_;
+  std::string vConfigType_;
+};
+
+// The one editor state of the process.
+extern EditorState* VPlus;
+
+void InitGlobalVars(const EditorOptions& opts, const std::vector<std::string>& args);
+
+// Registers the options on Flag, parses argv and returns the options.
+EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional);
+
+// Converts a set value to its vtype; refuses a text that does not convert.
+platform::confstore::Value ConvertSetValue(const std::string& text, const std::string& vtype);
+
+}  // namespace sablefix

@@ -1,0 +1,38 @@
+// sablefix: prints its version, gets or sets one typed key of a
+// configuration file, or applies a NIC's customised IP configuration.
+#include <cstdio>
+
+#include "common/errcode/errcode.h"
+#include "common/version/version.h"
+#include "marlog/marlog.h"
+#include "platform/flags.h"
+#include "tools/sablefix/editor.h"
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  const char* argv0 = argc > 0 ? argv[0] : "sablefix";
+
+  // Start-up in dependency order: version record, logger, error registry.
+  version::Init();
+  platform::flags::InitCommandLine(argv0);
+  marlog::Init(argv0);
+  errcode::Init();
+
+  // The editor's own option set; the process-wide set (and with it the
+  // logger's options) is never parsed here.
+  sablefix::Flag = new platform::flags::FlagSet(argv0, platform::flags::ErrorHandling::kExit);
+  std::vector<std::string> positional;
+  auto opts = sablefix::ParseCommandLine(argc, argv, positional);
+
+  sablefix::InitGlobalVars(opts, positional);
+  auto& state = *sablefix::VPlus;
+  state.ValidateAndUpdate();
+  switch (state.op()) {
+    case sablefix::vOpVersion: state.doVersion();
+    case sablefix::vOpGet: state.doGet();
+    case sablefix::vOpSet: state.doSet();
+    case sablefix::vOpSetFromMeta: state.doSetFromMeta();
+    default: break;
+  }
+  return 0;
+}

@@ -1,0 +1,38 @@
+// Runs a program for whole-program tests, capturing its two output streams.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+struct RunResult {
+  int status = -1;  // exit status; -1 when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+// argv[0] is a path. env entries are set (or, with an empty value and
+// unset=true, removed) on top of the test's own environment.
+RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+              const std::string& cwd = "");
+
+// A fresh directory under the system temporary directory, removed on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string Write(const std::string& name, const std::string& content) const;
+  std::string Read(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace testutil
