@@ -13,7 +13,8 @@ target_include_directories(dep_toml SYSTEM INTERFACE ${TOMLPP_INCLUDE_DIR})
 target_compile_definitions(dep_toml INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
 
 find_path(YAML_INCLUDE_DIR yaml.h REQUIRED)
-find_library(YAML_LIBRARY NAMES yaml REQUIRED)
+# The static archive first: the 32-bit build links fully static.
+find_library(YAML_LIBRARY NAMES libyaml.a yaml REQUIRED)
 add_library(dep_yaml INTERFACE)
 target_include_directories(dep_yaml SYSTEM INTERFACE ${YAML_INCLUDE_DIR})
 target_link_libraries(dep_yaml INTERFACE ${YAML_LIBRARY})

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 native_pkgs=(
-  cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev
+  cmake ninja-build g++ g++-multilib clang-16 libclang-rt-16-dev
   nlohmann-json3-dev libtomlplusplus-dev libyaml-dev zlib1g-dev
   libprotobuf-dev protobuf-compiler
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,55 +1,94 @@
 // Marlog: the leveled logger shared by all programs.
+//
+// Records carry a fixed header (severity letter, date, time, process id and
+// the caller's file and line) and go to standard error, to one log file per
+// severity or to the local system log, as the logger's options on the
+// process-wide option set say.
 #pragma once
 
-#include <source_location>
+#include <cstdint>
 #include <sstream>
 #include <string>
-#include <string_view>
-#include <utility>
+#include <type_traits>
 
 namespace marlog {
 
+enum class Severity : std::int32_t { kInfo = 0, kWarning = 1, kError = 2, kFatal = 3 };
+
 // A format text together with the position of the call that logs it.
+// (__builtin_FILE/__builtin_LINE rather than std::source_location: the same
+// call-site capture, also with compilers whose library lacks the latter.)
 struct FormatAt {
   const char* format;
-  std::source_location where;
-  FormatAt(const char* f, std::source_location w = std::source_location::current())
-      : format(f), where(w) {}
+  const char* file;
+  int line;
+  FormatAt(const char* f, const char* file_ = __builtin_FILE(), int line_ = __builtin_LINE())
+      : format(f), file(file_), line(line_) {}
 };
 
 namespace internal {
-void PrintfError(const std::source_location& where, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-void PrintlnError(const std::source_location& where, const std::string& message);
+// The format reaches here as a runtime value (FormatAt), so no compiler
+// format check applies; Logf and Errorf check the operand kinds instead.
+void Printf(Severity severity, const char* file, int line, const char* format, ...);
+void Println(Severity severity, const char* file, int line, const std::string& message);
 
-template <typename T>
-void AppendOperand(std::ostringstream& out, const T& v) {
-  out << v;
+template <typename... Args>
+std::string JoinOperands(const Args&... args) {
+  std::ostringstream out;
+  out << std::boolalpha;
+  bool first = true;
+  ((out << (first ? "" : " ") << args, first = false), ...);
+  return out.str();
 }
+
+// printf operands are passed through C varargs: a std::string there would be
+// undefined behaviour, so only scalars (numbers, pointers such as c_str()) pass.
+template <typename... Args>
+inline constexpr bool kPrintfOperands = (std::is_scalar_v<Args> && ...);
 }  // namespace internal
+
+// A record of any severity, printf-style; a line end is added when missing.
+// A FATAL record ends the process with status 255.
+template <typename... Args>
+void Logf(Severity severity, FormatAt fmt, Args... args) {
+  static_assert(internal::kPrintfOperands<Args...>, "pass texts as const char* (c_str())");
+  internal::Printf(severity, fmt.file, fmt.line, fmt.format, args...);
+}
+
+// A record of any severity in print-line style: the operands' text forms
+// joined by one blank, then a line end.
+template <typename... Args>
+struct Logln {
+  explicit Logln(Severity severity, const Args&... args, const char* file = __builtin_FILE(),
+                 int line = __builtin_LINE()) {
+    internal::Println(severity, file, line, internal::JoinOperands(args...));
+  }
+};
+template <typename... Args>
+Logln(Severity, const Args&...) -> Logln<Args...>;
 
 // An ERROR record, printf-style; a line end is added when missing.
 template <typename... Args>
 void Errorf(FormatAt fmt, Args... args) {
-  internal::PrintfError(fmt.where, fmt.format, args...);
+  static_assert(internal::kPrintfOperands<Args...>, "pass texts as const char* (c_str())");
+  internal::Printf(Severity::kError, fmt.file, fmt.line, fmt.format, args...);
 }
 
 // An ERROR record in print-line style: operands joined by one blank, then a line end.
 template <typename... Args>
 struct Errorln {
-  explicit Errorln(const Args&... args,
-                   std::source_location where = std::source_location::current()) {
-    std::ostringstream out;
-    bool first = true;
-    ((out << (first ? "" : " "), internal::AppendOperand(out, args), first = false), ...);
-    internal::PrintlnError(where, out.str());
+  explicit Errorln(const Args&... args, const char* file = __builtin_FILE(),
+                   int line = __builtin_LINE()) {
+    internal::Println(Severity::kError, file, line, internal::JoinOperands(args...));
   }
 };
 template <typename... Args>
 Errorln(const Args&...) -> Errorln<Args...>;
 
-// Starts the logger: registers its options on the process-wide option set
-// and starts the flush thread. Call first thing in main, with argv[0].
+// Starts the logger: reads the process values (program name from argv0,
+// process id, host and user), registers the logger's options on the
+// process-wide option set and starts the flush thread. Call it at the start
+// of main, before anything parses that set; later calls do nothing.
 void Init(const char* argv0);
 
 }  // namespace marlog

@@ -34,9 +34,9 @@ TEST(SablefixCli, ExitCodesAndMessages) {
       {{"-get", "x"}, 11, "No config file provided.\n", false},
       {{"-set", "x", "-in", toml}, 13, "Need both -set and -value.\n", true},
       {{"-set", "x", "-value", "1", "-vtype", "", "-in", toml}, 13, "Need both -set and -value.\n", true},
-      {{"-type", "TOML", "-get", "x", "-in", toml}, 16, "Unsupported config type:[TOML] provided.\n", false},
+      {{"-type", "TOML", "-get", "x", "-in", toml}, 16, "Unsupported config type:[TOML] provided.\n", true},
       // The type step runs before the version is printed.
-      {{"-type", "xml", "-version"}, 16, "Unsupported config type:[xml] provided.\n", false},
+      {{"-type", "xml", "-version"}, 16, "Unsupported config type:[xml] provided.\n", true},
       {{"-get", "x", "-in", dir.path() + "/missing.toml"},
        2,
        "Fatal error reading config file: open " + dir.path() + "/missing.toml: no such file or directory\n",
@@ -182,6 +182,103 @@ TEST(SablefixCli, SetWritesBackToInputWhenOutIsOmittedOrEmpty) {
     EXPECT_EQ(r.out, "Writing updated config to file: " + toml + "\n");
     EXPECT_EQ(Sablefix({"-in", toml, "-get", "x", "-rawout"}).out, "12\n");
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct FormatFixture {
+  std::string type;
+  std::string name;
+  std::string content;
+};
+
+const FormatFixture kFormats[] = {
+    {"toml", "c.toml", "title = \"demo\"\n[server]\nport = 8080\n"},
+    {"yaml", "c.yaml", "title: demo\nserver:\n    port: 8080\n"},
+    {"json", "c.json", "{\"title\": \"demo\", \"server\": {\"port\": 8080}}"},
+    {"ini", "c.ini", "title=demo\n[server]\nport=8080\n"},
+    {"env", "c.env", "TITLE=demo\nSERVER_PORT=8080\n"},
+};
+
+// The key of the nested port in each format (dotenv has no nesting).
+std::string PortKey(const std::string& type) { return type == "env" ? "SERVER_PORT" : "server.port"; }
+
+// INI keys outside any section read back under the section "default".
+std::string TopKey(const std::string& type, const std::string& key) {
+  return type == "ini" ? "default." + key : key;
+}
+
+TEST(SablefixFormats, TypedSetReadsBackAndKeepsOtherKeys) {
+  struct Set {
+    std::string key, value, vtype, want;
+  } sets[] = {
+      {"name", "web 1", "string", "web 1"},
+      {"enabled", "T", "bool", "true"},
+      {"workers", "0x10", "int", "16"},
+      {"big", "9007199254740993", "int64", "9007199254740993"},
+      {"ratio", "2.5", "float64", "2.5"},
+      {"timeout", "90s", "duration", "1m30s"},
+  };
+  for (const auto& f : kFormats) {
+    TempDir dir;
+    std::string path = dir.Write(f.name, f.content);
+    for (const auto& s : sets) {
+      auto r = Sablefix({"-type", f.type, "-in", path, "-set", s.key, "-value", s.value, "-vtype", s.vtype});
+      ASSERT_EQ(r.status, 0) << f.type << " " << s.key << ": " << r.out;
+    }
+    for (const auto& s : sets) {
+      auto r = Sablefix({"-type", f.type, "-in", path, "-get", TopKey(f.type, s.key), "-rawout"});
+      EXPECT_EQ(r.status, 0);
+      // JSON has no duration type: it carries the nanoseconds.
+      std::string want = f.type == "json" && s.vtype == "duration" ? "90000000000" : s.want;
+      EXPECT_EQ(r.out, want + "\n") << f.type << " " << s.key;
+    }
+    EXPECT_EQ(Sablefix({"-type", f.type, "-in", path, "-get", TopKey(f.type, "title"), "-rawout"}).out, "demo\n")
+        << f.type;
+    EXPECT_EQ(Sablefix({"-type", f.type, "-in", path, "-get", PortKey(f.type), "-rawout"}).out, "8080\n")
+        << f.type;
+  }
+}
+
+TEST(SablefixFormats, KeysAreCaseInsensitiveAndDotenvWritesCapitalsSorted) {
+  TempDir dir;
+  std::string env = dir.Write("ifcfg-eth0", "# comment\nDEVICE=\"eth0\"\nBOOTPROTO=static\nIPADDR0=10.0.0.5\n");
+  auto r = Sablefix({"-type", "lnf_ifcfg", "-in", env, "-set", "ipaddr0", "-value", "10.0.0.6"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("ifcfg-eth0"), "BOOTPROTO=static\nDEVICE=eth0\nIPADDR0=10.0.0.6\n");
+}
+
+TEST(SablefixFormats, OutputFormatFollowsTheOutputExtension) {
+  TempDir dir;
+  std::string toml = dir.Write("c.toml", "");
+  auto r = Sablefix({"-in", toml, "-set", "a.b", "-value", "1", "-vtype", "int", "-out", dir.path() + "/c.yml"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("c.yml"), "a:\n    b: 1\n");
+  r = Sablefix({"-in", toml, "-set", "a.b", "-value", "1", "-vtype", "int"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("c.toml"), "[a]\nb = 1\n");
+  r = Sablefix({"-type", "json", "-in", dir.path() + "/c.yml", "-set", "x", "-value", "<&>", "-out",
+                dir.path() + "/out.json"});
+  ASSERT_EQ(r.status, 2) << r.out;  // YAML is not JSON: the type decides the reader
+}
+
+TEST(SablefixFormats, FailedWriteLeavesTheFileByteIdentical) {
+  TempDir dir;
+  const std::string original = "{\n  \"a\": 1\n}";
+  std::string json = dir.Write("c.json", original);
+  auto r = Sablefix({"-type", "json", "-in", json, "-set", "x", "-value", "NaN", "-vtype", "float64"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("Fatal error writing config file: "), r.out.find('\n') + 1) << r.out;
+  EXPECT_EQ(dir.Read("c.json"), original);
+}
+
+TEST(SablefixFormats, GetShowsTablesAndListsInTheirTextForm) {
+  TempDir dir;
+  std::string yaml = dir.Write("c.yaml", "db:\n  host: h\n  ports: [1, 2]\n  ssl: true\n");
+  auto r = Sablefix({"-type", "yaml", "-in", yaml, "-get", "DB"});
+  EXPECT_EQ(r.out, "DB = map[host:h ports:[1 2] ssl:true]\n");
 }
 
 }  // namespace

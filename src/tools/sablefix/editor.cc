@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/confstore/file_io.h"
 #include "platform/strconv.h"
 #include "platform/timeconv.h"
 
@@ -112,7 +113,11 @@ void EditorState::setConfigType() {
   SetConfigType(vConfigType_);
   // Network files keep "$" literally: they are sourced by shell scripts and
   // must round-trip unchanged.
-  if (configType_ == kTypeLnfIfcfg) SetExpandVariables(false);
+  if (configType_ == kTypeLnfIfcfg) {
+    platform::confstore::ReadOptions read;
+    read.expand_references = false;
+    SetReadOptions(read);
+  }
 }
 
 void EditorState::validateAndPopulateConfigType() {
@@ -187,8 +192,18 @@ void EditorState::updateConfigFile() {
   std::string line = "Writing updated config to file: " + opts_.outFile + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
-  if (auto err = WriteConfigAs(opts_.outFile))
-    exitWithMsg("Fatal error writing config file: " + *err, ExitFailConfigWrite);
+  platform::confstore::Error err;
+  std::string format;
+  if (configType_ == kTypeLnfIfcfg && OutputFormat(opts_.outFile, format)) {
+    // ifcfg names may hold a dot (ifcfg-eth0.100, a VLAN); what follows it
+    // names no file format, so the file keeps its own.
+    std::string data;
+    err = platform::confstore::EncodeConfig(ConfigType(), AllSettings(), data);
+    if (!err) err = platform::confstore::WriteFileAtomic(opts_.outFile, data);
+  } else {
+    err = WriteConfigAs(opts_.outFile);
+  }
+  if (err) exitWithMsg("Fatal error writing config file: " + *err, ExitFailConfigWrite);
 }
 
 }  // namespace sablefix

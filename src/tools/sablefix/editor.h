@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/confstore/store.h"
@@ -35,6 +36,8 @@ std::string String(EditorOperation op);
 // Editor type, store type, for each accepted `type` value.
 inline constexpr const char* kTypeLnfIfcfg = "lnf_ifcfg";
 inline constexpr const char* kTypeLnfKeyfile = "lnf_keyfile";
+// Where NetworkManager keyfiles must live for set-from-meta.
+inline constexpr const char* kKeyfileDir = "/etc/NetworkManager/system-connections";
 
 class EditorState : public platform::confstore::Store {
  public:
@@ -56,6 +59,10 @@ class EditorState : public platform::confstore::Store {
   EditorOperation op() const { return op_; }
   const std::string& configType() const { return configType_; }
   const std::string& vConfigType() const { return vConfigType_; }
+  // The keyfile directory of the keyfile requirements; tests point it at a
+  // directory of their own.
+  const std::string& keyfileDir() const { return keyfileDir_; }
+  void SetKeyfileDir(std::string dir) { keyfileDir_ = std::move(dir); }
 
  private:
   void validateAndPopulateOperation();
@@ -72,6 +79,7 @@ class EditorState : public platform::confstore::Store {
   EditorOperation op_ = vOpNotSet;
   std::string configType_;
   std::string vConfigType_;
+  std::string keyfileDir_ = kKeyfileDir;
 };
 
 // The one editor state of the process.

@@ -1,11 +1,696 @@
-#include "tools/sablefix/editor.h"
+#include "tools/sablefix/setfrommeta.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/confstore/file_io.h"
+#include "platform/strconv.h"
+#include "tools/sablefix/nmcli.h"
 
 namespace sablefix {
 
-void EditorState::validateLnfOps() {}
+int LnfIcCurrentDnsIndex = 1;
+
+namespace {
+
+using platform::confstore::Error;
+using platform::confstore::Store;
+using platform::confstore::Value;
+
+std::string Join(const std::vector<std::string>& items, const std::string& sep) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
+std::vector<std::string> SplitAll(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t at = text.find(sep, start);
+    if (at == std::string::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+// "%v" of a stored value; an absent one reads "<nil>".
+std::string ValueText(const std::optional<Value>& v) {
+  return v ? platform::confstore::FormatValue(*v) : "<nil>";
+}
+
+// The text of a key for reading a setting; absent is empty.
+std::string KeyText(const Store& store, std::string_view key) {
+  auto v = store.Get(key);
+  return v ? platform::confstore::FormatValue(*v) : "";
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ValidOctetCount(size_t n) { return n == 6 || n == 8 || n == 20; }
+
+[[noreturn]] void improperMeta(const std::string& metaFile, const std::string& what) {
+  exitWithMsg("Improper content in the prep conf file:[" + metaFile + "]: " + what, ExitLnfImproperMetaContent);
+}
+
+// Appends the escape of a code point beyond ASCII: \uXXXX or \UXXXXXXXX.
+void AppendRuneEscape(std::string& out, char32_t r) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  int digits = r < 0x10000 ? 4 : 8;
+  out += digits == 4 ? "\\u" : "\\U";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0xF];
+}
+
+Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found);
+
+}  // namespace
+
+// ---- MAC addresses
+
+MacParseResult ParseMAC(std::string_view text) {
+  MacParseResult r;
+  auto fail = [&]() {
+    r.mac.clear();
+    r.error = "address " + std::string(text) + ": invalid MAC address";
+    return r;
+  };
+  const size_t n = text.size();
+  if (n < 14) return fail();
+  if (text[2] == ':' || text[2] == '-') {
+    if ((n + 1) % 3 != 0) return fail();
+    const size_t octets = (n + 1) / 3;
+    if (!ValidOctetCount(octets)) return fail();
+    const char sep = text[2];
+    for (size_t i = 0, x = 0; i < octets; ++i, x += 3) {
+      int hi = HexDigit(text[x]), lo = HexDigit(text[x + 1]);
+      if (hi < 0 || lo < 0) return fail();
+      if (i + 1 < octets && text[x + 2] != sep) return fail();
+      r.mac.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return r;
+  }
+  if (text[4] == '.') {
+    if ((n + 1) % 5 != 0) return fail();
+    const size_t groups = (n + 1) / 5;
+    if (!ValidOctetCount(groups * 2)) return fail();
+    for (size_t g = 0, x = 0; g < groups; ++g, x += 5) {
+      for (size_t k = 0; k < 4; k += 2) {
+        int hi = HexDigit(text[x + k]), lo = HexDigit(text[x + k + 1]);
+        if (hi < 0 || lo < 0) return fail();
+        r.mac.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+      }
+      if (g + 1 < groups && text[x + 4] != '.') return fail();
+    }
+    return r;
+  }
+  return fail();
+}
+
+std::string MacString(const HardwareAddr& mac) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < mac.size(); ++i) {
+    if (i) out += ':';
+    out += kHex[mac[i] >> 4];
+    out += kHex[mac[i] & 0xF];
+  }
+  return out;
+}
+
+// ---- Paths and patterns
+
+std::string CleanPath(std::string_view path) {
+  if (path.empty()) return ".";
+  const bool rooted = path[0] == '/';
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t end = path.find('/', i);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(i, end - i);
+    i = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += '/';
+    out += parts[k];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+std::optional<std::string> AbsPath(std::string_view path) {
+  if (!path.empty() && path[0] == '/') return CleanPath(path);
+  std::vector<char> buf(4096);
+  while (getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    buf.resize(buf.size() * 2);
+  }
+  return CleanPath(std::string(buf.data()) + "/" + std::string(path));
+}
+
+std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std::string& dir) {
+  auto abs = AbsPath(keyFilePath);
+  if (!abs) return "Failed to get absolute path of provided config file:[" + keyFilePath + "]";
+  // The directory itself, or a sibling such as "...-connections.d", is no
+  // file inside it.
+  std::string inside = EndsWith(dir, "/") ? dir : dir + "/";
+  if (abs->rfind(inside, 0) != 0) {
+    return "Provided config file:[" + keyFilePath + "] needs to be an actual network key file located in [" + dir +
+           "].";
+  }
+  if (!EndsWith(*abs, kKeyfileExt)) {
+    return "Provided config file:[" + keyFilePath + "] needs to have proper extension [" + kKeyfileExt + "].";
+  }
+  return std::nullopt;
+}
+
+void validateKfReqs(const std::string& keyFilePath, const std::string& dir) {
+  if (auto why = checkKfReqs(keyFilePath, dir)) exitWithMsg(*why, ExitLnfKeyFileValidationFailed);
+}
+
+std::string EscapePattern(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+namespace {
+
+Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return "open " + dir + ": " + std::strerror(errno);
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+    errno = 0;
+  }
+  int readErr = errno;
+  closedir(d);
+  if (readErr != 0) return "read " + dir + ": " + std::strerror(readErr);
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    std::string path = CleanPath(dir + "/" + name);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "lstat " + path + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) {
+      if (Error err = WalkInto(path, pattern, found)) return err;
+      continue;
+    }
+    int m = fnmatch(pattern.c_str(), name.c_str(), 0);
+    if (m == 0) {
+      found.push_back(path);
+    } else if (m != FNM_NOMATCH) {
+      return std::string("syntax error in pattern");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+MatchedFiles matchingFilesInDirectory(const std::string& dir, const std::string& pattern) {
+  MatchedFiles r;
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) {
+    r.error = "lstat " + dir + ": " + std::strerror(errno);
+    return r;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    // A file given as the root is tested by itself.
+    std::string name = BaseName(CleanPath(dir));
+    if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0) r.paths.push_back(CleanPath(dir));
+    return r;
+  }
+  r.error = WalkInto(CleanPath(dir), pattern, r.paths);
+  if (r.error) r.paths.clear();
+  return r;
+}
+
+std::string getNmConnFromPath(const std::string& path, const std::string& confType) {
+  std::string base = BaseName(path);
+  if (confType == kTypeLnfIfcfg) {
+    if (base.rfind("ifcfg-", 0) == 0) base.erase(0, 6);
+    return base;
+  }
+  if (confType == kTypeLnfKeyfile) {
+    if (EndsWith(base, kKeyfileExt)) base.erase(base.size() - std::strlen(kKeyfileExt));
+    return base;
+  }
+  return "";
+}
+
+// ---- Console forms
+
+std::string QuoteASCII(std::string_view text) {
+  // platform::Quote leaves only printable, well-formed runes unescaped, so
+  // every byte above 0x7f in its output starts a valid UTF-8 sequence.
+  const std::string q = platform::Quote(text);
+  std::string out;
+  for (size_t i = 0; i < q.size();) {
+    unsigned char c = static_cast<unsigned char>(q[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char32_t r = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
+    for (size_t k = 1; k < len && i + k < q.size(); ++k) r = (r << 6) | (static_cast<unsigned char>(q[i + k]) & 0x3F);
+    AppendRuneEscape(out, r);
+    i += len;
+  }
+  return out;
+}
+
+std::string QuoteList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ' ';
+    out += QuoteASCII(items[i]);
+  }
+  return out + "]";
+}
+
+std::string FormatNicInfo(const models::VMCustomizedNicInfo& nic) {
+  auto opt = [](const std::optional<std::string>& v) { return v ? *v : std::string("<nil>"); };
+  std::string out = "{IpsInfo:";
+  if (!nic.IpsInfo) {
+    out += "<nil>";
+  } else {
+    out += "[";
+    for (size_t i = 0; i < nic.IpsInfo->size(); ++i) {
+      if (i) out += ' ';
+      const auto& e = (*nic.IpsInfo)[i];
+      if (!e) {
+        out += "<nil>";
+        continue;
+      }
+      out += "{DNSIps:" + e->DNSIps + " Gateway:" + e->Gateway +
+             " PrefixLength:" + (e->PrefixLength ? std::to_string(*e->PrefixLength) : "<nil>") +
+             " SourceIPAddress:" + opt(e->SourceIPAddress) + " TargetIPAddress:" + opt(e->TargetIPAddress) + "}";
+    }
+    out += "]";
+  }
+  out += " Mac:" + opt(nic.Mac) + " NetworkName:" + opt(nic.NetworkName) + "}";
+  return out;
+}
+
+// ---- Tables
+
+void SrcIpToIpInfo::Put(const std::string& srcIp, const models::VMCustomizedIPInfo& info) {
+  for (auto& [ip, entry] : entries_) {
+    if (ip == srcIp) {
+      entry = info;
+      return;
+    }
+  }
+  entries_.emplace_back(srcIp, info);
+}
+
+const models::VMCustomizedIPInfo* SrcIpToIpInfo::Find(const std::string& srcIp) const {
+  for (const auto& [ip, entry] : entries_) {
+    if (ip == srcIp) return &entry;
+  }
+  return nullptr;
+}
+
+// ---- Readers of the network file
+
+namespace {
+HardwareAddr ParseFileMac(const std::string& text, const std::string& inPath) {
+  auto r = ParseMAC(text);
+  if (!r.ok()) exitWithMsg("Invalid MAC address found in the network file:[" + inPath + "]", ExitLnfImproperMetaContent);
+  return r.mac;
+}
+}  // namespace
+
+HardwareAddr getMacFromConfigFile_LnfIc(const Store& store, const std::string& inPath) {
+  return ParseFileMac(KeyText(store, "HWADDR"), inPath);
+}
+
+HardwareAddr getMacFromConfigFile_LnfKf(const Store& store, const std::string& inPath) {
+  std::string text = KeyText(store, "ethernet.mac-address");
+  if (text.empty()) text = KeyText(store, "802-3-ethernet.mac-address");
+  return ParseFileMac(text, inPath);
+}
+
+bool isStatic_LnfIc(const Store& store) {
+  std::string proto = platform::confstore::ToLowerAscii(KeyText(store, "BOOTPROTO"));
+  return proto == "none" || proto == "static";
+}
+
+bool isDhcp_LnfIc(const Store& store) {
+  return platform::confstore::ToLowerAscii(KeyText(store, "BOOTPROTO")) == "dhcp";
+}
+
+bool isDhcp_LnfKf(const Store& store) {
+  return platform::confstore::ToLowerAscii(KeyText(store, "ipv4.method")) == "auto";
+}
+
+// ---- Prep-config
+
+std::optional<customizevm::PrepConfig> parseMetaFile(const std::string& metaFile) {
+  auto res = customizevm::GetPrepConfFromFile(metaFile);
+  if (res.ec) {
+    exitWithMsg("Could not properly read the prep conf file:[" + metaFile + "]. Got error:[" + res.ec->Error() + "]",
+                ExitLnfImproperMetaContent);
+  }
+  logv("Content of meta file:[" + metaFile + "] ----v");
+  logv(models::ToJSON(res.prepConf, 2));
+  logv("Content of meta file ----^");
+  return std::move(res.prepConf);
+}
+
+const models::VMCustomizedNicInfo* getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta,
+                                                      const HardwareAddr& mac, const std::string& metaFile,
+                                                      int* index) {
+  if (!meta || !meta->CustomizedNicsInfo) improperMeta(metaFile, "customized_nics_info is missing");
+  const auto& nics = meta->CustomizedNicsInfo->NicsInfo;
+  if (!nics) return nullptr;
+  for (size_t i = 0; i < nics->size(); ++i) {
+    const auto& nic = (*nics)[i];
+    std::string where = "NicsInfo." + std::to_string(i);
+    if (!nic) improperMeta(metaFile, where + " is null");
+    if (!nic->Mac) improperMeta(metaFile, where + ".Mac is missing");
+    auto parsed = ParseMAC(*nic->Mac);
+    if (!parsed.ok()) {
+      exitWithMsg("Invalid MAC address: [" + *nic->Mac + "] found in the meta file:[" + metaFile + "]. Got error:[" +
+                      parsed.error + "]",
+                  ExitLnfImproperMetaContent);
+    }
+    if (parsed.mac == mac) {
+      if (index) *index = static_cast<int>(i);
+      return &*nic;
+    }
+  }
+  return nullptr;
+}
+
+bool IsIPLiteral(const std::string& text) {
+  unsigned char buf[sizeof(struct in6_addr)];
+  return inet_pton(AF_INET, text.c_str(), buf) == 1 || inet_pton(AF_INET6, text.c_str(), buf) == 1;
+}
+
+std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where) {
+  if (!nic.IpsInfo || nic.IpsInfo->empty()) return where + ".IpsInfo has no entries";
+  auto notIp = [](const std::string& at, const std::string& value) {
+    return at + ":[" + value + "] is not an IP address";
+  };
+  for (size_t j = 0; j < nic.IpsInfo->size(); ++j) {
+    const auto& e = (*nic.IpsInfo)[j];
+    std::string at = where + ".IpsInfo." + std::to_string(j);
+    if (!e) return at + " is null";
+    if (!e->SourceIPAddress) return at + ".SourceIpAddress is missing";
+    if (!e->TargetIPAddress) return at + ".TargetIpAddress is missing";
+    if (!e->PrefixLength) return at + ".PrefixLength is missing";
+    // These texts end up in a file sourced by shell scripts or in the
+    // tool's arguments: only address literals pass.
+    if (!IsIPLiteral(*e->TargetIPAddress)) return notIp(at + ".TargetIpAddress", *e->TargetIPAddress);
+    if (!e->Gateway.empty() && !IsIPLiteral(e->Gateway)) return notIp(at + ".Gateway", e->Gateway);
+    for (const auto& dns : SplitAll(e->DNSIps, ',')) {
+      if (!dns.empty() && !IsIPLiteral(dns)) return notIp(at + ".DnsIps", dns);
+    }
+  }
+  return std::nullopt;
+}
+
+void getIpInfoFinders(const models::VMCustomizedNicInfo& nic, SrcIpToIpInfo& srcIpToIpInfo,
+                      SrcIpToIsConfigured& srcIpToIsConfigured) {
+  if (!nic.IpsInfo) return;
+  for (const auto& e : *nic.IpsInfo) {
+    if (!e || !e->SourceIPAddress) continue;  // refused earlier by checkNicInfo
+    srcIpToIpInfo.Put(*e->SourceIPAddress, *e);
+    srcIpToIsConfigured[*e->SourceIPAddress] = false;
+  }
+}
+
+// ---- ifcfg rewrite without the tool
+
+std::pair<std::string, std::string> getKeywords_LnfIc(int lnfIpIndex) {
+  if (lnfIpIndex == -1) return {"IPADDR", "PREFIX"};
+  std::string n = std::to_string(lnfIpIndex);
+  return {"IPADDR" + n, "PREFIX" + n};
+}
+
+std::string getDnsKeyword_LnfIc() { return "DNS" + std::to_string(LnfIcCurrentDnsIndex++); }
+
+bool isAllowedGapOfIpIndex_LnfIc(int i, int gap) {
+  if (gap >= LnfIcIpIndexSplMaxGap) return false;
+  if (gap > LnfIcIpIndexMaxGap && i >= LnfIcIpNmStartIndex) return false;
+  return true;
+}
+
+void addIpInfo_LnfIc(Store& store, const models::VMCustomizedIPInfo& ipInfo, int& addAtIndex,
+                     bool& addUniqueFields) {
+  if (addAtIndex >= LnfIcIpIndexMax + 1)
+    exitWithMsg("Index:[" + std::to_string(addAtIndex) + "] is more than the allowed", ExitLnfIndexOverFlow);
+  auto [ipKey, prefixKey] = getKeywords_LnfIc(addAtIndex);
+  auto reset = [&](const std::string& key, const std::string& to) {
+    logv("Resetting " + key + ":[" + ValueText(store.Get(key)) + "]to[" + to + "]");
+  };
+  if (addUniqueFields) {
+    reset("GATEWAY", ipInfo.Gateway);
+    store.Set("GATEWAY", ipInfo.Gateway);
+    reset("PEERDNS", "no");
+    store.Set("PEERDNS", "no");
+    addUniqueFields = false;
+  }
+  const std::string target = ipInfo.TargetIPAddress.value_or("");
+  reset(ipKey, target);
+  store.Set(ipKey, target);
+  const std::int32_t prefix = ipInfo.PrefixLength.value_or(0);
+  reset(prefixKey, std::to_string(prefix));
+  store.Set(prefixKey, prefix);
+  for (const auto& dns : SplitAll(ipInfo.DNSIps, ',')) {
+    std::string key = getDnsKeyword_LnfIc();
+    reset(key, dns);
+    store.Set(key, dns);
+  }
+  ++addAtIndex;
+}
+
+bool setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                      SrcIpToIsConfigured& srcIpToIsConfigured) {
+  int missingIndexgap = 0;
+  int addAtIndex = -1;
+  bool addUniqueFields = true;
+  for (int i = LnfIcIpIndexStart; i < LnfIcIpIndexMax; ++i) {
+    auto [ipKey, prefixKey] = getKeywords_LnfIc(i);
+    if (store.InConfig(ipKey)) {
+      std::string val = KeyText(store, ipKey);
+      logb("Replacing LNF-IP:[" + val + "] at index:[" + std::to_string(i) + "]");
+      addAtIndex = i;
+      const models::VMCustomizedIPInfo* info = srcIpToIpInfo.Find(val);
+      if (info == nullptr) {
+        // Whatever the boot protocol: rewriting would either drop this
+        // address or leave it beside the new ones, active once BOOTPROTO
+        // becomes none. The prep-config does not describe this file.
+        logb("Could not find a matching LNF-IP:[" + val + "] in meta.");
+        exitWithMsg("Could not find a matching source IP address(" + val + ") in the meta file.",
+                    ExitOutdatedSourceIPInfo);
+      }
+      addIpInfo_LnfIc(store, *info, addAtIndex, addUniqueFields);
+      srcIpToIsConfigured[val] = true;
+      missingIndexgap = 1;
+    } else {
+      if (!isAllowedGapOfIpIndex_LnfIc(i, missingIndexgap)) {
+        logb("No more LNF-IP after index:[" + std::to_string(i) + "] and missingIndexgap:[" +
+             std::to_string(missingIndexgap) + "], exiting the IP matching in the LNF.");
+        break;
+      }
+      ++missingIndexgap;
+      logv("No LNF-IP for index:[" + std::to_string(i) + "], missingIndexgap:[" + std::to_string(missingIndexgap) +
+           "]");
+    }
+  }
+  for (const auto& [srcIp, info] : srcIpToIpInfo.entries()) {
+    if (srcIpToIsConfigured[srcIp]) continue;
+    logb("Adding unmatched meta-srcIP:[" + srcIp + "] to LNF at index:[" + std::to_string(addAtIndex) +
+         "] with addUniqueFields:[" + (addUniqueFields ? "true" : "false") + "]");
+    addIpInfo_LnfIc(store, info, addAtIndex, addUniqueFields);
+  }
+  logb("Resetting BOOTPROTO:[" + ValueText(store.Get("BOOTPROTO")) + "]to[none]");
+  store.Set("BOOTPROTO", "none");
+  logb("Completed setting nic info from meta to LNF ifcfg");
+  return true;
+}
+
+// ---- Through the network-manager tool
+
+void confirmSrcIPsPresentInConfFile(const Store& store, const std::vector<std::string>& metaIps,
+                                    const std::string& confFilePath, const std::string& confType) {
+  const bool ifcfg = confType == kTypeLnfIfcfg;
+  if (ifcfg ? isDhcp_LnfIc(store) : isDhcp_LnfKf(store)) return;
+  std::vector<std::string> files;
+  if (ifcfg) {
+    size_t slash = confFilePath.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : confFilePath.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? confFilePath : confFilePath.substr(slash + 1);
+    auto matched = matchingFilesInDirectory(dir, EscapePattern(base) + "*");
+    if (matched.error) {
+      exitWithMsg("Could not access the config file:[" + confFilePath + "] and its alias files.",
+                  ExitConfigFileAccessFailed);
+    }
+    files = std::move(matched.paths);
+  } else {
+    files.push_back(confFilePath);
+  }
+  logb("Reading config files:[" + Join(files, " ") + "].");
+  std::string all;
+  for (const auto& file : files) {
+    std::string data;
+    if (platform::confstore::ReadWholeFile(file, data))
+      exitWithMsg("Could not access the config file:[" + confFilePath + "]", ExitConfigFileAccessFailed);
+    all += "\n";
+    all += data;
+  }
+  for (const auto& ip : metaIps) {
+    if (all.find(ip) != std::string::npos) continue;
+    logb("Could not find a matching IP:[" + ip + "] from meta in the config file:[" + confFilePath + "].");
+    exitWithMsg("Could not find a matching IP address(" + ip + ") from the meta in the config file:[" + confFilePath +
+                    "]",
+                ExitOutdatedSourceIPInfo);
+  }
+}
+
+bool setNicInfoFromMeta_LnfNmcli(const std::string& confFilePath, const std::string& confType,
+                                 const std::string& gateway, const std::string& dnsIps,
+                                 const std::vector<std::string>& cidrIps) {
+  logb("Setting custom IP using nmcli");
+  Nmcli nm = NewNmCliFromPath(getNmConnFromPath(confFilePath, confType));
+  nm.UpdateIpAddresses(cidrIps, gateway);
+  nm.UpdateGateway(gateway);
+  nm.UpdateDnsIps(dnsIps);
+  nm.DisablePeerDns();
+  nm.SetStaticMode();
+  return true;
+}
+
+bool setNicInfoFromMeta_Lnf(const Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                            SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
+                            const std::string& confType) {
+  std::vector<std::string> srcIps, cidrIps;
+  std::string gateway, dnsIps;
+  for (const auto& [srcIp, info] : srcIpToIpInfo.entries()) {
+    srcIps.push_back(srcIp);
+    cidrIps.push_back(customizevm::GetCidrIp(info.TargetIPAddress.value_or(""), info.PrefixLength.value_or(0)));
+    dnsIps = dnsIps.empty() ? info.DNSIps : dnsIps + "," + info.DNSIps;
+    if (gateway.empty()) gateway = info.Gateway;
+  }
+  confirmSrcIPsPresentInConfFile(store, srcIps, confFilePath, confType);
+  setNicInfoFromMeta_LnfNmcli(confFilePath, confType, gateway, dnsIps, cidrIps);
+  for (const auto& srcIp : srcIps) srcIpToIsConfigured[srcIp] = true;
+  logb("Completed setting nic info from meta to LNF conf file");
+  return false;
+}
+
+// ---- Strategy choice and the operation
+
+bool setNicInfoFromMeta_LnfIc(Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                              SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath) {
+  if (!IsNmcliAvailable()) return setNicInfoFromMeta_LnfIcFallback(store, srcIpToIpInfo, srcIpToIsConfigured);
+  // Only the file's own name tells an alias file: a ":" in a directory
+  // name says nothing about it.
+  if (BaseName(cfgFilePath).find(':') != std::string::npos) {
+    logb("Exiting without processing the alias interface file:[" + cfgFilePath + "]");
+    return false;
+  }
+  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, cfgFilePath, kTypeLnfIfcfg);
+}
+
+bool setNicInfoFromMeta_LnfKf(const Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                              SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath) {
+  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, confFilePath, kTypeLnfKeyfile);
+}
+
+void setFromMetaForLnf(EditorState& state) {
+  const EditorOptions& o = state.opts();
+  logb("Reading LNF:[" + o.inFile + "], with content from meta:[" + o.setFromMeta + "] and args" +
+       QuoteList(state.args()) + ", and setting to LNF:[" + o.outFile + "]");
+  logv("OS_ID:[" + getOsIdFromArgs(state.args()) + "]");
+
+  auto meta = parseMetaFile(o.setFromMeta);
+  const bool ifcfg = state.configType() == kTypeLnfIfcfg;
+  HardwareAddr mac =
+      ifcfg ? getMacFromConfigFile_LnfIc(state, o.inFile) : getMacFromConfigFile_LnfKf(state, o.inFile);
+
+  int index = 0;
+  const models::VMCustomizedNicInfo* nic = getNicInfoFromMeta(meta, mac, o.setFromMeta, &index);
+  logb(std::string("Found NicInfo:[") + (nic ? "true" : "false") + "]");
+  logv("nic_info:[" + (nic ? FormatNicInfo(*nic) : std::string("<nil>")) + "]");
+  if (nic == nullptr) {
+    exitWithMsg("Could not find matching MAC address[" + MacString(mac) + "], avoiding any modification to '" +
+                    o.inFile + "'",
+                ExitLnfFailedToUpdate);
+  }
+  if (auto why = checkNicInfo(*nic, "NicsInfo." + std::to_string(index))) improperMeta(o.setFromMeta, *why);
+
+  SrcIpToIpInfo srcIpToIpInfo;
+  SrcIpToIsConfigured srcIpToIsConfigured;
+  getIpInfoFinders(*nic, srcIpToIpInfo, srcIpToIsConfigured);
+
+  bool doWrite = ifcfg ? setNicInfoFromMeta_LnfIc(state, srcIpToIpInfo, srcIpToIsConfigured, o.inFile)
+                       : setNicInfoFromMeta_LnfKf(state, srcIpToIpInfo, srcIpToIsConfigured, o.inFile);
+  if (doWrite) state.updateConfigFile();
+  exitAsSuccess();
+}
+
+// ---- The editor's entry points
+
+void EditorState::validateLnfOps() {
+  if (!opts_.setFromMeta.empty() && (!opts_.getParam.empty() || !opts_.setParam.empty())) {
+    exitWithMsg("For type=" + configType_ + ", get/set operations along with setMetaFrom is not supported.",
+                ExitLnfOpsNotSupported);
+  }
+  if (configType_ == kTypeLnfKeyfile && op_ == vOpSetFromMeta) validateKfReqs(opts_.inFile, keyfileDir_);
+}
 
 void EditorState::doSetFromMeta() {
   logb("Performing setFromMeta operation");
+  if (opts_.configType == kTypeLnfIfcfg || opts_.configType == kTypeLnfKeyfile) setFromMetaForLnf(*this);
   exitWithMsg("Unsupported meta file type:[" + opts_.configType + "] provided", ExitUnspportedMeta);
 }
 

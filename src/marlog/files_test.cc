@@ -1,0 +1,466 @@
+// Log files, their failures and exits, the FATAL path, the flush thread and
+// the system-log sink.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "marlog/marlog.h"
+#include "marlog/marlog_testing.h"
+#include "marlog/test_support.h"
+#include "platform/flags.h"
+
+namespace marlog {
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+using testsupport::Exists;
+using testsupport::ListDir;
+using testsupport::ReadFile;
+using testsupport::ReadLink;
+
+constexpr const char* kErrorFile = "tool.web1.ops.log.ERROR.20240102-030405.4242";
+constexpr const char* kInfoFile = "tool.web1.ops.log.INFO.20240102-030405.4242";
+
+std::string Quiet(const std::function<void()>& f) {
+  CaptureStderr();
+  f();
+  return GetCapturedStderr();
+}
+
+// The four header lines of a file created by the fixture's clock and facts.
+std::string HeaderOf(const std::string& content) {
+  std::size_t end = 0;
+  for (int i = 0; i < 4; ++i) end = content.find('\n', end) + 1;
+  return content.substr(0, end);
+}
+
+using MarlogFiles = testsupport::LoggerTest;
+
+TEST_F(MarlogFiles, NamesLinksAndHeaderLines) {
+  Quiet([] { Errorln("x"); });
+  std::string content = ReadFile(log_dir + "/" + kErrorFile);
+  EXPECT_THAT(HeaderOf(content),
+              testing::MatchesRegex("Log file created at: 2024/01/02 03:04:05\n"
+                                    "Running on machine: web1\n"
+                                    "Binary: Built with [a-z]+ [0-9.]+ for linux/[a-z0-9_]+\n"
+                                    "Log line format: \\[IWEF\\]mmdd hh:mm:ss\\.uuuuuu threadid "
+                                    "file:line\\] msg\n"));
+  for (const char* sev : {"ERROR", "WARNING", "INFO"})
+    EXPECT_EQ(ReadLink(log_dir + "/tool." + sev),
+              std::string("tool.web1.ops.log.") + sev + ".20240102-030405.4242");
+}
+
+TEST_F(MarlogFiles, HostAndUserNamesInFileNames) {
+  struct Case {
+    std::optional<std::string> host, user;
+    const char* name;
+  } cases[] = {
+      {"web1", "ops", "tool.web1.ops.log.INFO.20240102-030405.4242"},
+      {"db2.corp.example", "CORP\\ops", "tool.db2.CORP_ops.log.INFO.20240102-030405.4242"},
+      {std::nullopt, std::nullopt, "tool.unknownhost.unknownuser.log.INFO.20240102-030405.4242"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    facts.host = c.host;
+    facts.user = c.user;
+    testhooks::Reset();
+    testsupport::RemoveTree(log_dir);
+    mkdir(log_dir.c_str(), 0755);
+    Option("log_dir", log_dir);
+    Logln(Severity::kInfo, "x");
+    EXPECT_EQ(ListDir(log_dir), (std::vector<std::string>{"tool.INFO", c.name}));
+  }
+}
+
+TEST_F(MarlogFiles, MissingLogDirFallsBackToTheTemporaryDirectory) {
+  Option("log_dir", root + "/absent");
+  Quiet([] { Errorln("x"); });
+  EXPECT_TRUE(Exists(tmp_dir + "/" + kErrorFile));
+  EXPECT_EQ(ReadLink(tmp_dir + "/tool.ERROR"), kErrorFile);
+}
+
+TEST_F(MarlogFiles, LinkNamesTheNewestRunInTheSameSecond) {
+  Logln(Severity::kInfo, "first run");
+  facts.pid = 4243;
+  testhooks::Reset();
+  Option("log_dir", log_dir);
+  Logln(Severity::kInfo, "second run");
+  EXPECT_EQ(ListDir(log_dir),
+            (std::vector<std::string>{"tool.INFO", kInfoFile,
+                                      "tool.web1.ops.log.INFO.20240102-030405.4243"}));
+  EXPECT_EQ(ReadLink(log_dir + "/tool.INFO"), "tool.web1.ops.log.INFO.20240102-030405.4243");
+  EXPECT_THAT(ReadFile(log_dir + "/" + kInfoFile), testing::HasSubstr("first run"));
+}
+
+TEST_F(MarlogFiles, PlantedEntriesAtTheFileName) {
+  const std::string target = log_dir + "/" + kInfoFile;
+  const std::string victim = root + "/victim";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    bool used;  // the log directory takes the file
+  } cases[] = {
+      {"symbolic link", [&] { symlink(victim.c_str(), target.c_str()); }, false},
+      {"fifo", [&] { mkfifo(target.c_str(), 0666); }, false},
+      {"directory", [&] { mkdir(target.c_str(), 0755); }, false},
+      {"plain file",
+       [&] {
+         std::FILE* f = std::fopen(target.c_str(), "w");
+         std::fputs("old content that is long\n", f);
+         std::fclose(f);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testhooks::Reset();
+    testsupport::RemoveTree(log_dir);
+    testsupport::RemoveTree(tmp_dir);
+    mkdir(log_dir.c_str(), 0755);
+    mkdir(tmp_dir.c_str(), 0755);
+    Option("log_dir", log_dir);
+    std::FILE* f = std::fopen(victim.c_str(), "w");
+    std::fputs("keep", f);
+    std::fclose(f);
+    c.plant();
+    Logln(Severity::kInfo, "record");
+    EXPECT_EQ(ReadFile(victim), "keep");
+    std::string used = c.used ? target : tmp_dir + "/" + kInfoFile;
+    std::string content = ReadFile(used);
+    EXPECT_EQ(content.rfind("Log file created at:", 0), 0u) << content;
+    EXPECT_THAT(content, testing::EndsWith("] record\n"));
+    EXPECT_EQ(content.find("old content"), std::string::npos);
+  }
+}
+
+TEST_F(MarlogFiles, RotatesBeforeTheRecordThatWouldReachTheLimit) {
+  // Records of the same length: header size H, record size R.
+  Logln(Severity::kInfo, "a");
+  const std::string first = log_dir + "/" + kInfoFile;
+  const std::uint64_t h_plus_r = ReadFile(first).size();
+  const std::uint64_t r = ReadFile(first).size() - HeaderOf(ReadFile(first)).size();
+  struct Case {
+    std::uint64_t max_size;
+    bool rotates;
+  } cases[] = {
+      {h_plus_r + r + 1, false},  // the file would stay one byte short
+      {h_plus_r + r, true},       // exactly at the limit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.max_size);
+    testhooks::Reset();
+    testsupport::RemoveTree(log_dir);
+    mkdir(log_dir.c_str(), 0755);
+    Option("log_dir", log_dir);
+    testhooks::SetMaxSize(c.max_size);
+    Logln(Severity::kInfo, "a");
+    clock.now += std::chrono::seconds(1);
+    Logln(Severity::kInfo, "b");
+    const std::string second = log_dir + "/tool.web1.ops.log.INFO.20240102-030406.4242";
+    if (c.rotates) {
+      EXPECT_EQ(ReadFile(first).size(), h_plus_r);
+      EXPECT_THAT(ReadFile(first), testing::EndsWith("] a\n"));
+      std::string next = ReadFile(second);
+      EXPECT_EQ(next.rfind("Log file created at: 2024/01/02 03:04:06\n", 0), 0u);
+      EXPECT_EQ(next.size(), h_plus_r);
+      EXPECT_THAT(next, testing::EndsWith("] b\n"));
+      EXPECT_EQ(ReadLink(log_dir + "/tool.INFO"), "tool.web1.ops.log.INFO.20240102-030406.4242");
+    } else {
+      EXPECT_EQ(ReadFile(first).size(), h_plus_r + r);
+      EXPECT_FALSE(Exists(second));
+    }
+    clock.now -= std::chrono::seconds(1);
+  }
+}
+
+TEST_F(MarlogFiles, FlushThreadRunsAtTheSetInterval) {
+  Logln(Severity::kInfo, "x");
+  std::uint64_t before = testhooks::PeriodicFlushCount();
+  testhooks::SetFlushInterval(std::chrono::milliseconds(2));
+  for (int i = 0; i < 5000 && testhooks::PeriodicFlushCount() < before + 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GE(testhooks::PeriodicFlushCount(), before + 3);
+}
+
+TEST_F(MarlogFiles, RealStackDumpAtTheBacktraceLocation) {
+  Option("logtostderr", "true");
+  const int line = __LINE__ + 2;
+  Option("log_backtrace_at", "files_test.cc:" + std::to_string(line));
+  std::string out = Quiet([] { Errorln("t"); });
+  EXPECT_THAT(out, testing::MatchesRegex(
+                       "E[^\n]*\\] t\nthread [0-9]+ \\[running\\]:\n  #0 [^\n]+\n(.|\n)*"));
+}
+
+TEST_F(MarlogFiles, StackDumpSizeLimit) {
+  Option("logtostderr", "true");
+  struct Case {
+    std::size_t dump, kept;
+  } cases[] = {{9999, 9999}, {159999, 159999}, {160000, 160000}, {200000, 160000}};
+  for (const auto& c : cases) {
+    testhooks::SetStackDumper([&](bool) { return std::string(c.dump, 's'); });
+    const int line = __LINE__ + 2;
+    Option("log_backtrace_at", "files_test.cc:" + std::to_string(line));
+    std::string out = Quiet([] { Errorln("t"); });
+    ASSERT_NE(out.find("] t\n"), std::string::npos);
+    EXPECT_EQ(out.size() - out.find("] t\n") - 4, c.kept) << c.dump;
+  }
+}
+
+// Exit paths run in a child process; they see the parent's scratch directory.
+using MarlogExits = testsupport::LoggerTest;
+
+TEST_F(MarlogExits, NoDirectoryTakesTheFile) {
+  facts.temp_dir = root + "/also-absent";
+  testhooks::Reset();
+  Option("log_dir", root + "/absent");
+  // ERROR reaches standard error by threshold, WARNING only because the
+  // file failed; either way exactly once, before the exit message.
+  EXPECT_EXIT(Errorln("boom"), testing::ExitedWithCode(2),
+              "^E0102 03:04:05\\.123456    4242 files_test\\.cc:[0-9]+\\] boom\n"
+              "log: exiting because of error: log: cannot create log: open " +
+                  root + "/also-absent/" + kErrorFile + ": No such file or directory\n$");
+  EXPECT_EXIT(Logln(Severity::kWarning, "boom"), testing::ExitedWithCode(2),
+              "^W0102 03:04:05\\.123456    4242 files_test\\.cc:[0-9]+\\] boom\n"
+              "log: exiting because of error: log: cannot create log: open .*\n$");
+}
+
+// Runs f in a process whose files may not grow past limit bytes (limit_of
+// gives it once f's setup step ran), passing its standard error and exit
+// status on. The limit would cut the death test's own capture of standard
+// error too, so the limited process writes into a pipe instead.
+void WithFileSizeLimit(const std::function<rlim_t()>& limit_of, const std::function<void()>& f) {
+  int fds[2];
+  if (pipe(fds) != 0) std::exit(90);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], 2);
+    close(fds[1]);
+    signal(SIGXFSZ, SIG_IGN);
+    rlim_t bytes = limit_of();
+    struct rlimit lim = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    f();
+    _exit(0);
+  }
+  close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+    if (write(2, buf, static_cast<size_t>(n)) != n) break;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 91);
+}
+
+TEST_F(MarlogExits, HeaderLinesCannotBeWritten) {
+  EXPECT_EXIT(WithFileSizeLimit([] { return 10; }, [] { Logln(Severity::kInfo, "lost?"); }),
+              testing::ExitedWithCode(2),
+              "^I0102 [^\n]*\\] lost\\?\nlog: exiting because of error: write " + log_dir + "/" +
+                  kInfoFile + ": File too large\n$");
+}
+
+TEST_F(MarlogExits, WriteErrorSticksAndEndsTheNextRecord) {
+  const std::string file = log_dir + "/" + kInfoFile;
+  auto limit = [&]() -> rlim_t {
+    Logln(Severity::kInfo, "fits");
+    struct stat st;
+    stat(file.c_str(), &st);
+    return static_cast<rlim_t>(st.st_size) + 5;
+  };
+  EXPECT_EXIT(WithFileSizeLimit(limit,
+                                [] {
+                                  Logln(Severity::kInfo, "cut short");
+                                  std::fputs("still running\n", stderr);
+                                  Logln(Severity::kInfo, "next");
+                                }),
+              testing::ExitedWithCode(2),
+              "^still running\nlog: exiting because of error: write " + log_dir + "/" + kInfoFile +
+                  ": File too large\n$");
+}
+
+TEST_F(MarlogExits, RotationFails) {
+  facts.temp_dir = root + "/absent";
+  testhooks::Reset();
+  Option("log_dir", log_dir);
+  EXPECT_EXIT(
+      {
+        Logln(Severity::kInfo, "first");
+        testsupport::RemoveTree(log_dir);
+        testhooks::SetMaxSize(1);
+        clock.now += std::chrono::seconds(1);
+        Logln(Severity::kInfo, "second");
+      },
+      testing::ExitedWithCode(2),
+      "^log: exiting because of error: log: cannot create log: open " + root +
+          "/absent/tool.web1.ops.log.INFO.20240102-030406.4242: No such file or directory\n$");
+}
+
+TEST_F(MarlogExits, CleanExitWhileTheFlushThreadRuns) {
+  EXPECT_EXIT(
+      {
+        testhooks::SetFlushInterval(std::chrono::microseconds(50));
+        for (int i = 0; i < 200; ++i) Logln(Severity::kInfo, "busy", i);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MarlogExits, FatalRecord) {
+  testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
+  EXPECT_EXIT(Logf(Severity::kFatal, "dead %d", 1), testing::ExitedWithCode(255),
+              "^F0102 [^\n]*\\] dead 1\nTHIS THREAD\n$");
+  for (const char* sev : {"FATAL", "ERROR", "WARNING", "INFO"}) {
+    std::string content = ReadFile(log_dir + "/tool.web1.ops.log." + sev + ".20240102-030405.4242");
+    EXPECT_THAT(content, testing::EndsWith("] dead 1\nALL THREADS\n")) << sev;
+  }
+}
+
+TEST_F(MarlogExits, FatalRecordToStderrOnly) {
+  testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
+  Option("logtostderr", "true");
+  EXPECT_EXIT(Logln(Severity::kFatal, "dead"), testing::ExitedWithCode(255),
+              "^F0102 [^\n]*\\] dead\n$");
+  EXPECT_EQ(ListDir(log_dir), std::vector<std::string>{});
+}
+
+TEST_F(MarlogExits, FatalFlushTimesOut) {
+  testhooks::SetFatalFlushTimeout(std::chrono::seconds(1));
+  testhooks::SetFatalFlushHook([] { std::this_thread::sleep_for(std::chrono::seconds(30)); });
+  Option("logtostderr", "true");
+  EXPECT_EXIT(Logln(Severity::kFatal, "dead"), testing::ExitedWithCode(255),
+              "^F[^\n]*\\] dead\nmarlog: Flush took longer than 1s\n$");
+}
+
+// Before the process-wide option set is parsed, records go to standard
+// error behind a notice, whatever the options say.
+using MarlogUnparsed = testsupport::UnparsedLoggerTest;
+
+TEST_F(MarlogUnparsed, NoticeOnStandardErrorAndNoFile) {
+  struct Case {
+    const char* name;
+    const char* option;
+    const char* value;
+  } cases[] = {
+      {"defaults", "v", "0"},
+      {"logtostderr", "logtostderr", "true"},
+      {"alsologtostderr", "alsologtostderr", "true"},
+      {"threshold", "stderrthreshold", "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          if (platform::flags::CommandLine().Parsed()) std::exit(3);
+          Option(c.option, c.value);
+          Logln(Severity::kInfo, "early");
+          Errorln("early too");
+          std::exit(ListDir(log_dir).empty() && ListDir(tmp_dir).empty() ? 0 : 4);
+        },
+        testing::ExitedWithCode(0),
+        "^ERROR: logging before Parse: I0102 03:04:05\\.123456    4242 files_test\\.cc:[0-9]+\\] "
+        "early\n"
+        "ERROR: logging before Parse: E0102 [^\n]*\\] early too\n$");
+  }
+}
+
+// The system log, played by a datagram socket the test binds.
+class MarlogSyslog : public testsupport::LoggerTest {
+ protected:
+  void SetUp() override {
+    LoggerTest::SetUp();
+    path_ = root + "/log.sock";
+    Bind();
+    testhooks::SetSyslogPath(path_);
+    Option("logtosyslog", "true");
+  }
+  void TearDown() override {
+    if (fd_ >= 0) close(fd_);
+    LoggerTest::TearDown();
+  }
+  // In a death test's child the parent already holds the path; binding fails there.
+  void Bind() {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  std::string Receive() {
+    char buf[70000];
+    ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+    return n < 0 ? "(nothing)" : std::string(buf, static_cast<std::size_t>(n));
+  }
+  std::string path_;
+  int fd_ = -1;
+};
+
+TEST_F(MarlogSyslog, SeveritiesFramingAndNothingElse) {
+  ASSERT_GE(fd_, 0);
+  struct Case {
+    Severity sev;
+    const char* prefix;
+  } cases[] = {
+      {Severity::kInfo, "<6>Jan  2 03:04:05 tool[4242]: I files_test.cc:"},
+      {Severity::kWarning, "<4>Jan  2 03:04:05 tool[4242]: W files_test.cc:"},
+      {Severity::kError, "<3>Jan  2 03:04:05 tool[4242]: E files_test.cc:"},
+  };
+  for (const auto& c : cases) {
+    int line = 0;
+    std::string out = Quiet([&] {
+      line = __LINE__ + 1;
+      Logln(c.sev, "to syslog");
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Receive(), c.prefix + std::to_string(line) + "] to syslog\n");
+  }
+  EXPECT_EQ(ListDir(log_dir), std::vector<std::string>{});
+  EXPECT_EQ(ListDir(tmp_dir), std::vector<std::string>{});
+}
+
+TEST_F(MarlogSyslog, ReconnectsOnceAfterAFailedSend) {
+  ASSERT_GE(fd_, 0);
+  Logln(Severity::kInfo, "one");
+  EXPECT_THAT(Receive(), testing::EndsWith("] one\n"));
+  // The daemon restarts: a new socket at the same path.
+  close(fd_);
+  unlink(path_.c_str());
+  Bind();
+  ASSERT_GE(fd_, 0);
+  Logln(Severity::kInfo, "two");
+  EXPECT_THAT(Receive(), testing::EndsWith("] two\n"));
+}
+
+TEST_F(MarlogSyslog, FatalGoesToTheSystemLogWithTheStackOnStderr) {
+  if (!InDeathTestChild()) {
+    ASSERT_GE(fd_, 0);
+  }
+  testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
+  EXPECT_EXIT(Logln(Severity::kFatal, "dead"), testing::ExitedWithCode(255), "^THIS THREAD\n$");
+  EXPECT_THAT(Receive(), testing::MatchesRegex("<0>Jan  2 03:04:05 tool\\[4242\\]: F "
+                                               "files_test\\.cc:[0-9]+\\] dead\n"));
+  EXPECT_EQ(ListDir(log_dir), std::vector<std::string>{});
+}
+
+TEST_F(MarlogSyslog, UnreachableEndsTheProcess) {
+  testhooks::SetSyslogPath(root + "/no.sock");
+  EXPECT_EXIT(Errorln("never delivered"), testing::ExitedWithCode(2),
+              "^syslog: connect " + root + "/no.sock: No such file or directory\n$");
+}
+
+}  // namespace
+}  // namespace marlog

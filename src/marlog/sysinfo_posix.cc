@@ -1,0 +1,286 @@
+// The POSIX half of the logger's platform seam. Nothing here may need the
+// name service at run time: the shipped programs are static, where such
+// lookups fail or pull in shared libraries.
+#include <dirent.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "marlog/sysinfo.h"
+#include "platform/clock.h"
+
+namespace marlog::sys {
+namespace {
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+std::optional<std::string> ReadWholeFile(const char* path) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+class PosixFacts final : public Facts {
+ public:
+  int Pid() override { return static_cast<int>(::getpid()); }
+
+  std::optional<std::string> HostName() override {
+    struct utsname u;
+    if (::uname(&u) != 0 || u.nodename[0] == '\0') return std::nullopt;
+    return std::string(u.nodename);
+  }
+
+  std::optional<std::string> UserName() override {
+    auto passwd = ReadWholeFile("/etc/passwd");
+    if (!passwd) return std::nullopt;
+    return UserNameFromPasswd(*passwd, static_cast<unsigned long>(::getuid()));
+  }
+
+  std::string TempDir() override {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+  }
+};
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  std::optional<std::string> Write(std::string_view data, std::size_t* written) override {
+    *written = 0;
+    while (*written < data.size()) {
+      ssize_t n = ::write(fd_, data.data() + *written, data.size() - *written);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return "write " + path_ + ": " + ErrnoText(errno);
+      }
+      *written += static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+  }
+
+  void Sync() override { ::fsync(fd_); }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// BSD-style local datagrams: "<PRI>Mmm dd hh:mm:ss TAG[PID]: TEXT".
+class UnixSysLogger final : public SysLogger {
+ public:
+  UnixSysLogger(std::string tag, int pid, std::vector<std::string> paths)
+      : tag_(std::move(tag)), pid_(pid), paths_(std::move(paths)) {}
+  ~UnixSysLogger() override { Close(); }
+
+  bool Connect(std::string* error) {
+    Close();
+    for (const auto& path : paths_) {
+      for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+        struct sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        if (path.size() >= sizeof addr.sun_path) {
+          *error = "syslog: connect " + path + ": " + ErrnoText(ENAMETOOLONG);
+          break;
+        }
+        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+        int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+          *error = "syslog: socket: " + ErrnoText(errno);
+          continue;
+        }
+        if (::connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) == 0) {
+          fd_ = fd;
+          stream_ = type == SOCK_STREAM;
+          return true;
+        }
+        *error = "syslog: connect " + path + ": " + ErrnoText(errno);
+        ::close(fd);
+      }
+    }
+    return false;
+  }
+
+  void Log(int syslog_severity, std::string_view text) override {
+    std::string message = Frame(syslog_severity, text);
+    if (Send(message)) return;
+    // One more try over a fresh connection (the daemon may have restarted).
+    std::string ignored;
+    if (Connect(&ignored)) Send(message);
+  }
+
+ private:
+  static constexpr int kPriority = 7;  // facility 0, severity 7
+
+  std::string Frame(int syslog_severity, std::string_view text) const {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm = LocalTime(std::chrono::system_clock::to_time_t(platform::CurrentClock().Now()));
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[tm.tm_mon % 12], tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    int priority = (kPriority & ~7) | (syslog_severity & 7);
+    std::string out = "<";
+    out += std::to_string(priority);
+    out += '>';
+    out += stamp;
+    out += ' ';
+    out += tag_;
+    out += '[';
+    out += std::to_string(pid_);
+    out += "]: ";
+    out += text;
+    return out;
+  }
+
+  bool Send(const std::string& message) {
+    if (fd_ < 0) return false;
+    std::size_t done = 0;
+    while (done < message.size()) {
+      ssize_t n = ::send(fd_, message.data() + done, message.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (!stream_) return static_cast<std::size_t>(n) == message.size();
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::string tag_;
+  int pid_;
+  std::vector<std::string> paths_;
+  int fd_ = -1;
+  bool stream_ = false;
+};
+
+std::string ThreadStack(long tid) {
+  void* frames[128];
+  int n = ::backtrace(frames, 128);
+  std::string out = "thread " + std::to_string(tid) + " [running]:\n";
+  char** symbols = ::backtrace_symbols(frames, n);
+  for (int i = 0; i < n; ++i) {
+    char addr[32];
+    std::snprintf(addr, sizeof addr, "%p", frames[i]);
+    out += "  #" + std::to_string(i) + " " + (symbols ? symbols[i] : addr) + "\n";
+  }
+  std::free(symbols);
+  return out;
+}
+
+}  // namespace
+
+Facts& SystemFacts() {
+  // Never destroyed: records may still be made while the process exits.
+  static auto* facts = new PosixFacts;
+  return *facts;
+}
+
+bool IsPathSeparator(char c) { return c == '/'; }
+char PreferredSeparator() { return '/'; }
+
+std::tm LocalTime(std::time_t t) {
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return tm;
+}
+
+const char* OsName() {
+#if defined(__linux__)
+  return "linux";
+#else
+  return "unix";
+#endif
+}
+
+std::unique_ptr<File> CreateLogFile(const std::string& path, std::string* error) {
+  // O_NONBLOCK keeps a planted FIFO from stalling the open; it has no effect
+  // on the regular file we go on to use.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    *error = "open " + path + ": " + ErrnoText(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    *error = "open " + path + ": " + ErrnoText(err);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *error = "open " + path + ": not a regular file";
+    return nullptr;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    *error = "open " + path + ": " + ErrnoText(err);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(fd, path);
+}
+
+void ReplaceSymlink(const std::string& link_path, const std::string& target) {
+  ::unlink(link_path.c_str());
+  if (::symlink(target.c_str(), link_path.c_str()) != 0) {
+    // Ignored: the link is a convenience, the file itself is written.
+  }
+}
+
+std::string StackDump(bool all_threads) {
+  long self = static_cast<long>(::syscall(SYS_gettid));
+  std::string out = ThreadStack(self);
+  if (!all_threads) return out;
+  // Other threads' stacks cannot be read from here; name them at least.
+  if (DIR* dir = ::opendir("/proc/self/task")) {
+    while (struct dirent* e = ::readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      long tid = std::strtol(e->d_name, nullptr, 10);
+      if (tid != self) out += "\nthread " + std::to_string(tid) + " [stack not available]\n";
+    }
+    ::closedir(dir);
+  }
+  return out;
+}
+
+std::unique_ptr<SysLogger> NewSysLogger(const std::string& tag, int pid,
+                                        const std::string& socket_path, std::string* error) {
+  std::vector<std::string> paths;
+  if (socket_path.empty())
+    paths = {"/dev/log", "/var/run/syslog", "/var/run/log"};
+  else
+    paths = {socket_path};
+  auto logger = std::make_unique<UnixSysLogger>(tag, pid, std::move(paths));
+  if (!logger->Connect(error)) return nullptr;
+  return logger;
+}
+
+}  // namespace marlog::sys

@@ -1,0 +1,80 @@
+// Shared fixture of the logger's tests: a fixed clock, fixed process facts
+// and a scratch directory that a death test's child process finds too.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marlog/marlog.h"
+#include "marlog/marlog_testing.h"
+#include "marlog/sysinfo.h"
+#include "platform/clock.h"
+
+namespace marlog::testsupport {
+
+class FixedClock final : public platform::Clock {
+ public:
+  std::chrono::system_clock::time_point now;
+  std::chrono::system_clock::time_point Now() override { return now; }
+  void Sleep(std::chrono::nanoseconds) override {}
+};
+
+class FixedFacts final : public sys::Facts {
+ public:
+  int pid = 4242;
+  std::optional<std::string> host = "web1.example";
+  std::optional<std::string> user = "ops";
+  std::string temp_dir;
+  int Pid() override { return pid; }
+  std::optional<std::string> HostName() override { return host; }
+  std::optional<std::string> UserName() override { return user; }
+  std::string TempDir() override { return temp_dir; }
+};
+
+// A local time point; the tests run with TZ=UTC.
+std::chrono::system_clock::time_point At(int y, unsigned mo, unsigned d, int h, int mi, int s,
+                                         int us = 0);
+
+// The logger started as program "tool", options at their defaults, the
+// process-wide option set parsed (unless parse is false), log_dir and the
+// temporary directory pointing into a scratch directory.
+class LoggerTest : public ::testing::Test {
+ protected:
+  explicit LoggerTest(bool parse = true) : parse_(parse) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  // True in the child process of a death test.
+  bool InDeathTestChild() const { return !owns_root_; }
+
+  // Sets an option on the process-wide set; the test fails on an error.
+  void Option(const std::string& name, const std::string& value);
+
+  std::string root;     // the scratch directory
+  std::string log_dir;  // root/logs, the value of log_dir
+  std::string tmp_dir;  // root/tmp, the facts' temporary directory
+  FixedClock clock;
+  FixedFacts facts;
+
+ private:
+  bool parse_;
+  bool owns_root_ = false;
+};
+
+class UnparsedLoggerTest : public LoggerTest {
+ protected:
+  UnparsedLoggerTest() : LoggerTest(false) {}
+};
+
+// Helpers over the file system.
+std::vector<std::string> ListDir(const std::string& dir);  // sorted, without . and ..
+std::string ReadFile(const std::string& path);
+std::string ReadLink(const std::string& path);
+bool Exists(const std::string& path);
+void RemoveTree(const std::string& path);
+
+}  // namespace marlog::testsupport

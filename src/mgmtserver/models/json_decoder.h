@@ -1,0 +1,184 @@
+// A JSON decoder that fills model records straight from the text.
+//
+// Records are decoded member by member as the keys come, so a key given twice
+// is decoded twice over the same field (a document tree would keep only one
+// of them). The rules:
+//   - keys match fields exactly first, then case-insensitively under Unicode
+//     simple case folding; keys matching no field are skipped;
+//   - null makes an optional value or list absent and leaves a plain text or
+//     flag as it was;
+//   - a value of the wrong JSON type is skipped and decoding goes on; the
+//     first such mismatch is reported at the end. An optional value that
+//     received one is left present (empty when it was absent);
+//   - bytes inside strings that are not valid UTF-8 become U+FFFD, one per
+//     byte, as do lone surrogate escapes;
+//   - a syntax error anywhere (including an empty text, a byte-order mark or
+//     anything after the value) wins over a mismatch and leaves no record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "mgmtserver/models/nic_config_mode.h"
+
+namespace models {
+
+struct JSONDecodeError {
+  enum class Kind { kSyntax, kTypeMismatch };
+  Kind kind;
+  std::size_t offset;   // byte offset of the offending character or value
+  std::string message;  // the full text, offset included
+};
+
+class JSONDecoder {
+ public:
+  explicit JSONDecoder(std::string_view input) : in_(input) {}
+
+  // Each decodes the one value at the current position into its target.
+  // false means a syntax error: the caller stops and the text is in Error().
+  bool Text(std::string& out);
+  bool OptText(std::optional<std::string>& out);
+  bool OptText(std::optional<NicConfigMode>& out);
+  bool Flag(bool& out);
+  bool OptInt32(std::optional<std::int32_t>& out);
+
+  // A record: T needs `bool DecodeMembers(JSONDecoder&, T&)`, found by
+  // argument-dependent lookup, which calls Members.
+  template <class T>
+  bool OptRecord(std::optional<T>& out);
+
+  // A list of optional records; entries are decoded over the entries at the
+  // same position, and the list takes the new length.
+  template <class T>
+  bool OptList(std::optional<std::vector<std::optional<T>>>& out);
+
+  // The members of the object at the current position: onField(i) decodes
+  // the value of a member whose key matches fields[i]; other members are
+  // skipped.
+  template <class F>
+  bool Members(std::span<const std::string_view> fields, F&& onField);
+
+  // After the top-level value: only white space may follow.
+  bool End();
+
+  // The syntax error, else the first type mismatch, else none.
+  const std::optional<JSONDecodeError>& Error() const { return error_; }
+
+ private:
+  enum class Kind { kObject, kArray, kString, kNumber, kTrue, kFalse, kNull, kEnd, kOther };
+  static constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+
+  Kind PeekValue();
+  bool Syntax(std::size_t at, std::string_view what);
+  bool SyntaxAtCurrent(std::string_view expected);
+  // Records a mismatch (the first only) and skips the value.
+  bool Mismatch(std::string_view expected);
+  bool SkipValue();
+  bool ParseString(std::string* out);
+  bool ParseNumber(std::string_view* text);
+  bool ParseLiteral(std::string_view word);
+  bool Expect(char c, std::string_view expected);
+  void SkipSpace();
+  std::string PathText() const;
+
+  bool OpenObject(bool* more);
+  bool MemberKey(std::span<const std::string_view> fields, std::size_t* index);
+  bool AfterMember(bool* more);
+  bool OpenArray(bool* more);
+  bool AfterElement(bool* more);
+
+  std::string_view in_;
+  std::size_t pos_ = 0;
+  std::vector<std::string> path_;
+  std::optional<JSONDecodeError> error_;
+  bool mismatched_ = false;
+};
+
+// Decodes a whole document whose top-level value is a T or null. value is
+// absent for null and after a syntax error; after a type mismatch it holds
+// every value that matched (a top-level value of another type gives an empty
+// record).
+template <class T>
+struct Decoded {
+  std::optional<T> value;
+  std::optional<JSONDecodeError> error;
+};
+
+template <class T>
+Decoded<T> DecodeJSON(std::string_view input) {
+  JSONDecoder d(input);
+  Decoded<T> result;
+  if (!d.OptRecord(result.value) || !d.End()) result.value.reset();
+  result.error = d.Error();
+  return result;
+}
+
+template <class T>
+bool JSONDecoder::OptRecord(std::optional<T>& out) {
+  const Kind kind = PeekValue();
+  if (kind == Kind::kNull) {
+    out.reset();
+    return ParseLiteral("null");
+  }
+  if (kind == Kind::kEnd || kind == Kind::kOther) return SyntaxAtCurrent("a value");
+  if (!out) out.emplace();
+  if (kind != Kind::kObject) return Mismatch("an object or null");
+  return DecodeMembers(*this, *out);
+}
+
+template <class T>
+bool JSONDecoder::OptList(std::optional<std::vector<std::optional<T>>>& out) {
+  const Kind kind = PeekValue();
+  if (kind == Kind::kNull) {
+    out.reset();
+    return ParseLiteral("null");
+  }
+  if (kind == Kind::kEnd || kind == Kind::kOther) return SyntaxAtCurrent("a value");
+  if (kind != Kind::kArray) return Mismatch("an array or null");
+  bool more;
+  if (!OpenArray(&more)) return false;
+  if (!out) out.emplace();
+  std::size_t n = 0;
+  while (more) {
+    if (n >= out->size()) out->emplace_back();
+    std::string segment = "[";
+    segment += std::to_string(n);
+    segment += ']';
+    path_.push_back(std::move(segment));
+    const bool ok = OptRecord((*out)[n]);
+    path_.pop_back();
+    if (!ok) return false;
+    ++n;
+    if (!AfterElement(&more)) return false;
+  }
+  out->resize(n);
+  return true;
+}
+
+template <class F>
+bool JSONDecoder::Members(std::span<const std::string_view> fields, F&& onField) {
+  bool more;
+  if (!OpenObject(&more)) return false;
+  while (more) {
+    std::size_t index;
+    if (!MemberKey(fields, &index)) return false;
+    bool ok;
+    if (index == kNoField) {
+      ok = SkipValue();
+    } else {
+      path_.emplace_back(fields[index]);
+      ok = onField(index);
+      path_.pop_back();
+    }
+    if (!ok || !AfterMember(&more)) return false;
+  }
+  return true;
+}
+
+}  // namespace models

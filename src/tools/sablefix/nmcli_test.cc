@@ -1,0 +1,605 @@
+#include "tools/sablefix/nmcli.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "tools/sablefix/console.h"
+
+namespace sablefix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::ExitedWithCode;
+using ::testing::IsEmpty;
+using Argv = std::vector<std::string>;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+std::string Join(const Argv& argv, const char* sep = " ") {
+  std::string s;
+  for (size_t i = 0; i < argv.size(); ++i) s += (i ? sep : "") + argv[i];
+  return s;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A fresh directory, removed with the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "nmcli_test.XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Sends standard output to a file; used inside death-test children, whose
+// console would otherwise be lost.
+void StdoutTo(const fs::path& file) {
+  std::fflush(stdout);
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(fd, 1);
+  close(fd);
+}
+
+// Runs and waits are appended to one file, so their order is visible and a
+// death-test child's history survives it.
+class Transcript {
+ public:
+  explicit Transcript(fs::path file) : file_(std::move(file)) {}
+  void Add(const std::string& line) const { std::ofstream(file_, std::ios::app) << line << "\n"; }
+  std::vector<std::string> Lines() const { return sablefix::Lines(ReadFile(file_)); }
+
+ private:
+  fs::path file_;
+};
+
+class TranscriptClock final : public platform::Clock {
+ public:
+  explicit TranscriptClock(const Transcript& t) : t_(t) {}
+  std::chrono::system_clock::time_point Now() override { return {}; }
+  void Sleep(std::chrono::nanoseconds d) override {
+    t_.Add("sleep " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d).count()) + "s");
+  }
+
+ private:
+  const Transcript& t_;
+};
+
+// Answers like an installed tool with NetworkManager up. A failure rule makes
+// the first `times` runs holding `arg` fail (times < 0: every run).
+class FakeRunner final : public platform::ProcessRunner {
+ public:
+  struct Failure {
+    int times;
+    int status;
+    std::string output;  // "%d" stands for the attempt number
+  };
+
+  explicit FakeRunner(const Transcript& t) : t_(t) {}
+
+  platform::ProcessResult Run(const Argv& argv, platform::Capture capture) override {
+    t_.Add(Join(argv));
+    calls.push_back(argv);
+    captures.push_back(capture);
+    platform::ProcessResult r;
+    for (auto& [arg, f] : failures) {
+      if (std::find(argv.begin(), argv.end(), arg) == argv.end()) continue;
+      int attempt = ++attempts[arg];
+      if (f.times >= 0 && attempt > f.times) break;
+      r.exit_status = f.status;
+      r.output = f.output;
+      if (auto at = r.output.find("%d"); at != std::string::npos) r.output.replace(at, 2, std::to_string(attempt));
+      if (f.status != 0) r.error = "exit status " + std::to_string(f.status);
+      return r;
+    }
+    r.exit_status = 0;
+    if (argv[0] == "which") r.output = "/usr/sbin/nmcli\n";
+    if (Join(argv) == "nmcli -t -f RUNNING general") r.output = "running\n";
+    if (Join(argv) == "nmcli --version") r.output = version;
+    return r;
+  }
+
+  std::string version = "nmcli tool, version 1.42.4\n";
+  std::map<std::string, Failure> failures;
+  std::map<std::string, int> attempts;
+  std::vector<Argv> calls;
+  std::vector<platform::Capture> captures;
+
+ private:
+  const Transcript& t_;
+};
+
+class NmcliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    platform::SetProcessRunner(&runner_);
+    platform::SetClock(&clock_);
+    DebugLevel = 0;
+  }
+  void TearDown() override {
+    platform::SetProcessRunner(nullptr);
+    platform::SetClock(nullptr);
+    DebugLevel = 0;
+  }
+
+  // A driver whose checks already passed with the given version output.
+  static Nmcli Validated(const std::string& conn, const std::string& version = "nmcli tool, version 1.42.4\n") {
+    Nmcli nm = NewNmCli(conn);
+    nm.isValidated = true;
+    nm.version = version;
+    return nm;
+  }
+
+  std::string ChildStdout() const { return ReadFile(stdout_); }
+
+  TempDir dir_;
+  fs::path stdout_ = dir_.path() / "stdout";
+  Transcript transcript_{dir_.path() / "transcript"};
+  FakeRunner runner_{transcript_};
+  TranscriptClock clock_{transcript_};
+};
+
+// The five updates in the order the connection is changed.
+void ApplyAll(Nmcli& nm) {
+  nm.UpdateIpAddresses({"10.0.0.5/24", "10.0.1.5/24"}, "10.0.0.1");
+  nm.UpdateGateway("10.0.0.1");
+  nm.UpdateDnsIps("8.8.8.8,1.1.1.1");
+  nm.DisablePeerDns();
+  nm.SetStaticMode();
+}
+
+TEST_F(NmcliTest, CommandsPerToolVersion) {
+  const Argv checks[] = {{"which", "nmcli"}, {"nmcli", "-t", "-f", "RUNNING", "general"}, {"nmcli", "--version"}};
+  const Argv tail[] = {
+      {"nmcli", "conn", "mod", "Wired 1", "ipv4.dns", "8.8.8.8,1.1.1.1"},
+      {"nmcli", "conn", "mod", "Wired 1", "ipv4.ignore-auto-dns", "true"},
+      {"nmcli", "conn", "mod", "Wired 1", "ipv4.method", "manual"},
+  };
+  struct Case {
+    std::string version;
+    std::vector<Argv> updates;  // before the three common ones
+  } cases[] = {
+      {"nmcli tool, version 1.42.4\n",
+       {{"nmcli", "conn", "mod", "Wired 1", "ipv4.addresses", "10.0.0.5/24,10.0.1.5/24"},
+        {"nmcli", "conn", "mod", "Wired 1", "ipv4.gateway", "10.0.0.1"}}},
+      // The old tool takes the gateway inside the first address entry and has
+      // no gateway setting.
+      {"nmcli tool, version 0.9.10.0\n",
+       {{"nmcli", "conn", "mod", "Wired 1", "ipv4.addresses", "10.0.0.5/24 10.0.0.1,10.0.1.5/24"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    runner_.calls.clear();
+    runner_.captures.clear();
+    runner_.version = c.version;
+    Nmcli nm = NewNmCliFromPath("Wired 1");
+    ApplyAll(nm);
+
+    std::vector<Argv> want(std::begin(checks), std::end(checks));
+    want.insert(want.end(), c.updates.begin(), c.updates.end());
+    want.insert(want.end(), std::begin(tail), std::end(tail));
+    EXPECT_THAT(runner_.calls, ElementsAreArray(want));
+    EXPECT_TRUE(nm.isValidated);
+    EXPECT_EQ(nm.version, c.version);
+    // Nothing a child prints may reach our own standard output.
+    EXPECT_THAT(runner_.captures, Each(platform::Capture::kCombined));
+  }
+}
+
+TEST_F(NmcliTest, ConsoleLinesOfAFirstCommand) {
+  DebugLevel = 5;
+  Nmcli nm = NewNmCli("eth0");
+  ::testing::internal::CaptureStdout();
+  nm.UpdateIpAddresses({"10.0.0.5/24", "10.0.1.5/24"}, "10.0.0.1");
+  nm.UpdateDnsIps("8.8.8.8");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "5> NetworkManager running\n"
+            "5> nmcli version: nmcli tool, version 1.42.4\n\n"
+            "2> Executing - nmcli [conn mod eth0 ipv4.addresses 10.0.0.5/24,10.0.1.5/24]\n"
+            "5> Output: []\n"
+            "2> Executing - nmcli [conn mod eth0 ipv4.dns 8.8.8.8]\n");
+}
+
+TEST_F(NmcliTest, MajorVersionZeroDetection) {
+  struct Case {
+    std::string version;
+    bool zero;
+  } cases[] = {
+      {"nmcli tool, version 0.9.10.0\n", true}, {"nmcli tool, version 1.42.4\n", false},
+      {"nmcli tool, version 10.1.0\n", false},  {"0.9.8\n", true},
+      {"nmcli tool, version  0\r\n", true},     {"", false},
+  };
+  for (const auto& c : cases) {
+    Nmcli nm = Validated("eth0", c.version);
+    EXPECT_EQ(nm.chkNmcliVersionEqual0(), c.zero) << c.version;
+  }
+  EXPECT_THAT(runner_.calls, IsEmpty());
+}
+
+TEST_F(NmcliTest, SingleAddressAndNoAddressValues) {
+  struct Case {
+    std::string version;
+    std::vector<std::string> cidrIps;
+    std::string value;
+  } cases[] = {
+      {"nmcli tool, version 0.9.10.0\n", {"10.0.0.5/24"}, "10.0.0.5/24 10.0.0.1"},
+      {"nmcli tool, version 1.42.4\n", {"10.0.0.5/24"}, "10.0.0.5/24"},
+      // No address entry to carry the gateway: an empty list, not a crash.
+      {"nmcli tool, version 0.9.10.0\n", {}, ""},
+      {"nmcli tool, version 1.42.4\n", {}, ""},
+  };
+  for (const auto& c : cases) {
+    runner_.calls.clear();
+    Nmcli nm = Validated("eth0", c.version);
+    nm.UpdateIpAddresses(c.cidrIps, "10.0.0.1");
+    EXPECT_THAT(runner_.calls, ElementsAre(Argv{"nmcli", "conn", "mod", "eth0", "ipv4.addresses", c.value}));
+  }
+}
+
+TEST_F(NmcliTest, ChecksAndCommandsRecoverUnderRetry) {
+  // The check operations fail with their own texts, whatever status the tool
+  // gave, so any failing status is retried.
+  runner_.failures["RUNNING"] = {2, 1, "Error: not yet\n"};
+  runner_.failures["--version"] = {1, 1, "Error: busy\n"};
+  runner_.failures["ipv4.gateway"] = {3, 1, "Error: busy\n"};
+  Nmcli nm = NewNmCli("eth0");
+  nm.UpdateGateway("10.0.0.1");
+  EXPECT_THAT(transcript_.Lines(), ElementsAre("which nmcli",                                //
+                                               "nmcli -t -f RUNNING general",                //
+                                               "sleep 1s",                                   //
+                                               "nmcli -t -f RUNNING general",                //
+                                               "sleep 2s",                                   //
+                                               "nmcli -t -f RUNNING general",                //
+                                               "nmcli --version",                            //
+                                               "sleep 1s",                                   //
+                                               "nmcli --version",                            //
+                                               "nmcli conn mod eth0 ipv4.gateway 10.0.0.1",  //
+                                               "sleep 1s",                                   //
+                                               "nmcli conn mod eth0 ipv4.gateway 10.0.0.1",  //
+                                               "sleep 2s",                                   //
+                                               "nmcli conn mod eth0 ipv4.gateway 10.0.0.1",  //
+                                               "sleep 4s",                                   //
+                                               "nmcli conn mod eth0 ipv4.gateway 10.0.0.1"));
+}
+
+TEST_F(NmcliTest, ExecuteReturnsLastOutputAndError) {
+  runner_.failures["ipv4.dns"] = {-1, 4, "Error: attempt %d\n"};
+  Nmcli nm = Validated("eth0");
+  auto [output, err] = nm.execute({"conn", "mod", "eth0", "ipv4.dns", ""});
+  EXPECT_EQ(output, "Error: attempt 4\n");
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text, "exit status 4");
+}
+
+TEST_F(NmcliTest, StartFailureCountsAsFailure) {
+  platform::SetProcessRunner(nullptr);
+  const char* old = std::getenv("PATH");
+  std::string saved = old ? old : "";
+  setenv("PATH", dir_.path().c_str(), 1);  // neither `which` nor `nmcli` here
+  EXPECT_FALSE(IsNmcliAvailable());
+  Nmcli nm = Validated("eth0");
+  auto [output, err] = nm.execute({"conn", "mod", "eth0", "ipv4.dns", ""});
+  setenv("PATH", saved.c_str(), 1);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text, "exec: \"nmcli\": No such file or directory");
+  EXPECT_THAT(transcript_.Lines(), ElementsAre("sleep 1s", "sleep 2s", "sleep 4s"));
+}
+
+using NmcliDeathTest = NmcliTest;
+
+TEST_F(NmcliDeathTest, CheckFailuresEndBeforeAnyCommand) {
+  struct Case {
+    const char* name;
+    std::map<std::string, FakeRunner::Failure> failures;
+    std::string version;
+    int status;
+    std::string out;  // at debug level 2
+    std::vector<std::string> transcript;
+  } cases[] = {
+      {"tool absent",
+       {{"which", {-1, 1, ""}}},
+       "nmcli tool, version 1.42.4\n",
+       56,
+       "2> nmcli cmd unavailble. Got error:[exit status 1]\nnmcli cmd unavailable. Please install.\n",
+       {"which nmcli"}},
+      {"NetworkManager stopped",
+       {{"RUNNING", {-1, 8, "Error: NetworkManager is not running.\n"}}},
+       "nmcli tool, version 1.42.4\n",
+       57,
+       "Essential service NetworkManager not running.\n",
+       {"which nmcli", "nmcli -t -f RUNNING general", "sleep 1s", "nmcli -t -f RUNNING general", "sleep 2s",
+        "nmcli -t -f RUNNING general", "sleep 4s", "nmcli -t -f RUNNING general", "sleep 8s",
+        "nmcli -t -f RUNNING general", "sleep 16s", "nmcli -t -f RUNNING general", "sleep 32s",
+        "nmcli -t -f RUNNING general", "sleep 60s", "nmcli -t -f RUNNING general"}},
+      {"version query fails",
+       {{"--version", {-1, 2, "Error: busy\n"}}},
+       "",
+       58,
+       "Could not populate nmcli version.\n",
+       {"which nmcli", "nmcli -t -f RUNNING general", "nmcli --version", "sleep 1s", "nmcli --version", "sleep 2s",
+        "nmcli --version"}},
+      {"version query prints nothing",
+       {},
+       "",
+       58,
+       "Could not populate nmcli version.\n",
+       {"which nmcli", "nmcli -t -f RUNNING general", "nmcli --version", "sleep 1s", "nmcli --version", "sleep 2s",
+        "nmcli --version"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.path() / "transcript");
+    runner_.failures = c.failures;
+    runner_.version = c.version;
+    DebugLevel = 2;
+    EXPECT_EXIT(
+        {
+          StdoutTo(stdout_);
+          Nmcli nm = NewNmCli("eth0");
+          ApplyAll(nm);
+        },
+        ExitedWithCode(c.status), "");
+    EXPECT_EQ(ChildStdout(), c.out);
+    EXPECT_THAT(transcript_.Lines(), ElementsAreArray(c.transcript));
+  }
+}
+
+TEST_F(NmcliDeathTest, StoppedNetworkManagerAnnouncesSevenRetries) {
+  runner_.failures["RUNNING"] = {-1, 8, "Error: NetworkManager is not running.\n"};
+  DebugLevel = 5;
+  EXPECT_EXIT(
+      {
+        StdoutTo(stdout_);
+        Nmcli nm = NewNmCli("eth0");
+        nm.SetStaticMode();
+      },
+      ExitedWithCode(ExitLnfNmNotRunning), "");
+  std::string out = ChildStdout();
+  EXPECT_EQ(Count(out,
+                  "5> NetworkManager not running. Got error:[exit status 8] with output:[Error: "
+                  "NetworkManager is not running.\n]\n"),
+            8u);
+  EXPECT_EQ(Count(out, "5> Retrying failed operation:[Check NetworkManager Running]... (error: exit status 8, "), 7u);
+  EXPECT_EQ(Lines(out).back(), "Essential service NetworkManager not running.");
+}
+
+TEST_F(NmcliDeathTest, ModifyFailureEndsWithItsStatusAndLastOutput) {
+  struct Case {
+    const char* name;
+    void (*update)(Nmcli&);
+    std::string setting;
+    std::string value;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"addresses",
+       [](Nmcli& nm) {
+         nm.UpdateIpAddresses({"10.0.0.5/24", "10.0.1.5/24"}, "10.0.0.1");
+       },
+       "ipv4.addresses", "10.0.0.5/24,10.0.1.5/24", 51,
+       "Failed to update IPs:[[10.0.0.5/24 10.0.1.5/24]] for connection:[eth0]. Got error:[exit status 1], "
+       "output:[Error: attempt 4\n]"},
+      {"gateway", [](Nmcli& nm) { nm.UpdateGateway("10.0.0.1"); }, "ipv4.gateway", "10.0.0.1", 52,
+       "Failed to update GW:[10.0.0.1] for connection:[eth0]. Got error:[exit status 1], output:[Error: attempt "
+       "4\n]"},
+      {"dns", [](Nmcli& nm) { nm.UpdateDnsIps("8.8.8.8,1.1.1.1"); }, "ipv4.dns", "8.8.8.8,1.1.1.1", 53,
+       "Failed to update DNS:[8.8.8.8,1.1.1.1] for connection:[eth0]. Got error:[exit status 1], "
+       "output:[Error: attempt 4\n]"},
+      {"method", [](Nmcli& nm) { nm.SetStaticMode(); }, "ipv4.method", "manual", 54,
+       "Failed to change connection:[eth0] to static. Got error:[exit status 1], output:[Error: attempt 4\n]"},
+      {"peer dns", [](Nmcli& nm) { nm.DisablePeerDns(); }, "ipv4.ignore-auto-dns", "true", 55,
+       "Failed to disable PEERDNS for connection:[eth0]. Got error:[exit status 1], output:[Error: attempt "
+       "4\n]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.path() / "transcript");
+    runner_.failures = {{c.setting, {-1, 1, "Error: attempt %d\n"}}};
+    DebugLevel = 5;
+    EXPECT_EXIT(
+        {
+          StdoutTo(stdout_);
+          Nmcli nm = Validated("eth0");
+          c.update(nm);
+        },
+        ExitedWithCode(c.status), "");
+    std::string out = ChildStdout();
+    std::string cmd = "conn mod eth0 " + c.setting + " " + c.value;
+    EXPECT_EQ(Count(out, "5> Retrying failed operation:[Executing 'nmcli " + cmd +
+                             "' failed]... (error: exit "
+                             "status 1, delay: "),
+              3u);
+    EXPECT_TRUE(out.ends_with("\n" + c.message + "\n")) << out;
+    std::string run = "nmcli " + cmd;
+    EXPECT_THAT(transcript_.Lines(), ElementsAre(run, "sleep 1s", run, "sleep 2s", run, "sleep 4s", run));
+  }
+}
+
+// The test double the whole-program tests use, driven through the real
+// process runner with only it and a few system tools on PATH.
+class FakeNmcliScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    fs::create_directories(tools_);
+    for (const char* tool : {"which", "cat", "awk", "mv", "tr", "touch"})
+      fs::create_symlink(fs::path("/usr/bin") / tool, tools_ / tool);
+    Set("FAKE_NMCLI_DIR", dir_.path().string());
+    Reset();
+    platform::SetClock(&clock_);
+    DebugLevel = 0;
+  }
+  void TearDown() override {
+    for (auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    platform::SetClock(nullptr);
+  }
+  void Set(const std::string& name, const std::string& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  // Back to an installed tool with NetworkManager up and no history.
+  void Reset() {
+    Set("PATH", std::string(FAKE_NMCLI_DIR_PATH) + ":" + tools_.string());
+    for (const char* name : {"FAKE_NMCLI_FAIL", "FAKE_NMCLI_NOT_RUNNING", "FAKE_NMCLI_VERSION"}) {
+      Set(name, "");
+      unsetenv(name);
+    }
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      if (e.is_regular_file()) fs::remove(e.path());
+  }
+  std::vector<std::string> Calls() const { return Lines(ReadFile(dir_.path() / "calls.log")); }
+  std::vector<std::string> State() const { return Lines(ReadFile(dir_.path() / "state")); }
+
+  TempDir dir_;
+  fs::path tools_ = dir_.path() / "tools";
+  fs::path stdout_ = dir_.path() / "stdout";
+  Transcript waits_{dir_.path() / "waits"};
+  TranscriptClock clock_{waits_};
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+using FakeNmcliScriptDeathTest = FakeNmcliScriptTest;
+
+TEST_F(FakeNmcliScriptTest, AvailabilityThroughWhichPrintsNothing) {
+  DebugLevel = 2;
+  ::testing::internal::CaptureStdout();
+  bool present = IsNmcliAvailable();
+  Set("PATH", tools_.string());
+  bool absent = !IsNmcliAvailable();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(present);
+  EXPECT_TRUE(absent);
+  EXPECT_EQ(out, "2> nmcli cmd unavailble. Got error:[exit status 1]\n");
+}
+
+TEST_F(FakeNmcliScriptTest, AllUpdatesReachTheConnection) {
+  struct Case {
+    const char* version;
+    std::vector<std::string> state;
+  } cases[] = {
+      {"1.42.4",
+       {"conn=Wired 1 ipv4.addresses=10.0.0.5/24,10.0.1.5/24", "conn=Wired 1 ipv4.gateway=10.0.0.1",
+        "conn=Wired 1 ipv4.dns=8.8.8.8,1.1.1.1", "conn=Wired 1 ipv4.ignore-auto-dns=true",
+        "conn=Wired 1 ipv4.method=manual"}},
+      {"0.9.10.0",
+       {"conn=Wired 1 ipv4.addresses=10.0.0.5/24 10.0.0.1,10.0.1.5/24", "conn=Wired 1 ipv4.dns=8.8.8.8,1.1.1.1",
+        "conn=Wired 1 ipv4.ignore-auto-dns=true", "conn=Wired 1 ipv4.method=manual"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    Reset();
+    Set("FAKE_NMCLI_VERSION", c.version);
+    Nmcli nm = NewNmCli("Wired 1");
+    ApplyAll(nm);
+    EXPECT_EQ(nm.version, std::string("nmcli tool, version ") + c.version + "\n");
+    EXPECT_THAT(State(), ElementsAreArray(c.state));
+    EXPECT_EQ(Calls().size(), 2 + c.state.size());  // the running check and the version query first
+    EXPECT_EQ(Calls().front(), "-t\t-f\tRUNNING\tgeneral");
+  }
+}
+
+TEST_F(FakeNmcliScriptTest, InjectedFailuresAreRetried) {
+  Set("FAKE_NMCLI_FAIL", "ipv4.gateway:2,RUNNING:1:8");
+  Nmcli nm = NewNmCli("eth0");
+  nm.UpdateGateway("10.0.0.1");
+  EXPECT_THAT(Calls(), ElementsAre("-t\t-f\tRUNNING\tgeneral", "-t\t-f\tRUNNING\tgeneral", "--version",
+                                   "conn\tmod\teth0\tipv4.gateway\t10.0.0.1", "conn\tmod\teth0\tipv4.gateway\t10.0.0.1",
+                                   "conn\tmod\teth0\tipv4.gateway\t10.0.0.1"));
+  EXPECT_THAT(waits_.Lines(), ElementsAre("sleep 1s", "sleep 1s", "sleep 2s"));
+  EXPECT_THAT(State(), ElementsAre("conn=eth0 ipv4.gateway=10.0.0.1"));
+}
+
+TEST_F(FakeNmcliScriptDeathTest, FailuresEndTheRun) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> env;
+    int status;
+    std::string out;
+    size_t calls;
+    std::vector<std::string> state;
+  } cases[] = {
+      {"tool absent", {{"PATH", tools_.string()}}, 56, "nmcli cmd unavailable. Please install.\n", 0, {}},
+      {"NetworkManager stopped",
+       {{"FAKE_NMCLI_NOT_RUNNING", "1"}},
+       57,
+       "Essential service NetworkManager not running.\n",
+       8,
+       {}},
+      {"version query fails", {{"FAKE_NMCLI_FAIL", "--version:3:2"}}, 58, "Could not populate nmcli version.\n", 4, {}},
+      // The changes made before the failing one stay in effect.
+      {"dns fails",
+       {{"FAKE_NMCLI_FAIL", "ipv4.dns:4"}},
+       53,
+       "Failed to update DNS:[8.8.8.8,1.1.1.1] for connection:[eth0]. Got error:[exit status 1], "
+       "output:[Error: injected failure 4 of 4 for 'ipv4.dns'.\n]\n",
+       8,
+       {"conn=eth0 ipv4.addresses=10.0.0.5/24,10.0.1.5/24", "conn=eth0 ipv4.gateway=10.0.0.1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, value] : c.env) Set(name, value);
+    EXPECT_EXIT(
+        {
+          StdoutTo(stdout_);
+          Nmcli nm = NewNmCli("eth0");
+          ApplyAll(nm);
+        },
+        ExitedWithCode(c.status), "");
+    EXPECT_EQ(ReadFile(stdout_), c.out);
+    EXPECT_EQ(Calls().size(), c.calls);
+    EXPECT_THAT(State(), ElementsAreArray(c.state));
+    Reset();
+  }
+}
+
+}  // namespace
+}  // namespace sablefix

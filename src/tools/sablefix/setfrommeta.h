@@ -1,0 +1,172 @@
+// Set-from-meta: applies one NIC's customised IP configuration from the
+// prep-config file to an ifcfg file or a NetworkManager keyfile, either by
+// rewriting the ifcfg file or through the network-manager tool.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/customizevm/prepconf.h"
+#include "mgmtserver/models/vm_customized_nics.h"
+#include "platform/confstore/store.h"
+#include "tools/sablefix/editor.h"
+
+namespace sablefix {
+
+// Keyfile requirements (the directory is kKeyfileDir of editor.h).
+inline constexpr const char* kKeyfileExt = ".nmconnection";
+
+// ifcfg address indexes: -1 is the unnumbered IPADDR/PREFIX pair.
+inline constexpr int LnfIcIpIndexStart = -1;
+inline constexpr int LnfIcIpIndexMax = 255;
+inline constexpr int LnfIcIpNmStartIndex = 2;
+inline constexpr int LnfIcIpIndexMaxGap = 1;
+inline constexpr int LnfIcIpIndexSplMaxGap = 3;
+// Number of the next DNSk key written; grows for the whole run.
+extern int LnfIcCurrentDnsIndex;
+
+// ---- MAC addresses
+
+using HardwareAddr = std::vector<std::uint8_t>;
+
+struct MacParseResult {
+  HardwareAddr mac;
+  std::string error;  // empty on success
+  bool ok() const { return error.empty(); }
+};
+
+// 6, 8 or 20 octets as two-digit hex groups joined by ":" or "-" (one kind
+// throughout), or as four-digit groups joined by "."; either letter case.
+MacParseResult ParseMAC(std::string_view text);
+// Lower-case two-digit octets joined by ":".
+std::string MacString(const HardwareAddr& mac);
+
+// ---- Paths and patterns
+
+// Lexical clean: one "/" between elements, no "." elements, ".." resolved
+// against the element before it (and dropped at the root); "" gives ".".
+std::string CleanPath(std::string_view path);
+// `path` made absolute against the working directory, then cleaned; nullopt
+// when the working directory cannot be found.
+std::optional<std::string> AbsPath(std::string_view path);
+
+// Why keyFilePath fails the keyfile requirements (the message status 50
+// prints), or nullopt when it passes. dir is the keyfile directory.
+std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std::string& dir);
+// Ends the process with status 50 when checkKfReqs fails.
+void validateKfReqs(const std::string& keyFilePath, const std::string& dir);
+
+// `text` with the shell-pattern characters "*", "?", "[" and "\" escaped, so
+// it matches only itself.
+std::string EscapePattern(std::string_view text);
+
+struct MatchedFiles {
+  std::vector<std::string> paths;
+  std::optional<std::string> error;
+};
+// Every non-directory under dir (depth first, entries in lexical order)
+// whose base name matches the shell-style pattern.
+MatchedFiles matchingFilesInDirectory(const std::string& dir, const std::string& pattern);
+
+// The connection name behind a network file: the base name without a
+// leading "ifcfg-" (lnf_ifcfg) or a trailing ".nmconnection" (lnf_keyfile).
+std::string getNmConnFromPath(const std::string& path, const std::string& confType);
+
+// ---- Console forms
+
+// A double-quoted form with every non-ASCII character escaped (\u00e9).
+std::string QuoteASCII(std::string_view text);
+// "[" the quoted texts joined by blanks "]".
+std::string QuoteList(const std::vector<std::string>& items);
+// The record with its field names, optional values dereferenced, absent
+// ones as "<nil>".
+std::string FormatNicInfo(const models::VMCustomizedNicInfo& nic);
+
+// ---- Tables handed to the strategies
+
+// Source address to its IP entry, in the order of the NIC's IP list; a
+// later entry for the same source replaces the earlier one in its place.
+class SrcIpToIpInfo {
+ public:
+  void Put(const std::string& srcIp, const models::VMCustomizedIPInfo& info);
+  const models::VMCustomizedIPInfo* Find(const std::string& srcIp) const;
+  const std::vector<std::pair<std::string, models::VMCustomizedIPInfo>>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::pair<std::string, models::VMCustomizedIPInfo>> entries_;
+};
+using SrcIpToIsConfigured = std::map<std::string, bool>;
+
+// ---- Readers of the network file's keys
+
+// Ends with status 31 when the MAC address does not parse; inPath names
+// the file in the message.
+HardwareAddr getMacFromConfigFile_LnfIc(const platform::confstore::Store& store, const std::string& inPath);
+HardwareAddr getMacFromConfigFile_LnfKf(const platform::confstore::Store& store, const std::string& inPath);
+bool isStatic_LnfIc(const platform::confstore::Store& store);
+bool isDhcp_LnfIc(const platform::confstore::Store& store);
+bool isDhcp_LnfKf(const platform::confstore::Store& store);
+
+// ---- Prep-config
+
+// Reads the file; ends with status 31 when it cannot be read or decoded.
+// Echoes the record at level 5.
+// The record is absent for a document that is null.
+std::optional<customizevm::PrepConfig> parseMetaFile(const std::string& metaFile);
+// The first NIC whose MAC address equals mac, or nullptr; its position in
+// the list goes to *index. Ends with status 31 on a missing section, a null
+// NIC entry, or a NIC before the match whose MAC address is missing or does
+// not parse.
+const models::VMCustomizedNicInfo* getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta,
+                                                      const HardwareAddr& mac, const std::string& metaFile,
+                                                      int* index = nullptr);
+// Why the chosen NIC cannot be applied (no IP entries, a null entry, a
+// missing source, target or prefix, a target, gateway or DNS server that is
+// no IP literal), or nullopt. `where` names the NIC ("NicsInfo.1") in the text.
+std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where);
+// Whether text is an IPv4 or IPv6 address literal.
+bool IsIPLiteral(const std::string& text);
+void getIpInfoFinders(const models::VMCustomizedNicInfo& nic, SrcIpToIpInfo& srcIpToIpInfo,
+                      SrcIpToIsConfigured& srcIpToIsConfigured);
+
+// ---- ifcfg rewrite without the tool
+
+std::pair<std::string, std::string> getKeywords_LnfIc(int lnfIpIndex);
+std::string getDnsKeyword_LnfIc();
+bool isAllowedGapOfIpIndex_LnfIc(int i, int gap);
+// Writes one IP entry at addAtIndex (then one further); ends with 34 past 255.
+void addIpInfo_LnfIc(platform::confstore::Store& store, const models::VMCustomizedIPInfo& ipInfo, int& addAtIndex,
+                     bool& addUniqueFields);
+// Rewrites the store's ifcfg content; ends with 34 or 36. Returns true: the
+// store is to be written back.
+bool setNicInfoFromMeta_LnfIcFallback(platform::confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                      SrcIpToIsConfigured& srcIpToIsConfigured);
+
+// ---- Through the network-manager tool
+
+// Ends with 36 or 37 unless every metaIp occurs in the network file (for
+// ifcfg also in its alias and sibling files); skipped for DHCP files.
+void confirmSrcIPsPresentInConfFile(const platform::confstore::Store& store, const std::vector<std::string>& metaIps,
+                                    const std::string& confFilePath, const std::string& confType);
+bool setNicInfoFromMeta_LnfNmcli(const std::string& confFilePath, const std::string& confType,
+                                 const std::string& gateway, const std::string& dnsIps,
+                                 const std::vector<std::string>& cidrIps);
+// Returns false: the network file is not written on this path.
+bool setNicInfoFromMeta_Lnf(const platform::confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                            SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
+                            const std::string& confType);
+
+// ---- Strategy choice and the operation
+
+bool setNicInfoFromMeta_LnfIc(platform::confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                              SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath);
+bool setNicInfoFromMeta_LnfKf(const platform::confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                              SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath);
+[[noreturn]] void setFromMetaForLnf(EditorState& state);
+
+}  // namespace sablefix
