@@ -22,7 +22,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testutil::RunResult;
@@ -74,7 +73,9 @@ const std::string kStaticIfcfg =
     "ONBOOT=yes\n"
     "IPADDR0=10.0.0.5\n"
     "PREFIX0=24\n"
-    "DESCRIPTION='uplink $PORT'\n";
+    "DESCRIPTION='uplink $PORT'\n"
+    "ETHTOOL_OPTS=\"-K $DEVICE tso off\"\n"
+    "MTU=$MTU_JUMBO\n";
 
 // ---- Running the program
 
@@ -137,7 +138,10 @@ TEST_F(SetFromMeta, IfcfgWithoutToolIsRewrittenToGoldenBytes) {
   std::string file = dir_.Write("ifcfg-eth0", kStaticIfcfg);
   chmod(file.c_str(), 0600);
   std::string prep = dir_.Write("prep.json", UsualPrep());
-  auto r = Run({"-type", "lnf_ifcfg", "-in", file, "-setFromMeta", prep}, NoTool());
+  // A variable of that name in the environment must not leak into the file.
+  Env env = NoTool();
+  env["MTU_JUMBO"] = "9000";
+  auto r = Run({"-type", "lnf_ifcfg", "-in", file, "-setFromMeta", prep}, env);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "Writing updated config to file: " + file + "\n");
   EXPECT_EQ(r.err, "");
@@ -149,9 +153,11 @@ TEST_F(SetFromMeta, IfcfgWithoutToolIsRewrittenToGoldenBytes) {
             "DEVICE=eth0\n"
             "DNS1=8.8.8.8\n"
             "DNS2=8.8.4.4\n"
+            "ETHTOOL_OPTS=\"-K \\$DEVICE tso off\"\n"
             "GATEWAY=192.168.1.1\n"
             "HWADDR=52:54:00:12:34:56\n"
             "IPADDR0=192.168.1.10\n"
+            "MTU=\"\\$MTU_JUMBO\"\n"
             "NAME=\"System eth0\"\n"
             "ONBOOT=yes\n"
             "PEERDNS=no\n"
@@ -162,8 +168,11 @@ TEST_F(SetFromMeta, IfcfgWithoutToolIsRewrittenToGoldenBytes) {
   EXPECT_THAT(Calls(), IsEmpty());
 
   // The rewritten file reads back with the values as written.
-  auto get = Run({"-type", "lnf_ifcfg", "-in", file, "-get", "DESCRIPTION", "-rawout"}, NoTool());
-  EXPECT_EQ(get.out, "uplink $PORT\n");
+  for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"DESCRIPTION", "uplink $PORT"}, {"ETHTOOL_OPTS", "-K $DEVICE tso off"}, {"NAME", "System eth0"}}) {
+    auto get = Run({"-type", "lnf_ifcfg", "-in", file, "-get", key, "-rawout"}, env);
+    EXPECT_EQ(get.out, value + "\n") << key;
+  }
 }
 
 TEST_F(SetFromMeta, ConsoleLinesOfAFallbackRunAtLevelTwo) {
@@ -563,7 +572,7 @@ TEST_F(SetFromMeta, ToolFailuresEndWithTheirOwnStatus) {
     size_t modsRun;  // connection-modify calls made, the failing one's retries included
   } cases[] = {
       {"ipv4.addresses:4", 51,
-       "Failed to update IPs:[192.168.1.10/24] for connection:[eth0]. Got error:[exit status 1], output:[Error: "
+       "Failed to update IPs:[[192.168.1.10/24]] for connection:[eth0]. Got error:[exit status 1], output:[Error: "
        "injected failure 4 of 4 for 'ipv4.addresses'.\n]\n",
        4},
       {"ipv4.gateway:4", 52,
@@ -607,7 +616,9 @@ TEST_F(SetFromMeta, ToolFailuresEndWithTheirOwnStatus) {
     for (const auto& call : calls) mods += !call.empty() && call[0] == "conn";
     EXPECT_EQ(mods, c.modsRun);
     // The failing change is the last one tried: nothing runs after it.
-    if (c.modsRun > 0) EXPECT_EQ(calls.back()[3], c.fail.substr(0, c.fail.find(':')));
+    if (c.modsRun > 0) {
+      EXPECT_EQ(calls.back()[3], c.fail.substr(0, c.fail.find(':')));
+    }
     EXPECT_EQ(testutil::ReadFile(files[i]), kStaticIfcfg);
   }
 }
@@ -650,7 +661,9 @@ class SetFromMetaKeyfile : public SetFromMeta {
     realBefore_ = Listing(kKeyfileDir);
   }
   void TearDown() override {
-    if (KeyfileNamespaceWorks()) EXPECT_EQ(Listing(kKeyfileDir), realBefore_) << "the real directory changed";
+    if (KeyfileNamespaceWorks()) {
+      EXPECT_EQ(Listing(kKeyfileDir), realBefore_) << "the real directory changed";
+    }
   }
 
   RunResult RunKeyfile(const std::string& name, const Argv& extra, const Env& env) {
