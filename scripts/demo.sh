@@ -28,3 +28,12 @@ cat app.ini; echo
 run -type env -in app.env -set PORT -value 9090 -vtype int -out app.yaml.out.env
 cat app.yaml.out.env; echo
 run -in app.toml -set port -value not-a-number -vtype int
+
+# Set-from-meta on a guest without the network-manager tool: sablefix
+# rewrites the ifcfg file itself. `which` stays reachable, nmcli does not.
+mkdir -p nobin && ln -s "$(command -v which)" nobin/which
+echo "\$ sablefix -type lnf_ifcfg -in ifcfg-eth0 -setFromMeta prep.json -debug 2 OS_ID=rhel8"
+PATH=$work/nobin "$bin" -type lnf_ifcfg -in ifcfg-eth0 -setFromMeta prep.json -debug 2 OS_ID=rhel8 \
+  || echo "(exit status $?)"
+echo
+cat ifcfg-eth0

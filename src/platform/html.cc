@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace platform::html {
 namespace {
 
@@ -23,26 +25,6 @@ constexpr std::array<char32_t, 32> kC1Remap = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUTF8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 const NamedReference* FindNamed(std::string_view name) {
   const auto* end = std::end(kNamed);
@@ -81,11 +63,11 @@ std::size_t DecodeNumeric(std::string_view s, std::size_t at, std::string& out) 
 
   char32_t cp = value;
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    cp = kReplacement;
+    cp = utf8::kReplacement;
   } else if (cp >= 0x80 && cp <= 0x9F) {
     cp = kC1Remap[cp - 0x80];
   }
-  AppendUTF8(out, cp);
+  utf8::Append(out, cp);
   return p - at;
 }
 
@@ -109,8 +91,8 @@ std::size_t DecodeNamed(std::string_view s, std::size_t at, std::string& out) {
     ref = FindNamed(s.substr(start, len));
   }
   if (ref == nullptr) return 0;
-  AppendUTF8(out, ref->first);
-  if (ref->second != 0) AppendUTF8(out, ref->second);
+  utf8::Append(out, ref->first);
+  if (ref->second != 0) utf8::Append(out, ref->second);
   return 1 + name_len;
 }
 
@@ -153,7 +135,7 @@ std::string EscapeText(std::string_view text) {
       case '+': out += "&#43;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '\0': AppendUTF8(out, kReplacement); break;
+      case '\0': utf8::Append(out, utf8::kReplacement); break;
       default: out.push_back(c);
     }
   }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/utf8.h"
+
 namespace platform {
 namespace {
 
@@ -145,41 +147,7 @@ bool EqualFold(std::string_view s, std::string_view lower_word) {
   return true;
 }
 
-// ---- UTF-8 and printability for Quote ----
-
-// Decodes one rune at s[i]; returns kBadRune with width 1 for a byte that does not
-// start a well-formed sequence (overlong, surrogate, beyond U+10FFFF, cut).
-constexpr char32_t kBadRune = 0xFFFFFFFF;
-
-char32_t DecodeRune(std::string_view s, std::size_t i, std::size_t& width) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  auto cont = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
-    return i + k < s.size() && b(k) >= lo && b(k) <= hi;
-  };
-  unsigned c0 = b(0);
-  width = 1;
-  if (c0 < 0x80) return c0;
-  if (c0 >= 0xC2 && c0 <= 0xDF) {
-    if (!cont(1)) return kBadRune;
-    width = 2;
-    return ((c0 & 0x1F) << 6) | (b(1) & 0x3F);
-  }
-  if (c0 >= 0xE0 && c0 <= 0xEF) {
-    unsigned lo = c0 == 0xE0 ? 0xA0 : 0x80;
-    unsigned hi = c0 == 0xED ? 0x9F : 0xBF;
-    if (!cont(1, lo, hi) || !cont(2)) return kBadRune;
-    width = 3;
-    return ((c0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-  }
-  if (c0 >= 0xF0 && c0 <= 0xF4) {
-    unsigned lo = c0 == 0xF0 ? 0x90 : 0x80;
-    unsigned hi = c0 == 0xF4 ? 0x8F : 0xBF;
-    if (!cont(1, lo, hi) || !cont(2) || !cont(3)) return kBadRune;
-    width = 4;
-    return ((c0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-  return kBadRune;
-}
+// ---- Printability for Quote ----
 
 // Code points shown escaped besides the controls: separators other than the
 // ASCII blank, format characters, private use, noncharacters and the large
@@ -424,9 +392,9 @@ std::string Quote(std::string_view text) {
   out.reserve(text.size() + 2);
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t width = 1;
-    char32_t r = DecodeRune(text, i, width);
-    if (r == kBadRune) {
+    char32_t r;
+    const std::size_t width = utf8::Decode(text, i, &r);
+    if (width == 0) {
       out += "\\x";
       AppendHex(out, static_cast<unsigned char>(text[i]), 2);
       i += 1;

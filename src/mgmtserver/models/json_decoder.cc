@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "mgmtserver/models/utf8.h"
+#include "platform/utf8.h"
 
 namespace models {
 
@@ -47,9 +47,9 @@ bool FoldEquals(std::string_view key, std::string_view field) {
   for (const char f : field) {
     if (i >= key.size()) return false;
     char32_t cp;
-    std::size_t len = utf8::Decode(key, i, &cp);
+    std::size_t len = platform::utf8::Decode(key, i, &cp);
     if (len == 0) {
-      cp = utf8::kReplacement;
+      cp = platform::utf8::kReplacement;
       len = 1;
     }
     i += len;
@@ -217,12 +217,12 @@ bool JSONDecoder::ParseString(std::string* out) {
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           pos_ += 6;
         } else {
-          cp = utf8::kReplacement;
+          cp = platform::utf8::kReplacement;
         }
       } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-        cp = utf8::kReplacement;
+        cp = platform::utf8::kReplacement;
       }
-      if (out != nullptr) utf8::Append(*out, cp);
+      if (out != nullptr) platform::utf8::Append(*out, cp);
       continue;
     }
     if (c < 0x80) {
@@ -231,9 +231,9 @@ bool JSONDecoder::ParseString(std::string* out) {
       continue;
     }
     char32_t cp;
-    const std::size_t len = utf8::Decode(in_, pos_, &cp);
+    const std::size_t len = platform::utf8::Decode(in_, pos_, &cp);
     if (len == 0) {
-      if (out != nullptr) utf8::Append(*out, utf8::kReplacement);
+      if (out != nullptr) platform::utf8::Append(*out, platform::utf8::kReplacement);
       ++pos_;
     } else {
       if (out != nullptr) out->append(in_.substr(pos_, len));

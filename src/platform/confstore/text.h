@@ -43,6 +43,12 @@ char32_t NextRune(std::string_view s, std::size_t& i, std::string* out);
 // The same text with every ill-formed UTF-8 byte replaced by U+FFFD.
 std::string ValidUtf8(std::string_view s);
 
-void AppendRune(char32_t r, std::string& out);
+// A finite float's shortest text, with ".0" added where it would otherwise
+// read back as an integer.
+std::string FloatText(double f);
+
+// Whether v is a non-empty list of tables only: the writers that have
+// repeated blocks or sections write it as those.
+bool IsListOfTables(const Value& v);
 
 }  // namespace platform::confstore::text

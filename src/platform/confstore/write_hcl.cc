@@ -66,15 +66,7 @@ void AppendKey(std::string_view key, std::string& out) {
   }
 }
 
-bool IsBlockList(const Value& v) {
-  if (!v.is_list() || v.list().empty()) return false;
-  for (const Value& item : v.list()) {
-    if (!item.is_table()) return false;
-  }
-  return true;
-}
-
-bool IsBlock(const Value& v) { return v.is_table() || IsBlockList(v); }
+bool IsBlock(const Value& v) { return v.is_table() || text::IsListOfTables(v); }
 
 Error AppendExpression(const Value& v, std::string& out) {
   switch (v.kind()) {
@@ -144,7 +136,7 @@ Error AppendBody(const Table& table, int depth, std::string& out) {
   for (const auto& [key, value] : table) {
     if (value.is_table()) {
       if (Error err = block(key, value.table())) return err;
-    } else if (IsBlockList(value)) {
+    } else if (text::IsListOfTables(value)) {
       for (const Value& item : value.list()) {
         if (Error err = block(key, item.table())) return err;
       }

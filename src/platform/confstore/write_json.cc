@@ -7,55 +7,11 @@
 
 #include "platform/confstore/codec.h"
 #include "platform/confstore/text.h"
+#include "platform/json_text.h"
 #include "platform/strconv.h"
 
 namespace platform::confstore {
 namespace {
-
-void AppendString(std::string_view s, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      std::size_t start = out.size();
-      char32_t r = text::NextRune(s, i, &out);
-      if (r == 0x2028 || r == 0x2029) {
-        out.resize(start);
-        out += r == 0x2028 ? "\\u2028" : "\\u2029";
-      }
-      continue;
-    }
-    ++i;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '<': case '>': case '&':
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
-        break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-std::string FloatText(double f) {
-  std::string s = FormatFloat(f);
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
-}
 
 Error AppendValue(const Value& v, int depth, std::string& out);
 Error AppendTable(const Table& table, int depth, std::string& out);
@@ -68,7 +24,7 @@ Error AppendValue(const Value& v, int depth, std::string& out) {
       out += "null";
       return std::nullopt;
     case Value::Kind::kText:
-      AppendString(v.text(), out);
+      json::AppendString(out, v.text());
       return std::nullopt;
     case Value::Kind::kBool:
       out += v.boolean() ? "true" : "false";
@@ -80,10 +36,10 @@ Error AppendValue(const Value& v, int depth, std::string& out) {
       if (!std::isfinite(v.floating())) {
         return "json: unsupported value: " + FormatFloat(v.floating());
       }
-      out += FloatText(v.floating());
+      out += text::FloatText(v.floating());
       return std::nullopt;
     case Value::Kind::kTime:
-      AppendString(FormatRFC3339Nano(v.time()), out);
+      json::AppendString(out, FormatRFC3339Nano(v.time()));
       return std::nullopt;
     case Value::Kind::kDuration:
       out += std::to_string(v.duration().count());
@@ -119,7 +75,7 @@ Error AppendTable(const Table& table, int depth, std::string& out) {
   std::size_t n = 0;
   for (const auto& [key, item] : table) {
     Indent(depth + 1, out);
-    AppendString(key, out);
+    json::AppendString(out, key);
     out += ": ";
     if (Error err = AppendValue(item, depth + 1, out)) return err;
     out += ++n < table.size() ? ",\n" : "\n";

@@ -66,15 +66,7 @@ std::string DottedPath(const std::vector<std::string>& path) {
   return out;
 }
 
-bool IsArrayOfTables(const Value& v) {
-  if (!v.is_list() || v.list().empty()) return false;
-  for (const Value& item : v.list()) {
-    if (!item.is_table()) return false;
-  }
-  return true;
-}
-
-bool IsSection(const Value& v) { return v.is_table() || IsArrayOfTables(v); }
+bool IsSection(const Value& v) { return v.is_table() || text::IsListOfTables(v); }
 
 // Offset date-times exist for four-digit years only; others stay texts.
 bool IsTomlDateTime(const std::string& s) {
@@ -105,9 +97,7 @@ void AppendInline(const Value& v, std::string& out) {
       } else if (std::isinf(f)) {
         out += f > 0 ? "inf" : "-inf";
       } else {
-        std::string s = FormatFloat(f);
-        if (s.find_first_of(".e") == std::string::npos) s += ".0";
-        out += s;
+        out += text::FloatText(f);
       }
       return;
     }

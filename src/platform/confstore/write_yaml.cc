@@ -121,9 +121,7 @@ void AppendInline(const Value& v, std::string& out) {
       } else if (std::isinf(f)) {
         out += f > 0 ? ".inf" : "-.inf";
       } else {
-        std::string s = FormatFloat(f);
-        if (s.find_first_of(".e") == std::string::npos) s += ".0";
-        out += s;
+        out += text::FloatText(f);
       }
       return;
     }

@@ -34,6 +34,15 @@ std::string Sprintf(const char* format, ...) {
   return s;
 }
 
+std::string Join(const std::vector<std::string>& items, const std::string& sep) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
 void _log(unsigned lvl, const std::string& msg) {
   if (lvl <= DebugLevel) Out(std::to_string(lvl) + "> " + msg + "\n");
 }

@@ -68,4 +68,7 @@ void printVersion();
 // printf into a std::string.
 std::string Sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The items with sep between each two.
+std::string Join(const std::vector<std::string>& items, const std::string& sep);
+
 }  // namespace sablefix

@@ -16,15 +16,6 @@ const RetryOptions kModifyRetry{4, 1s, 15s, {}};
 
 constexpr const char* kVersionPrefix = "nmcli tool, version";
 
-std::string Join(const std::vector<std::string>& items, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
 // A list as our console lines show it: "[a b c]".
 std::string ListText(const std::vector<std::string>& items) {
   std::string text = "[";

@@ -12,6 +12,8 @@
 
 #include "platform/confstore/file_io.h"
 #include "platform/strconv.h"
+#include "platform/utf8.h"
+#include "tools/sablefix/console.h"
 #include "tools/sablefix/nmcli.h"
 
 namespace sablefix {
@@ -23,15 +25,6 @@ namespace {
 using platform::confstore::Error;
 using platform::confstore::Store;
 using platform::confstore::Value;
-
-std::string Join(const std::vector<std::string>& items, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
 
 std::vector<std::string> SplitAll(const std::string& text, char sep) {
   std::vector<std::string> parts;
@@ -296,9 +289,12 @@ std::string QuoteASCII(std::string_view text) {
       ++i;
       continue;
     }
-    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    char32_t r = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-    for (size_t k = 1; k < len && i + k < q.size(); ++k) r = (r << 6) | (static_cast<unsigned char>(q[i + k]) & 0x3F);
+    char32_t r;
+    size_t len = platform::utf8::Decode(q, i, &r);
+    if (len == 0) {  // cannot happen, as said above; keeps the loop going all the same
+      r = platform::utf8::kReplacement;
+      len = 1;
+    }
     AppendRuneEscape(out, r);
     i += len;
   }

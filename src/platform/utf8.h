@@ -1,17 +1,20 @@
-// UTF-8 helpers shared by the JSON reader and writer.
+// UTF-8 decoding and encoding, one code point at a time. Inline, as Quote and
+// the format writers call them character by character.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace models::utf8 {
+namespace platform::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
 // The length (1 to 4) of the well-formed UTF-8 sequence that starts at
 // text[i], storing its code point in *cp; 0 when text[i] starts none (stray
 // continuation byte, overlong form, surrogate, beyond U+10FFFF, truncated).
+// Callers then step over that one byte, so each byte of a bad sequence is
+// replaced or escaped on its own.
 inline std::size_t Decode(std::string_view text, std::size_t i, char32_t* cp) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char b0 = byte(i);
@@ -42,6 +45,7 @@ inline std::size_t Decode(std::string_view text, std::size_t i, char32_t* cp) {
   return len;
 }
 
+// Appends the UTF-8 form of cp, which must be at most U+10FFFF.
 inline void Append(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -60,4 +64,4 @@ inline void Append(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace models::utf8
+}  // namespace platform::utf8

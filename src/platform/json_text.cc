@@ -1,0 +1,60 @@
+#include "platform/json_text.h"
+
+#include "platform/utf8.h"
+
+namespace platform::json {
+
+void AppendString(std::string& out, std::string_view text, StringStyle style) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      char32_t cp;
+      const std::size_t len = utf8::Decode(text, i, &cp);
+      if (len == 0) {
+        out += style.escape_bad_bytes ? "\\ufffd" : "\xEF\xBF\xBD";
+        ++i;
+      } else if (cp == 0x2028 || cp == 0x2029) {
+        out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+        i += len;
+      } else {
+        out.append(text.substr(i, len));
+        i += len;
+      }
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\b':
+        if (style.short_bf) {
+          out += "\\b";
+          continue;
+        }
+        break;
+      case '\f':
+        if (style.short_bf) {
+          out += "\\f";
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+}  // namespace platform::json

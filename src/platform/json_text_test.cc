@@ -1,0 +1,42 @@
+#include "platform/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform::json {
+namespace {
+
+std::string Literal(std::string_view text, StringStyle style = {}) {
+  std::string out = "x";  // appends, never replaces
+  AppendString(out, text, style);
+  return out.substr(1);
+}
+
+TEST(JsonString, EscapesQuotesBackslashAndLineEnds) {
+  EXPECT_EQ(Literal("a\"b\\c\n\r\t"), R"("a\"b\\c\n\r\t")");
+}
+
+TEST(JsonString, EscapesHtmlCharactersAndOtherControls) {
+  EXPECT_EQ(Literal("<a&b>"), R"("\u003ca\u0026b\u003e")");
+  EXPECT_EQ(Literal(std::string("\x00\x01\x1f\x7f", 4)), "\"\\u0000\\u0001\\u001f\x7f\"");
+}
+
+TEST(JsonString, EscapesLineAndParagraphSeparatorsAndKeepsOtherText) {
+  EXPECT_EQ(Literal("\u2028\u2029"), R"("\u2028\u2029")");
+  EXPECT_EQ(Literal("\u00e9\u20ac\U0001F600"), "\"\u00e9\u20ac\U0001F600\"");
+}
+
+TEST(JsonString, BackspaceAndFormFeedFollowTheStyle) {
+  EXPECT_EQ(Literal("\b\f"), R"("\u0008\u000c")");
+  EXPECT_EQ(Literal("\b\f", {.short_bf = true}), R"("\b\f")");
+}
+
+TEST(JsonString, BadBytesFollowTheStyle) {
+  // One replacement for each byte of a truncated sequence.
+  EXPECT_EQ(Literal("a\xe2\x82" "b"), "\"a\xef\xbf\xbd\xef\xbf\xbd" "b\"");
+  EXPECT_EQ(Literal("a\xe2\x82" "b", {.escape_bad_bytes = true}), R"("a\ufffd\ufffdb")");
+}
+
+}  // namespace
+}  // namespace platform::json
