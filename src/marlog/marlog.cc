@@ -10,7 +10,7 @@
 #include "marlog/marlog_testing.h"
 #include "platform/clock.h"
 #include "platform/flags.h"
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 namespace marlog::internal {
 namespace {

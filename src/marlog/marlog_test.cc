@@ -15,7 +15,7 @@
 #include "marlog/marlog_testing.h"
 #include "marlog/test_support.h"
 #include "platform/flags.h"
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 namespace marlog {
 namespace {

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 namespace platform::flags {
 namespace {

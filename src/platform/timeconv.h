@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/confstore/codec.h"
 
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 namespace platform::confstore {
 

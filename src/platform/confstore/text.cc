@@ -1,6 +1,6 @@
 #include "platform/confstore/text.h"
 
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 #include "platform/utf8.h"
 
 namespace platform::confstore::text {

@@ -5,7 +5,7 @@
 
 #include "platform/confstore/codec.h"
 #include "platform/confstore/text.h"
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 namespace platform::confstore {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/confstore/codec.h"
 #include "platform/confstore/text.h"
 #include "platform/json_text.h"
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 namespace platform::confstore {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/confstore/codec.h"
 #include "platform/confstore/text.h"
 #include "platform/confstore/yaml_scalar.h"
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 namespace platform::confstore {
 namespace {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/confstore/file_io.h"
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 #include "platform/timeconv.h"
 
 namespace sablefix {

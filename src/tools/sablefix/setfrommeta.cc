@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/confstore/file_io.h"
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 #include "platform/utf8.h"
 #include "tools/sablefix/console.h"
 #include "tools/sablefix/nmcli.h"

@@ -1,4 +1,4 @@
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using K = ConvError;
 
-TEST(StrconvParseBool, AcceptsExactlyTheSpellings) {
+TEST(TextconvParseBool, AcceptsExactlyTheSpellings) {
   for (const char* t : {"1", "t", "T", "TRUE", "true", "True"}) {
     EXPECT_EQ(ParseBool(t), std::optional<bool>(true)) << t;
   }
@@ -40,7 +40,7 @@ struct IntCase {
   ConvError kind;
 };
 
-TEST(StrconvParseInt, Table) {
+TEST(TextconvParseInt, Table) {
   const std::vector<IntCase> cases = {
       // Plain decimal and signs.
       {"0", 0, 64, 0, K::kNone},
@@ -125,7 +125,7 @@ TEST(StrconvParseInt, Table) {
   }
 }
 
-TEST(StrconvParseUint, RangesAndSigns) {
+TEST(TextconvParseUint, RangesAndSigns) {
   struct Case {
     const char* text;
     int bits;
@@ -152,7 +152,7 @@ TEST(StrconvParseUint, RangesAndSigns) {
   }
 }
 
-TEST(StrconvErrors, TextsNameTheInputQuoted) {
+TEST(TextconvErrors, TextsNameTheInputQuoted) {
   EXPECT_EQ(ParseInt("abc", 0, 64).error, "parsing \"abc\": invalid syntax");
   EXPECT_EQ(ParseInt("99999999999", 0, 32).error, "parsing \"99999999999\": value out of range");
   EXPECT_EQ(ParseInt("-99999999999", 0, 32).error, "parsing \"-99999999999\": value out of range");
@@ -169,7 +169,7 @@ struct FloatCase {
   ConvError kind;
 };
 
-TEST(StrconvParseFloat, Table) {
+TEST(TextconvParseFloat, Table) {
   const std::vector<FloatCase> cases = {
       {"1", 1, K::kNone},
       {"-1.5", -1.5, K::kNone},
@@ -236,7 +236,7 @@ TEST(StrconvParseFloat, Table) {
   }
 }
 
-TEST(StrconvParseFloat, SpecialValuesIgnoreCase) {
+TEST(TextconvParseFloat, SpecialValuesIgnoreCase) {
   for (const char* t : {"inf", "Inf", "+Inf", "INF", "infinity", "+Infinity", "INFINITY"}) {
     auto r = ParseFloat(t);
     EXPECT_TRUE(r.ok()) << t;
@@ -255,7 +255,7 @@ TEST(StrconvParseFloat, SpecialValuesIgnoreCase) {
   EXPECT_TRUE(std::signbit(ParseFloat("-0").value));
 }
 
-TEST(StrconvFormatFloat, Layout) {
+TEST(TextconvFormatFloat, Layout) {
   const std::vector<std::pair<double, std::string>> cases = {
       {0.0, "0"},
       {-0.0, "-0"},
@@ -290,7 +290,7 @@ TEST(StrconvFormatFloat, Layout) {
   }
 }
 
-TEST(StrconvFormatFloat, ReadsBackBitForBit) {
+TEST(TextconvFormatFloat, ReadsBackBitForBit) {
   std::mt19937_64 rng(12345);
   for (int i = 0; i < 20000; ++i) {
     double v = std::bit_cast<double>(rng());
@@ -302,7 +302,7 @@ TEST(StrconvFormatFloat, ReadsBackBitForBit) {
   }
 }
 
-TEST(StrconvQuote, Escapes) {
+TEST(TextconvQuote, Escapes) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", R"("")"},
       {"abc", R"("abc")"},
@@ -341,7 +341,7 @@ struct EditorIntCase {
   std::int64_t want64;
 };
 
-TEST(StrconvEditorInts, TrailingZeroFractionAndRanges) {
+TEST(TextconvEditorInts, TrailingZeroFractionAndRanges) {
   const std::vector<EditorIntCase> cases = {
       {"12", true, 12, true, 12},
       {"12.0", true, 12, true, 12},
@@ -389,7 +389,7 @@ TEST(StrconvEditorInts, TrailingZeroFractionAndRanges) {
   }
 }
 
-TEST(StrconvEditorConversions, ErrorsNameTheTextAsGiven) {
+TEST(TextconvEditorConversions, ErrorsNameTheTextAsGiven) {
   EXPECT_EQ(ToInt("12.5").error, "parsing \"12.5\": invalid syntax");
   EXPECT_EQ(ToInt32("2147483648.0").error, "parsing \"2147483648.0\": value out of range");
   EXPECT_EQ(ToInt32("2147483648.0").kind, K::kRange);
@@ -397,7 +397,7 @@ TEST(StrconvEditorConversions, ErrorsNameTheTextAsGiven) {
   EXPECT_EQ(ToBool("yes").error, "parsing \"yes\": invalid syntax");
 }
 
-TEST(StrconvEditorConversions, BoolAndFloat) {
+TEST(TextconvEditorConversions, BoolAndFloat) {
   EXPECT_TRUE(ToBool("T").ok());
   EXPECT_TRUE(ToBool("T").value);
   EXPECT_TRUE(ToBool("0").ok());

@@ -1,4 +1,4 @@
-#include "platform/strconv.h"
+#include "platform/textconv.h"
 
 #include <algorithm>
 #include <charconv>
