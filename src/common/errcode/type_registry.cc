@@ -23,7 +23,7 @@ std::optional<std::string> TypeRegistry::RegisterName(std::string name,
 }
 
 const ErrorCode* TypeRegistry::Find(std::string_view name) const {
-  const auto it = by_name_.find(name);
+  const auto it = by_name_.find(std::string(name));
   return it == by_name_.end() ? nullptr : it->second.get();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 
 #include "common/errcode/errcode.h"
 
@@ -27,8 +28,10 @@ class TypeRegistry {
   std::size_t size() const { return by_name_.size(); }
 
  private:
-  std::map<std::string, std::shared_ptr<const ErrorCode>, std::less<>> by_name_;
-  std::map<std::type_index, std::string> by_type_;
+  // Hashed: every program fills these with the whole catalogue at start-up,
+  // and ordered lookups on long type names cost a noticeable share of it.
+  std::unordered_map<std::string, std::shared_ptr<const ErrorCode>> by_name_;
+  std::unordered_map<std::type_index, std::string> by_type_;
 };
 
 // The process-wide registry.
