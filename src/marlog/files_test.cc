@@ -327,6 +327,32 @@ TEST_F(MarlogExits, FatalRecord) {
   }
 }
 
+// A file that fails while the FATAL dumps are written reports the error and
+// the process still ends with the FATAL status, not the file-error one.
+TEST_F(MarlogExits, FileErrorWhileFinishingFatal) {
+  testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
+  const std::string info = log_dir + "/" + kInfoFile;
+  auto limit = [&]() -> rlim_t {
+    // Longer than the FATAL record plus the dump, so the new FATAL file takes
+    // both while the older files cannot take the FATAL record whole.
+    Logln(Severity::kError, "a setup record that is long enough");
+    struct stat st;
+    stat(info.c_str(), &st);
+    return static_cast<rlim_t>(st.st_size) + 5;
+  };
+  std::string exits;
+  for (const char* sev : {"ERROR", "WARNING", "INFO"})
+    exits += "log: exiting because of error: write " + log_dir + "/tool.web1.ops.log." + sev +
+             ".20240102-030405.4242: File too large\n";
+  EXPECT_EXIT(WithFileSizeLimit(limit, [] { Logln(Severity::kFatal, "dead"); }),
+              testing::ExitedWithCode(255),
+              "^E0102 [^\n]*\\] a setup record that is long enough\n"
+              "F0102 [^\n]*\\] dead\nTHIS THREAD\n" +
+                  exits + "$");
+  EXPECT_THAT(ReadFile(log_dir + "/tool.web1.ops.log.FATAL.20240102-030405.4242"),
+              testing::EndsWith("] dead\nALL THREADS\n"));
+}
+
 TEST_F(MarlogExits, FatalRecordToStderrOnly) {
   testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
   Option("logtostderr", "true");

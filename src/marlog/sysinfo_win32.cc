@@ -149,8 +149,13 @@ std::unique_ptr<File> CreateLogFile(const std::string& path, std::string* error)
 void ReplaceSymlink(const std::string& link_path, const std::string& target) {
   ::DeleteFileA(link_path.c_str());
   // Needs the link right or developer mode; without either the link is skipped.
-  ::CreateSymbolicLinkA(link_path.c_str(), target.c_str(),
-                        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  if (!::CreateSymbolicLinkA(link_path.c_str(), target.c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+      ::GetLastError() == ERROR_INVALID_PARAMETER) {
+    // Releases before the unprivileged flag existed refuse it outright, even
+    // for an account that holds the link right.
+    ::CreateSymbolicLinkA(link_path.c_str(), target.c_str(), 0);
+  }
 }
 
 std::string StackDump(bool /*all_threads*/) {

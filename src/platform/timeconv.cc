@@ -116,7 +116,7 @@ bool StartsWithFold(std::string_view s, std::string_view word) {
 //   %H hour 0-23        %I hour 1-12 with %p AM/PM
 //   %M 2-digit minute   %S 2-digit second, optionally followed by a fraction
 //   %f optional fraction; %l %u %n exactly 3, 6, 9 fraction digits
-//   %z -0700   %q Z or -0700   %Q Z or -07:00   %Z zone abbreviation
+//   %z -0700   %o -07:00   %q Z or -0700   %Q Z or -07:00   %Z zone abbreviation
 struct Fields {
   std::int64_t year = 0;
   int month = 1, day = 1, hour = 0, minute = 0, second = 0, nanos = 0;
@@ -269,6 +269,7 @@ bool Apply(std::string_view layout, std::string_view value, Fields& f) {
       case 'u': ok = in.Fraction(6, f.nanos); break;
       case 'n': ok = in.Fraction(9, f.nanos); break;
       case 'z': ok = in.Offset(false, f.offset); break;
+      case 'o': ok = in.Offset(true, f.offset); break;
       case 'q':
       case 'Q':
         if (in.Literal("Z")) {
@@ -300,6 +301,7 @@ constexpr std::string_view kLayouts[] = {
     "%a %b %e %H:%M:%S %Z %Y",      // Unix date
     "%a %b %d %H:%M:%S %z %Y",      // with numeric zone before the year
     "%Y-%m-%d %H:%M:%S%f %z %Z",    //
+    "%Y-%m-%d %H:%M:%S %o",         //
     "%Y-%m-%d %H:%M:%S %z",         //
     "%Y-%m-%d %H:%M:%S%Q",          //
     "%Y-%m-%d %H:%M:%S",            //

@@ -298,6 +298,56 @@ TEST_F(SetFromMeta, IfcfgThroughToolRunsTheFiveChangesInOrder) {
   }
 }
 
+TEST_F(SetFromMeta, ConsoleLinesOfAToolRunAtLevelTwo) {
+  std::string file = dir_.Write("ifcfg-eth0", kStaticIfcfg);
+  std::string alias = dir_.Write("ifcfg-eth0:1", "DEVICE=eth0:1\nIPADDR=10.0.0.6\n");
+  std::string prep = dir_.Write(
+      "prep.json", Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10", 24, "192.168.1.1", "8.8.8.8"),
+                                        IpJson("10.0.0.6", "192.168.1.11", 24)})}));
+  auto r = Run({"-debug", "2", "-type", "lnf_ifcfg", "-in", file, "-setFromMeta", prep}, WithTool());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "2> Performing setFromMeta operation\n"
+            "2> Reading LNF:[" + file + "], with content from meta:[" + prep + "] and args[], and setting to LNF:[" +
+                file + "]\n"
+            "2> Found NicInfo:[true]\n"
+            "2> Reading config files:[[" + file + " " + alias + "]].\n"
+            "2> Setting custom IP using nmcli\n"
+            "2> Executing - nmcli [conn mod eth0 ipv4.addresses 192.168.1.10/24,192.168.1.11/24]\n"
+            "2> Executing - nmcli [conn mod eth0 ipv4.gateway 192.168.1.1]\n"
+            "2> Executing - nmcli [conn mod eth0 ipv4.dns 8.8.8.8,]\n"
+            "2> Executing - nmcli [conn mod eth0 ipv4.ignore-auto-dns true]\n"
+            "2> Executing - nmcli [conn mod eth0 ipv4.method manual]\n"
+            "2> Completed setting nic info from meta to LNF conf file\n");
+  EXPECT_EQ(testutil::ReadFile(file), kStaticIfcfg);
+}
+
+TEST_F(SetFromMeta, AddressCheckIsOnTextAndSkippedForDhcp) {
+  const std::string prep = Prep({NicJson(kMac, {IpJson("10.0.0.1", "192.168.1.10", 24, "192.168.1.1", "8.8.8.8")})});
+  struct Case {
+    std::string name;
+    std::string file;
+    int status;
+  } cases[] = {
+      {"source inside a longer address", "HWADDR=52:54:00:12:34:56\nBOOTPROTO=none\nIPADDR=10.0.0.12\n", 0},
+      {"dhcp without the source", "HWADDR=52:54:00:12:34:56\nBOOTPROTO=dhcp\n", 0},
+      {"DHCP in capitals", "HWADDR=52:54:00:12:34:56\nBOOTPROTO=DHCP\n", 0},
+      {"static without the source", "HWADDR=52:54:00:12:34:56\nBOOTPROTO=static\nIPADDR=10.0.0.2\n", 36},
+      {"no boot protocol, without the source", "HWADDR=52:54:00:12:34:56\nIPADDR=10.0.0.2\n", 36},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string file = dir.Write("ifcfg-eth0", c.file);
+    std::string prepFile = dir.Write("prep.json", prep);
+    fs::remove(state_.path() + "/calls.log");
+    auto r = Run({"-type", "lnf_ifcfg", "-in", file, "-setFromMeta", prepFile}, WithTool());
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(Calls().size(), c.status == 0 ? 7u : 0u);
+    EXPECT_EQ(testutil::ReadFile(file), c.file);
+  }
+}
+
 TEST_F(SetFromMeta, AliasIfcfgWithToolIsLeftAlone) {
   // A ":" in a directory name makes no alias file.
   std::string file = dir_.Write("net:old/ifcfg-eth0:1", "DEVICE=eth0:1\nHWADDR=52:54:00:12:34:56\nIPADDR=10.0.0.5\n");

@@ -34,6 +34,11 @@ std::string FileError(const char* op, const std::string& path, int err) {
 
 // The whole file, or the failure's text in *error.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
+  // The system would stop the name at the first NUL and open another file.
+  if (path.find('\0') != std::string::npos) {
+    *error = FileError("open", path, EINVAL);
+    return std::nullopt;
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_BINARY);

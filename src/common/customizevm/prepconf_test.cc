@@ -12,6 +12,8 @@
 #include <ostream>
 #include <string>
 
+#include "common/errcode/catalogue.h"
+
 namespace customizevm {
 namespace {
 
@@ -389,6 +391,18 @@ TEST_F(ReaderTest, DirectoryIsAReadError) {
   EXPECT_FALSE(r.prepConf.has_value());
   ASSERT_NE(r.ec, nullptr);
   ExpectLoggedOnce("read " + dir_ + ": is a directory");
+}
+
+TEST_F(ReaderTest, PathWithNulOpensNothing) {
+  // The part before the NUL names a readable, valid file; it must not be read.
+  const std::string valid = Write("conf.json", "{}");
+  const std::string path = valid + std::string(1, '\0') + "x";
+  const PrepConfResult r = Read(path);
+  EXPECT_FALSE(r.prepConf.has_value());
+  ASSERT_NE(r.ec, nullptr);
+  ExpectLoggedOnce("open " + path + ": invalid argument");
+  const auto& err = dynamic_cast<const errcode::GeneratePrepConfFromFileFailedError&>(*r.ec);
+  EXPECT_EQ(err.KVMap.at("FilePath"), path);
 }
 
 TEST_F(ReaderTest, SyntaxErrorLogsTheDecoderText) {

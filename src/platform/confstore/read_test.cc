@@ -132,6 +132,10 @@ TEST(TomlReaderTest, Errors) {
   MustFail("toml", "{\"json\": 1}");
   MustFail("toml", "s = \"\xff\"\n");
   EXPECT_TRUE(MustParse("toml", "").empty());
+  // A table header naming no key is a parse error, not a crash.
+  for (const char* doc : {"[!", "[ !]\n", "[#]\n", "[\xc3\xa9]\n", "[\xdb\x8a", "[[\xdb\x8a]]\n", "[[=]]\n"}) {
+    EXPECT_THAT(MustFail("toml", doc), HasSubstr("expected bare key starting character")) << doc;
+  }
 }
 
 // ---- YAML

@@ -13,22 +13,59 @@ using Path = std::vector<std::string>;
 
 Path KeyPath(std::string_view key) { return text::Split(ToLowerAscii(key), '.'); }
 
+std::string Join(const Path& path, std::size_t from, std::size_t to) {
+  std::string key = path[from];
+  for (std::size_t i = from + 1; i < to; ++i) key += "." + path[i];
+  return key;
+}
+
 // Finds path[from..] in t. A file key may itself hold dots ("a.b" in JSON),
 // so at each level the longest run of path parts that names a key is tried
 // first. Each table is entered at most once per path position, so the work
-// stays bounded by the file's size times the key's length.
-const Value* Search(const Table& t, const Path& path, std::size_t from) {
+// stays bounded by the file's size times the key's length. When `keys` is
+// given, it receives the file's keys along the path found.
+const Value* Search(const Table& t, const Path& path, std::size_t from,
+                    std::vector<std::string>* keys = nullptr) {
   for (std::size_t n = path.size(); n > from; --n) {
-    std::string key = path[from];
-    for (std::size_t i = from + 1; i < n; ++i) key += "." + path[i];
-    auto it = t.find(key);
+    auto it = t.find(Join(path, from, n));
     if (it == t.end()) continue;
+    if (keys) keys->push_back(it->first);
     if (n == path.size()) return &it->second;
     if (it->second.is_table()) {
-      if (const Value* found = Search(it->second.table(), path, n)) return found;
+      if (const Value* found = Search(it->second.table(), path, n, keys)) return found;
     }
+    if (keys) keys->pop_back();
   }
   return nullptr;
+}
+
+// The keys a set of path lands on: the file's own spelling where the file
+// holds the key, or a key on its way, under a dotted name; else one key per
+// part. Setting "a.b" over a file key "a.b" must replace that key: a new
+// table "a" beside it would be written too, and the old value would win on
+// the next read.
+Path SetKeys(const Table& file, const Path& path) {
+  Path keys;
+  if (Search(file, path, 0, &keys)) return keys;
+  keys.clear();
+  const Table* t = &file;
+  std::size_t from = 0;
+  while (from < path.size()) {
+    std::size_t take = 1;
+    const Table* next = nullptr;
+    for (std::size_t n = path.size() - 1; t != nullptr && n > from; --n) {
+      auto it = t->find(Join(path, from, n));
+      if (it != t->end()) {
+        take = n - from;
+        next = it->second.is_table() ? &it->second.table() : nullptr;
+        break;
+      }
+    }
+    keys.push_back(Join(path, from, from + take));
+    from += take;
+    t = next;
+  }
+  return keys;
 }
 
 const Value* Search(const Table& t, const Path& path) { return Search(t, path, 0); }
@@ -96,7 +133,7 @@ bool Store::InConfig(std::string_view key) const {
 }
 
 void Store::Set(std::string_view key, Value value) {
-  Path path = KeyPath(key);
+  Path path = SetKeys(config_, KeyPath(key));
   Table* table = &override_;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
     Value& slot = (*table)[path[i]];

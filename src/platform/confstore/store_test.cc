@@ -107,6 +107,47 @@ TEST(StoreTest, FileKeysHoldingDots) {
   EXPECT_FALSE(s.InConfig("x.y"));
 }
 
+// A key the file spells with dots is the key a set replaces: the written file
+// holds the new value once, and it is what the next read finds.
+TEST(StoreTest, SetOverADottedFileKeyReplacesIt) {
+  struct Case {
+    const char* type;
+    const char* file;
+    const char* key;
+    const char* want;  // the file as written back
+  };
+  const Case cases[] = {
+      {"yaml", "logging.level: info\nother: 1\n", "Logging.Level",
+       "logging.level: debug\nother: 1\n"},
+      {"json", R"({"a.b": {"c": 1, "d": 2}})", "a.b.c", "{\n  \"a.b\": {\n    \"c\": \"debug\",\n    \"d\": 2\n  }\n}"},
+      // A key new to the file goes into the dotted table on its way.
+      {"json", R"({"a.b": {"c": 1}})", "a.b.e", "{\n  \"a.b\": {\n    \"c\": 1,\n    \"e\": \"debug\"\n  }\n}"},
+      // A dotted text in the way becomes a table, as an undotted one would.
+      {"json", R"({"a.b": 1})", "a.b.c", "{\n  \"a.b\": {\n    \"c\": \"debug\"\n  }\n}"},
+      {"ini", "[s]\nb.c=1\n", "s.b.c", "[s.b]\nc=debug\n"},
+      {"env", "A.B=1\nC=2\n", "a.b", "A.B=debug\nC=2\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("config");
+    WriteFile(path, c.file);
+    Store s;
+    s.SetConfigType(c.type);
+    s.SetConfigFile(path);
+    ASSERT_FALSE(s.ReadInConfig()) << c.type;
+    s.Set(c.key, Value("debug"));
+    EXPECT_EQ(s.Get(c.key), Value("debug")) << c.type << " " << c.file;
+    ASSERT_FALSE(s.WriteConfigAs(path)) << c.type;
+    EXPECT_EQ(ReadFile(path), c.want) << c.type << " " << c.file;
+
+    Store again;
+    again.SetConfigType(c.type);
+    again.SetConfigFile(path);
+    ASSERT_FALSE(again.ReadInConfig()) << c.type;
+    EXPECT_EQ(again.Get(c.key), Value("debug")) << c.type << " " << c.file;
+  }
+}
+
 TEST(StoreTest, ReadErrors) {
   TempDir dir;
   Store s;

@@ -574,7 +574,8 @@ void confirmSrcIPsPresentInConfFile(const Store& store, const std::vector<std::s
   } else {
     files.push_back(confFilePath);
   }
-  logb("Reading config files:[" + Join(files, " ") + "].");
+  // The list in its own brackets, inside the line's.
+  logb("Reading config files:[[" + Join(files, " ") + "]].");
   std::string all;
   for (const auto& file : files) {
     std::string data;
