@@ -473,19 +473,14 @@ bool JSONDecoder::MemberKey(std::span<const std::string_view> fields, std::size_
   return true;
 }
 
-bool JSONDecoder::AfterMember(bool* more) {
+bool JSONDecoder::AfterItem(char close, std::string_view expected, bool* more) {
   SkipSpace();
-  if (pos_ < in_.size() && in_[pos_] == ',') {
+  if (pos_ < in_.size() && (in_[pos_] == ',' || in_[pos_] == close)) {
+    *more = in_[pos_] == ',';
     ++pos_;
-    *more = true;
     return true;
   }
-  if (pos_ < in_.size() && in_[pos_] == '}') {
-    ++pos_;
-    *more = false;
-    return true;
-  }
-  return SyntaxAtCurrent("',' or '}'");
+  return SyntaxAtCurrent(expected);
 }
 
 bool JSONDecoder::OpenArray(bool* more) {
@@ -498,21 +493,6 @@ bool JSONDecoder::OpenArray(bool* more) {
     *more = true;
   }
   return true;
-}
-
-bool JSONDecoder::AfterElement(bool* more) {
-  SkipSpace();
-  if (pos_ < in_.size() && in_[pos_] == ',') {
-    ++pos_;
-    *more = true;
-    return true;
-  }
-  if (pos_ < in_.size() && in_[pos_] == ']') {
-    ++pos_;
-    *more = false;
-    return true;
-  }
-  return SyntaxAtCurrent("',' or ']'");
 }
 
 bool JSONDecoder::End() {

@@ -89,9 +89,11 @@ class JSONDecoder {
 
   bool OpenObject(bool* more);
   bool MemberKey(std::span<const std::string_view> fields, std::size_t* index);
-  bool AfterMember(bool* more);
+  bool AfterMember(bool* more) { return AfterItem('}', "',' or '}'", more); }
   bool OpenArray(bool* more);
-  bool AfterElement(bool* more);
+  bool AfterElement(bool* more) { return AfterItem(']', "',' or ']'", more); }
+  // After a member or element: a comma (more follow) or the closing bracket.
+  bool AfterItem(char close, std::string_view expected, bool* more);
 
   std::string_view in_;
   std::size_t pos_ = 0;
