@@ -13,18 +13,18 @@
 namespace marlog::internal {
 namespace {
 
-constexpr int kFatal = static_cast<int>(Severity::kFatal);
+constexpr int kFatal = static_cast<int>(severity::fatalLog);
 
-std::string LogName(const Logging& l, const char* tag, std::chrono::system_clock::time_point t) {
+std::string logName(const loggingT& l, const char* tag, std::chrono::system_clock::time_point t) {
   std::tm tm = sys::LocalTime(std::chrono::system_clock::to_time_t(t));
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return l.program + "." + l.host + "." + l.user_name + ".log." + tag + "." + stamp + "." +
+  return l.program + "." + l.host + "." + l.userName + ".log." + tag + "." + stamp + "." +
          std::to_string(l.pid);
 }
 
-std::string HeaderLines(const Logging& l, std::chrono::system_clock::time_point t) {
+std::string HeaderLines(const loggingT& l, std::chrono::system_clock::time_point t) {
   std::tm tm = sys::LocalTime(std::chrono::system_clock::to_time_t(t));
   char created[64];
   std::snprintf(created, sizeof created, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900,
@@ -35,19 +35,23 @@ std::string HeaderLines(const Logging& l, std::chrono::system_clock::time_point 
          "Log line format: [IWEF]mmdd hh:mm:ss.uuuuuu threadid file:line] msg\n";
 }
 
+// The candidate directories, made once, at the first file creation.
+void createLogDirs(loggingT& l) {
+  if (l.logDirsMade) return;
+  if (l.log_dir && !l.log_dir->empty()) l.logDirs.push_back(*l.log_dir);
+  l.logDirs.push_back(sys::CurrentFacts().TempDir());
+  l.logDirsMade = true;
+}
+
 // Opens a new file in the first candidate directory that takes it, and
 // points the severity's link there.
-std::unique_ptr<sys::File> Create(Logging& l, const char* tag,
+std::unique_ptr<sys::File> create(loggingT& l, const char* tag,
                                   std::chrono::system_clock::time_point t, std::string* error) {
-  if (!l.log_dirs_made) {
-    if (l.log_dir && !l.log_dir->empty()) l.log_dirs.push_back(*l.log_dir);
-    l.log_dirs.push_back(sys::CurrentFacts().TempDir());
-    l.log_dirs_made = true;
-  }
-  const std::string name = LogName(l, tag, t);
+  createLogDirs(l);
+  const std::string name = logName(l, tag, t);
   const std::string link = l.program + "." + tag;
   std::string last;
-  for (const auto& dir : l.log_dirs) {
+  for (const auto& dir : l.logDirs) {
     std::string err;
     if (auto f = sys::CreateLogFile(sys::JoinPath(dir, name), &err)) {
       sys::ReplaceSymlink(sys::JoinPath(dir, link), name);
@@ -70,7 +74,7 @@ std::string FormatDuration(std::chrono::nanoseconds d) {
 
 // Flushes under the main lock in a thread of its own, so a hanging disk
 // cannot keep a FATAL record from ending the process.
-void TimeoutFlush(Logging& l, std::chrono::nanoseconds timeout, std::function<void()> hook) {
+void timeoutFlush(loggingT& l, std::chrono::nanoseconds timeout, std::function<void()> hook) {
   struct Done {
     std::mutex mu;
     std::condition_variable cv;
@@ -80,17 +84,13 @@ void TimeoutFlush(Logging& l, std::chrono::nanoseconds timeout, std::function<vo
   try {
     std::thread([&l, done, hook] {
       if (hook) hook();
-      {
-        std::lock_guard lk(l.mu);
-        FlushAll(l);
-      }
+      lockAndFlushAll(l);
       std::lock_guard lk(done->mu);
       done->done = true;
       done->cv.notify_all();
     }).detach();
   } catch (const std::system_error&) {
-    std::lock_guard lk(l.mu);
-    FlushAll(l);
+    lockAndFlushAll(l);
     return;
   }
   std::unique_lock lk(done->mu);
@@ -137,56 +137,56 @@ std::optional<std::string> BufWriter::Flush() {
   return std::nullopt;
 }
 
-std::optional<std::string> SyncBuffer::RotateFile(std::chrono::system_clock::time_point now) {
-  if (file_) {
-    writer_->Flush();
-    writer_.reset();
-    file_.reset();
+std::optional<std::string> syncBuffer::rotateFile(std::chrono::system_clock::time_point now) {
+  if (file) {
+    writer->Flush();
+    writer.reset();
+    file.reset();
   }
   std::string err;
-  file_ = Create(logger_, kSeverityName[sev_], now, &err);
-  nbytes_ = 0;
-  if (!file_) return err;
-  writer_ = std::make_unique<BufWriter>(file_.get(), kBufferSize);
+  file = create(logger, severityName[sev], now, &err);
+  nbytes = 0;
+  if (!file) return err;
+  writer = std::make_unique<BufWriter>(file.get(), bufferSize);
   std::size_t n = 0;
-  auto e = file_->Write(HeaderLines(logger_, now), &n);
-  nbytes_ += n;
+  auto e = file->Write(HeaderLines(logger, now), &n);
+  nbytes += n;
   return e;
 }
 
-void SyncBuffer::Write(std::string_view p) {
-  if (nbytes_ + p.size() >= logger_.max_size) {
-    if (auto e = RotateFile(platform::CurrentClock().Now())) Exit(logger_, *e);
+void syncBuffer::Write(std::string_view p) {
+  if (nbytes + p.size() >= logger.MaxSize) {
+    if (auto e = rotateFile(platform::CurrentClock().Now())) exit(logger, *e);
   }
-  if (!writer_) return;  // rotation failed while a FATAL record is finished
+  if (!writer) return;  // rotation failed while a FATAL record is finished
   std::size_t n = 0;
-  auto e = writer_->Write(p, &n);
-  nbytes_ += n;
+  auto e = writer->Write(p, &n);
+  nbytes += n;
   if (e) {
-    Exit(logger_, *e);
+    exit(logger, *e);
     return;
   }
   // A failure here stays in the writer and fails the next record.
-  writer_->Flush();
+  writer->Flush();
 }
 
-std::optional<std::string> SyncBuffer::Flush() { return writer_ ? writer_->Flush() : std::nullopt; }
+std::optional<std::string> syncBuffer::Flush() { return writer ? writer->Flush() : std::nullopt; }
 
-void SyncBuffer::Sync() {
-  if (file_) file_->Sync();
+void syncBuffer::Sync() {
+  if (file) file->Sync();
 }
 
-std::optional<std::string> CreateFiles(Logging& l, int sev) {
+std::optional<std::string> createFiles(loggingT& l, int sev) {
   auto now = platform::CurrentClock().Now();
   for (int s = sev; s >= 0 && !l.file[s]; --s) {
-    auto sb = std::make_unique<SyncBuffer>(l, s);
-    if (auto err = sb->RotateFile(now)) return err;
+    auto sb = std::make_unique<syncBuffer>(l, s);
+    if (auto err = sb->rotateFile(now)) return err;
     l.file[s] = std::move(sb);
   }
   return std::nullopt;
 }
 
-void FlushAll(Logging& l) {
+void flushAll(loggingT& l) {
   for (int s = kFatal; s >= 0; --s) {
     if (l.file[s]) {
       l.file[s]->Flush();
@@ -195,22 +195,27 @@ void FlushAll(Logging& l) {
   }
 }
 
-void CloseFiles(Logging& l) {
+void lockAndFlushAll(loggingT& l) {
+  std::lock_guard lk(l.mu);
+  flushAll(l);
+}
+
+void CloseFiles(loggingT& l) {
   for (auto& f : l.file) {
     if (f) f->Flush();
     f.reset();
   }
 }
 
-void Exit(Logging& l, const std::string& err) {
+void exit(loggingT& l, const std::string& err) {
   WriteStderr("log: exiting because of error: " + err + "\n");
-  if (l.finishing_fatal) return;  // the FATAL record ends the process itself
-  FlushAll(l);
+  if (l.finishingFatal) return;  // the FATAL record ends the process itself
+  flushAll(l);
   ExitProcess(2);
 }
 
-std::string Stacks(Logging& l, bool all) {
-  std::string dump = l.stack_dumper ? l.stack_dumper(all) : sys::StackDump(all);
+std::string stacks(loggingT& l, bool all) {
+  std::string dump = l.stackDumper ? l.stackDumper(all) : sys::StackDump(all);
   // A buffer that grows by doubling, tried five times at most.
   std::size_t n = all ? 100000 : 10000;
   for (int i = 0; i < 5; ++i) {
@@ -221,40 +226,40 @@ std::string Stacks(Logging& l, bool all) {
   return dump;
 }
 
-void FinishFatal(Logging& l, std::unique_lock<std::mutex>& main_lock) {
-  if (!(l.to_stderr && *l.to_stderr)) WriteStderr(Stacks(l, false));
-  l.finishing_fatal = true;
-  const std::string trace = Stacks(l, true);
+void FinishFatal(loggingT& l, std::unique_lock<std::mutex>& main_lock) {
+  if (!(l.toStderr && *l.toStderr)) WriteStderr(stacks(l, false));
+  l.finishingFatal = true;
+  const std::string trace = stacks(l, true);
   for (int s = kFatal; s >= 0; --s)
     if (l.file[s]) l.file[s]->Write(trace);
-  auto timeout = l.fatal_flush_timeout;
-  auto hook = l.fatal_flush_hook;
+  auto timeout = l.fatalFlushTimeout;
+  auto hook = l.fatalFlushHook;
   main_lock.unlock();
-  TimeoutFlush(l, timeout, std::move(hook));
+  timeoutFlush(l, timeout, std::move(hook));
   ExitProcess(255);
 }
 
-void StartFlushDaemon(Logging& l) {
-  std::thread([&l] {
-    for (;;) {
-      {
-        std::unique_lock lk(l.daemon_mu);
-        for (;;) {
-          const auto generation = l.interval_generation;
-          const auto deadline = std::chrono::steady_clock::now() + l.flush_interval;
-          // A changed interval starts a fresh wait.
-          if (!l.daemon_cv.wait_until(lk, deadline,
-                                      [&] { return l.interval_generation != generation; }))
-            break;
-        }
+// The flush thread's body: flushes and syncs every flushInterval, for ever.
+void flushDaemon(loggingT& l) {
+  for (;;) {
+    {
+      std::unique_lock lk(l.daemonMu);
+      for (;;) {
+        const auto generation = l.intervalGeneration;
+        const auto deadline = std::chrono::steady_clock::now() + l.flushInterval;
+        // A changed interval starts a fresh wait.
+        if (!l.daemonCv.wait_until(lk, deadline,
+                                   [&] { return l.intervalGeneration != generation; }))
+          break;
       }
-      {
-        std::lock_guard lk(l.mu);
-        FlushAll(l);
-      }
-      ++l.periodic_flushes;
     }
-  }).detach();
+    lockAndFlushAll(l);
+    ++l.periodicFlushes;
+  }
+}
+
+void StartFlushDaemon(loggingT& l) {
+  std::thread([&l] { flushDaemon(l); }).detach();
 }
 
 }  // namespace marlog::internal

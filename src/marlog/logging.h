@@ -20,12 +20,15 @@
 
 namespace marlog::internal {
 
-constexpr int kNumSeverity = 4;
-inline constexpr const char* kSeverityName[kNumSeverity] = {"INFO", "WARNING", "ERROR", "FATAL"};
+constexpr int numSeverity = 4;
+inline constexpr const char* severityName[numSeverity] = {"INFO", "WARNING", "ERROR", "FATAL"};
 inline constexpr char kSeverityChar[] = "IWEF";
 
+// A verbosity number (option v and the pattern list's levels).
+using Level = std::int32_t;
+
 constexpr std::uint64_t kDefaultMaxSize = 1800ull * 1024 * 1024;
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t bufferSize = 256 * 1024;
 constexpr auto kDefaultFlushInterval = std::chrono::seconds(30);
 constexpr auto kDefaultFatalFlushTimeout = std::chrono::seconds(10);
 
@@ -36,13 +39,17 @@ struct Buffer {
   Buffer* next = nullptr;
 };
 
-struct ModulePat {
+struct modulePat {
   std::string pattern;
   bool literal = false;
-  std::int32_t level = 0;
+  Level level = 0;
 };
 
-struct TraceLocation {
+struct moduleSpec {
+  std::vector<modulePat> filter;
+};
+
+struct traceLocation {
   std::string file;
   int line = 0;
   bool IsSet() const { return line > 0; }
@@ -63,79 +70,95 @@ class BufWriter {
   std::optional<std::string> err_;
 };
 
-struct Logging;
-
-// The writer of one severity's log file.
-class SyncBuffer {
+// What the logger keeps of one severity's log file.
+class flushSyncWriter {
  public:
-  SyncBuffer(Logging& logger, int sev) : logger_(logger), sev_(sev) {}
-  // Closes the current file, if any, and opens a new one named for now.
-  std::optional<std::string> RotateFile(std::chrono::system_clock::time_point now);
+  virtual ~flushSyncWriter() = default;
+  // Empties the write buffer into the file.
+  virtual std::optional<std::string> Flush() = 0;
+  // Asks the system to commit the file to disk; errors are of no interest.
+  virtual void Sync() = 0;
   // Writes one record; file errors end the process (but for a FATAL record).
-  void Write(std::string_view p);
-  std::optional<std::string> Flush();
-  void Sync();
-  std::uint64_t nbytes() const { return nbytes_; }
-
- private:
-  Logging& logger_;
-  std::unique_ptr<sys::File> file_;
-  std::unique_ptr<BufWriter> writer_;
-  int sev_;
-  std::uint64_t nbytes_ = 0;
+  virtual void Write(std::string_view p) = 0;
 };
 
-struct Logging {
+struct loggingT;
+
+// The writer of one severity's log file.
+class syncBuffer final : public flushSyncWriter {
+ public:
+  syncBuffer(loggingT& l, int s) : logger(l), sev(s) {}
+  // Closes the current file, if any, and opens a new one named for now.
+  std::optional<std::string> rotateFile(std::chrono::system_clock::time_point now);
+  void Write(std::string_view p) override;
+  std::optional<std::string> Flush() override;
+  void Sync() override;
+
+ private:
+  loggingT& logger;
+  std::unique_ptr<BufWriter> writer;
+  std::unique_ptr<sys::File> file;
+  int sev;
+  std::uint64_t nbytes = 0;
+};
+
+struct loggingT {
   // Options owned by the process-wide option set.
-  bool* to_stderr = nullptr;
-  bool* to_syslog = nullptr;
-  bool* also_to_stderr = nullptr;
-  std::string* log_dir = nullptr;
-  std::atomic<std::int32_t> stderr_threshold{0};
+  bool* toStderr = nullptr;
+  bool* toSyslog = nullptr;
+  bool* alsoToStderr = nullptr;
+  std::atomic<severity> stderrThreshold{severity::infoLog};
 
-  std::unique_ptr<sys::SysLogger> sys_logger;
+  std::unique_ptr<sys::sysLogger> sysLogger;
 
-  Buffer* free_list = nullptr;
-  std::mutex free_list_mu;
+  Buffer* freeList = nullptr;
+  std::mutex freeListMu;
 
   std::mutex mu;  // the main lock
-  std::unique_ptr<SyncBuffer> file[kNumSeverity];
-  TraceLocation trace_location;
-  std::vector<ModulePat> vmodule;
-  std::atomic<std::int32_t> verbosity{0};
-  std::vector<std::unique_ptr<platform::flags::Value>> option_values;
+  std::unique_ptr<flushSyncWriter> file[numSeverity];
+  // The elaborated form keeps the member from hiding its own type's name.
+  struct traceLocation traceLocation;
+  moduleSpec vmodule;
+  std::atomic<Level> verbosity{0};
+
+  std::string* log_dir = nullptr;  // option log_dir
+  std::vector<std::unique_ptr<platform::flags::Value>> optionValues;
 
   // Process values.
   int pid = 0;
   std::string program;
   std::string host = "unknownhost";
-  std::string user_name = "unknownuser";
+  std::string userName = "unknownuser";
 
   // Candidate directories, fixed at the first file creation.
-  bool log_dirs_made = false;
-  std::vector<std::string> log_dirs;
+  bool logDirsMade = false;
+  std::vector<std::string> logDirs;
 
   // Set while a FATAL record is being finished: file errors then only report.
-  bool finishing_fatal = false;
+  bool finishingFatal = false;
+
+  // The size at which a log file is replaced; tests lower it.
+  std::uint64_t MaxSize = kDefaultMaxSize;
 
   // Knobs tests turn.
-  std::uint64_t max_size = kDefaultMaxSize;
-  std::chrono::nanoseconds fatal_flush_timeout = kDefaultFatalFlushTimeout;
-  std::string syslog_path;
-  std::function<std::string(bool)> stack_dumper;
-  std::function<void()> fatal_flush_hook;
+  std::chrono::nanoseconds fatalFlushTimeout = kDefaultFatalFlushTimeout;
+  std::string syslogPath;
+  std::function<std::string(bool)> stackDumper;
+  std::function<void()> fatalFlushHook;
 
   // Flush thread.
-  std::mutex daemon_mu;
-  std::condition_variable daemon_cv;
-  std::chrono::nanoseconds flush_interval = kDefaultFlushInterval;  // under daemon_mu
-  std::uint64_t interval_generation = 0;                            // under daemon_mu
-  std::atomic<std::uint64_t> periodic_flushes{0};
+  std::mutex daemonMu;
+  std::condition_variable daemonCv;
+  std::chrono::nanoseconds flushInterval = kDefaultFlushInterval;  // under daemonMu
+  std::uint64_t intervalGeneration = 0;                            // under daemonMu
+  std::atomic<std::uint64_t> periodicFlushes{0};
 };
 
-// The one logger of the process; never destroyed, so the flush thread and
-// late records never meet a destroyed object while the process exits.
-Logging& State();
+// The one logger of the process, made at its first use and never destroyed:
+// a record made while another file's statics are set up still finds it, and
+// the flush thread and late records never meet a destroyed object while the
+// process exits.
+loggingT& logging();
 
 // Unbuffered write to standard error.
 void WriteStderr(std::string_view text);
@@ -145,15 +168,19 @@ void WriteStderr(std::string_view text);
 // and other threads may still be logging.
 [[noreturn]] void ExitProcess(int status);
 
-// File side; each needs the main lock held.
-std::optional<std::string> CreateFiles(Logging& l, int sev);
-void FlushAll(Logging& l);
-void Exit(Logging& l, const std::string& err);
-[[noreturn]] void FinishFatal(Logging& l, std::unique_lock<std::mutex>& main_lock);
+// File side; each needs the main lock held, but for lockAndFlushAll, which
+// takes it.
+std::optional<std::string> createFiles(loggingT& l, int sev);
+void flushAll(loggingT& l);
+void lockAndFlushAll(loggingT& l);
+// Reports a file error and, unless a FATAL record is being finished, ends
+// the process with status 2.
+void exit(loggingT& l, const std::string& err);
+[[noreturn]] void FinishFatal(loggingT& l, std::unique_lock<std::mutex>& main_lock);
 
-std::string Stacks(Logging& l, bool all);
-void StartFlushDaemon(Logging& l);
-void CloseFiles(Logging& l);
+std::string stacks(loggingT& l, bool all);
+void StartFlushDaemon(loggingT& l);
+void CloseFiles(loggingT& l);
 
 // Record side, exposed for tests.
 std::string ProgramName(const char* argv0);

@@ -15,9 +15,8 @@
 namespace marlog::internal {
 namespace {
 
-constexpr int kInfo = static_cast<int>(Severity::kInfo);
-constexpr int kError = static_cast<int>(Severity::kError);
-constexpr int kFatal = static_cast<int>(Severity::kFatal);
+constexpr int kInfo = static_cast<int>(severity::infoLog);
+constexpr int kFatal = static_cast<int>(severity::fatalLog);
 
 constexpr const char* kVmoduleSyntax = "syntax error: expect comma-separated list of filename=N";
 constexpr const char* kTraceSyntax = "syntax error: expect file:234";
@@ -44,7 +43,7 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 // Option `v`.
 class LevelValue final : public platform::flags::Value {
  public:
-  explicit LevelValue(Logging& l) : l_(l) {}
+  explicit LevelValue(loggingT& l) : l_(l) {}
   std::optional<std::string> Set(std::string_view text) override {
     std::string err;
     auto v = ParseDecimal(text, &err);
@@ -57,42 +56,44 @@ class LevelValue final : public platform::flags::Value {
   std::string ZeroText() const override { return "0"; }
 
  private:
-  Logging& l_;
+  loggingT& l_;
 };
 
 // Option `stderrthreshold`: a severity name in any case, or any number.
 class SeverityValue final : public platform::flags::Value {
  public:
-  explicit SeverityValue(Logging& l) : l_(l) {}
+  explicit SeverityValue(loggingT& l) : l_(l) {}
   std::optional<std::string> Set(std::string_view text) override {
     std::string upper(text);
     for (char& c : upper)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    for (int s = 0; s < kNumSeverity; ++s) {
-      if (upper == kSeverityName[s]) {
-        l_.stderr_threshold = s;
+    for (int s = 0; s < numSeverity; ++s) {
+      if (upper == severityName[s]) {
+        l_.stderrThreshold = static_cast<severity>(s);
         return std::nullopt;
       }
     }
     std::string err;
     auto v = ParseDecimal(text, &err);
     if (!v) return err;
-    l_.stderr_threshold = *v;
+    l_.stderrThreshold = static_cast<severity>(*v);
     return std::nullopt;
   }
-  std::string String() const override { return std::to_string(l_.stderr_threshold.load()); }
+  std::string String() const override {
+    return std::to_string(static_cast<std::int32_t>(l_.stderrThreshold.load()));
+  }
   std::string ZeroText() const override { return "0"; }
 
  private:
-  Logging& l_;
+  loggingT& l_;
 };
 
 // Option `vmodule`: "pattern=N,...".
 class ModuleSpecValue final : public platform::flags::Value {
  public:
-  explicit ModuleSpecValue(Logging& l) : l_(l) {}
+  explicit ModuleSpecValue(loggingT& l) : l_(l) {}
   std::optional<std::string> Set(std::string_view text) override {
-    std::vector<ModulePat> filter;
+    moduleSpec spec;
     for (std::string_view item : Split(text, ',')) {
       if (item.empty()) continue;
       auto parts = Split(item, '=');
@@ -103,16 +104,16 @@ class ModuleSpecValue final : public platform::flags::Value {
       if (*level == 0) continue;  // the same as no entry
       std::string pattern(parts[0]);
       bool literal = pattern.find_first_of("\\*?[]") == std::string::npos;
-      filter.push_back({std::move(pattern), literal, *level});
+      spec.filter.push_back({std::move(pattern), literal, *level});
     }
     std::lock_guard lk(l_.mu);
-    l_.vmodule = std::move(filter);  // the verbosity stays
+    l_.vmodule = std::move(spec);  // the verbosity stays
     return std::nullopt;
   }
   std::string String() const override {
     std::lock_guard lk(l_.mu);
     std::string out;
-    for (const auto& p : l_.vmodule) {
+    for (const auto& p : l_.vmodule.filter) {
       if (!out.empty()) out += ',';
       out += p.pattern + "=" + std::to_string(p.level);
     }
@@ -120,17 +121,17 @@ class ModuleSpecValue final : public platform::flags::Value {
   }
 
  private:
-  Logging& l_;
+  loggingT& l_;
 };
 
 // Option `log_backtrace_at`: "file.ext:line".
 class TraceLocationValue final : public platform::flags::Value {
  public:
-  explicit TraceLocationValue(Logging& l) : l_(l) {}
+  explicit TraceLocationValue(loggingT& l) : l_(l) {}
   std::optional<std::string> Set(std::string_view text) override {
     if (text.empty()) {
       std::lock_guard lk(l_.mu);
-      l_.trace_location = {};
+      l_.traceLocation = {};
       return kTraceSyntax;
     }
     auto parts = Split(text, ':');
@@ -139,37 +140,37 @@ class TraceLocationValue final : public platform::flags::Value {
     if (!line) return kTraceSyntax;
     if (*line <= 0) return "negative or zero value for level";
     std::lock_guard lk(l_.mu);
-    l_.trace_location = {std::string(parts[0]), *line};
+    l_.traceLocation = {std::string(parts[0]), *line};
     return std::nullopt;
   }
   std::string String() const override {
     std::lock_guard lk(l_.mu);
-    return l_.trace_location.file + ":" + std::to_string(l_.trace_location.line);
+    return l_.traceLocation.file + ":" + std::to_string(l_.traceLocation.line);
   }
   std::string ZeroText() const override { return ":0"; }
 
  private:
-  Logging& l_;
+  loggingT& l_;
 };
 
-void ReadProcessValues(Logging& l) {
+void ReadProcessValues(loggingT& l) {
   sys::Facts& facts = sys::CurrentFacts();
   l.pid = facts.Pid();
   auto host = facts.HostName();
   l.host = host ? sys::ShortHostName(*host) : "unknownhost";
   auto user = facts.UserName();
-  l.user_name = user ? *user : "unknownuser";
+  l.userName = user ? *user : "unknownuser";
   // A Windows account reads DOMAIN\user; keep the separator out of file names.
-  for (char& c : l.user_name)
+  for (char& c : l.userName)
     if (c == '\\') c = '_';
 }
 
-Buffer* GetBuffer(Logging& l) {
+Buffer* GetBuffer(loggingT& l) {
   Buffer* b = nullptr;
   {
-    std::lock_guard lk(l.free_list_mu);
-    b = l.free_list;
-    if (b) l.free_list = b->next;
+    std::lock_guard lk(l.freeListMu);
+    b = l.freeList;
+    if (b) l.freeList = b->next;
   }
   if (!b) return new Buffer;
   b->next = nullptr;
@@ -177,14 +178,14 @@ Buffer* GetBuffer(Logging& l) {
   return b;
 }
 
-void PutBuffer(Logging& l, Buffer* b) {
+void PutBuffer(loggingT& l, Buffer* b) {
   if (b->text.size() >= 256) {
     delete b;  // keep the pool from holding on to big records
     return;
   }
-  std::lock_guard lk(l.free_list_mu);
-  b->next = l.free_list;
-  l.free_list = b;
+  std::lock_guard lk(l.freeListMu);
+  b->next = l.freeList;
+  l.freeList = b;
 }
 
 void TwoDigits(Buffer* b, int i, int d) {
@@ -212,12 +213,12 @@ void AppendDecimal(std::string& out, long long d) {
   while (n > 0) out += digits[--n];
 }
 
-Buffer* FormatHeader(Logging& l, int s, const char* file, int line) {
+Buffer* formatHeader(loggingT& l, int s, const char* file, int line) {
   if (line < 0) line = 0;
   if (s < kInfo || s > kFatal) s = kInfo;
   Buffer* b = GetBuffer(l);
   b->tmp[0] = kSeverityChar[s];
-  if (l.to_syslog && *l.to_syslog) {
+  if (l.toSyslog && *l.toSyslog) {
     // The system log stamps its own time and process id.
     b->tmp[1] = ' ';
     b->text.append(b->tmp, 2);
@@ -259,7 +260,8 @@ struct CallSite {
   int line;
 };
 
-CallSite Site(const char* path, int line) {
+// The caller's file (the last element of its path) and line.
+CallSite header(const char* path, int line) {
   if (!path || !*path) return {"???", 1};
   std::string_view p(path);
   std::size_t slash = p.rfind('/');
@@ -267,37 +269,37 @@ CallSite Site(const char* path, int line) {
   return {std::string(p), line};
 }
 
-void Output(Logging& l, int s, Buffer* buf, const std::string& file, int line) {
+void output(loggingT& l, int s, Buffer* buf, const std::string& file, int line) {
   std::unique_lock lk(l.mu);
-  const bool started = l.to_stderr != nullptr;
-  if (started && *l.to_syslog && !l.sys_logger) {
+  const bool started = l.toStderr != nullptr;
+  if (started && *l.toSyslog && !l.sysLogger) {
     std::string err;
-    l.sys_logger = sys::NewSysLogger(l.program, l.pid, l.syslog_path, &err);
-    if (!l.sys_logger) {
+    l.sysLogger = sys::NewSysLogger(l.program, l.pid, l.syslogPath, &err);
+    if (!l.sysLogger) {
       WriteStderr(err + "\n");
       ExitProcess(2);
     }
   }
-  if (l.trace_location.IsSet() && l.trace_location.file == file && l.trace_location.line == line)
-    buf->text += Stacks(l, false);
+  if (l.traceLocation.IsSet() && l.traceLocation.file == file && l.traceLocation.line == line)
+    buf->text += stacks(l, false);
 
   const std::string& data = buf->text;
   if (!started || !platform::flags::CommandLine().Parsed()) {
     WriteStderr("ERROR: logging before Parse: " + data);
-  } else if (*l.to_stderr) {
+  } else if (*l.toStderr) {
     WriteStderr(data);
-  } else if (*l.to_syslog) {
-    l.sys_logger->Log(SyslogSeverity(s), data);
+  } else if (*l.toSyslog) {
+    l.sysLogger->log(SyslogSeverity(s), data);
   } else {
     bool on_stderr = false;
-    if (*l.also_to_stderr || s >= l.stderr_threshold.load()) {
+    if (*l.alsoToStderr || s >= static_cast<int>(l.stderrThreshold.load())) {
       WriteStderr(data);
       on_stderr = true;
     }
     if (!l.file[s]) {
-      if (auto err = CreateFiles(l, s)) {
+      if (auto err = createFiles(l, s)) {
         if (!on_stderr) WriteStderr(data);  // so that the record is not lost
-        Exit(l, *err);
+        exit(l, *err);
       }
     }
     for (int i = s; i >= kInfo; --i)
@@ -307,16 +309,16 @@ void Output(Logging& l, int s, Buffer* buf, const std::string& file, int line) {
   PutBuffer(l, buf);
 }
 
-int ClampSeverity(Severity severity) {
-  int s = static_cast<int>(severity);
+int ClampSeverity(severity sev) {
+  int s = static_cast<int>(sev);
   return s < kInfo || s > kFatal ? kInfo : s;
 }
 
 }  // namespace
 
-Logging& State() {
-  static Logging* logging = new Logging;
-  return *logging;
+loggingT& logging() {
+  static loggingT* instance = new loggingT;
+  return *instance;
 }
 
 void WriteStderr(std::string_view text) {
@@ -332,15 +334,15 @@ void ExitProcess(int status) {
 std::string ProgramName(const char* argv0) { return sys::BaseName(argv0 ? argv0 : ""); }
 
 int SyslogSeverity(int sev) {
-  static constexpr int kMap[kNumSeverity] = {6, 4, 3, 0};
+  static constexpr int kMap[numSeverity] = {6, 4, 3, 0};
   return sev >= kInfo && sev <= kFatal ? kMap[sev] : kMap[kInfo];
 }
 
-void Printf(Severity severity, const char* file, int line, const char* format, ...) {
-  Logging& l = State();
-  int s = ClampSeverity(severity);
-  CallSite site = Site(file, line);
-  Buffer* b = FormatHeader(l, s, site.file.c_str(), site.line);
+void printf(severity sev, const char* file, int line, const char* format, ...) {
+  loggingT& l = logging();
+  int s = ClampSeverity(sev);
+  CallSite site = header(file, line);
+  Buffer* b = formatHeader(l, s, site.file.c_str(), site.line);
   va_list ap;
   va_start(ap, format);
   va_list again;
@@ -355,17 +357,17 @@ void Printf(Severity severity, const char* file, int line, const char* format, .
   }
   va_end(again);
   if (b->text.back() != '\n') b->text += '\n';
-  Output(l, s, b, site.file, site.line);
+  output(l, s, b, site.file, site.line);
 }
 
-void Println(Severity severity, const char* file, int line, const std::string& message) {
-  Logging& l = State();
-  int s = ClampSeverity(severity);
-  CallSite site = Site(file, line);
-  Buffer* b = FormatHeader(l, s, site.file.c_str(), site.line);
+void println(severity sev, const char* file, int line, const std::string& message) {
+  loggingT& l = logging();
+  int s = ClampSeverity(sev);
+  CallSite site = header(file, line);
+  Buffer* b = formatHeader(l, s, site.file.c_str(), site.line);
   b->text += message;
   b->text += '\n';
-  Output(l, s, b, site.file, site.line);
+  output(l, s, b, site.file, site.line);
 }
 
 }  // namespace marlog::internal
@@ -376,18 +378,18 @@ void Init(const char* argv0) {
   static std::once_flag once;
   std::call_once(once, [argv0] {
     using namespace internal;
-    Logging& l = State();
+    loggingT& l = logging();
     l.program = ProgramName(argv0);
     ReadProcessValues(l);
 
     auto& set = platform::flags::CommandLine();
     l.log_dir = set.String("log_dir", "", "If non-empty, write log files in this directory");
-    l.to_stderr = set.Bool("logtostderr", false, "log to standard error instead of files");
-    l.to_syslog = set.Bool("logtosyslog", false, "log to syslog instead of files");
-    l.also_to_stderr = set.Bool("alsologtostderr", false, "log to standard error as well as files");
+    l.toStderr = set.Bool("logtostderr", false, "log to standard error instead of files");
+    l.toSyslog = set.Bool("logtosyslog", false, "log to syslog instead of files");
+    l.alsoToStderr = set.Bool("alsologtostderr", false, "log to standard error as well as files");
     auto add = [&](std::unique_ptr<platform::flags::Value> v, const char* name, const char* help) {
       set.Var(v.get(), name, help);
-      l.option_values.push_back(std::move(v));
+      l.optionValues.push_back(std::move(v));
     };
     add(std::make_unique<LevelValue>(l), "v", "log level for V logs");
     add(std::make_unique<SeverityValue>(l), "stderrthreshold",
@@ -397,11 +399,11 @@ void Init(const char* argv0) {
     add(std::make_unique<TraceLocationValue>(l), "log_backtrace_at",
         "when logging hits line file:N, emit a stack trace");
     // Only now, so the default the option set recorded is 0.
-    l.stderr_threshold = kError;
+    l.stderrThreshold = severity::errorLog;
     {
       std::lock_guard lk(l.mu);
       l.verbosity = 0;
-      l.vmodule.clear();
+      l.vmodule.filter.clear();
     }
     StartFlushDaemon(l);
   });
@@ -413,72 +415,72 @@ namespace marlog::testhooks {
 
 void Reset() {
   using namespace internal;
-  Logging& l = State();
+  loggingT& l = logging();
   {
     std::lock_guard lk(l.mu);
     CloseFiles(l);
-    l.sys_logger.reset();
-    l.log_dirs_made = false;
-    l.log_dirs.clear();
-    if (l.to_stderr) {
-      *l.to_stderr = *l.to_syslog = *l.also_to_stderr = false;
+    l.sysLogger.reset();
+    l.logDirsMade = false;
+    l.logDirs.clear();
+    if (l.toStderr) {
+      *l.toStderr = *l.toSyslog = *l.alsoToStderr = false;
       l.log_dir->clear();
     }
-    l.trace_location = {};
-    l.vmodule.clear();
+    l.traceLocation = {};
+    l.vmodule.filter.clear();
     l.verbosity = 0;
-    l.finishing_fatal = false;
-    l.max_size = kDefaultMaxSize;
-    l.fatal_flush_timeout = kDefaultFatalFlushTimeout;
-    l.syslog_path.clear();
-    l.stack_dumper = nullptr;
-    l.fatal_flush_hook = nullptr;
+    l.finishingFatal = false;
+    l.MaxSize = kDefaultMaxSize;
+    l.fatalFlushTimeout = kDefaultFatalFlushTimeout;
+    l.syslogPath.clear();
+    l.stackDumper = nullptr;
+    l.fatalFlushHook = nullptr;
     ReadProcessValues(l);
   }
-  l.stderr_threshold = kError;
+  l.stderrThreshold = severity::errorLog;
   SetFlushInterval(kDefaultFlushInterval);
 }
 
 void SetMaxSize(std::uint64_t bytes) {
-  auto& l = internal::State();
+  auto& l = internal::logging();
   std::lock_guard lk(l.mu);
-  l.max_size = bytes;
+  l.MaxSize = bytes;
 }
 
 void SetFlushInterval(std::chrono::nanoseconds interval) {
-  auto& l = internal::State();
+  auto& l = internal::logging();
   {
-    std::lock_guard lk(l.daemon_mu);
-    l.flush_interval = interval;
-    ++l.interval_generation;
+    std::lock_guard lk(l.daemonMu);
+    l.flushInterval = interval;
+    ++l.intervalGeneration;
   }
-  l.daemon_cv.notify_all();
+  l.daemonCv.notify_all();
 }
 
 void SetFatalFlushTimeout(std::chrono::nanoseconds timeout) {
-  auto& l = internal::State();
+  auto& l = internal::logging();
   std::lock_guard lk(l.mu);
-  l.fatal_flush_timeout = timeout;
+  l.fatalFlushTimeout = timeout;
 }
 
 void SetSyslogPath(std::string path) {
-  auto& l = internal::State();
+  auto& l = internal::logging();
   std::lock_guard lk(l.mu);
-  l.syslog_path = std::move(path);
+  l.syslogPath = std::move(path);
 }
 
 void SetStackDumper(std::function<std::string(bool)> dumper) {
-  auto& l = internal::State();
+  auto& l = internal::logging();
   std::lock_guard lk(l.mu);
-  l.stack_dumper = std::move(dumper);
+  l.stackDumper = std::move(dumper);
 }
 
 void SetFatalFlushHook(std::function<void()> hook) {
-  auto& l = internal::State();
+  auto& l = internal::logging();
   std::lock_guard lk(l.mu);
-  l.fatal_flush_hook = std::move(hook);
+  l.fatalFlushHook = std::move(hook);
 }
 
-std::uint64_t PeriodicFlushCount() { return internal::State().periodic_flushes.load(); }
+std::uint64_t PeriodicFlushCount() { return internal::logging().periodicFlushes.load(); }
 
 }  // namespace marlog::testhooks

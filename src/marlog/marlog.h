@@ -13,7 +13,7 @@
 
 namespace marlog {
 
-enum class Severity : std::int32_t { kInfo = 0, kWarning = 1, kError = 2, kFatal = 3 };
+enum class severity : std::int32_t { infoLog = 0, warningLog = 1, errorLog = 2, fatalLog = 3 };
 
 // A format text together with the position of the call that logs it.
 // (__builtin_FILE/__builtin_LINE rather than std::source_location: the same
@@ -29,8 +29,8 @@ struct FormatAt {
 namespace internal {
 // The format reaches here as a runtime value (FormatAt), so no compiler
 // format check applies; Logf and Errorf check the operand kinds instead.
-void Printf(Severity severity, const char* file, int line, const char* format, ...);
-void Println(Severity severity, const char* file, int line, const std::string& message);
+void printf(severity sev, const char* file, int line, const char* format, ...);
+void println(severity sev, const char* file, int line, const std::string& message);
 
 template <typename... Args>
 std::string JoinOperands(const Args&... args) {
@@ -50,28 +50,28 @@ inline constexpr bool kPrintfOperands = (std::is_scalar_v<Args> && ...);
 // A record of any severity, printf-style; a line end is added when missing.
 // A FATAL record ends the process with status 255.
 template <typename... Args>
-void Logf(Severity severity, FormatAt fmt, Args... args) {
+void Logf(severity sev, FormatAt fmt, Args... args) {
   static_assert(internal::kPrintfOperands<Args...>, "pass texts as const char* (c_str())");
-  internal::Printf(severity, fmt.file, fmt.line, fmt.format, args...);
+  internal::printf(sev, fmt.file, fmt.line, fmt.format, args...);
 }
 
 // A record of any severity in print-line style: the operands' text forms
 // joined by one blank, then a line end.
 template <typename... Args>
 struct Logln {
-  explicit Logln(Severity severity, const Args&... args, const char* file = __builtin_FILE(),
+  explicit Logln(severity sev, const Args&... args, const char* file = __builtin_FILE(),
                  int line = __builtin_LINE()) {
-    internal::Println(severity, file, line, internal::JoinOperands(args...));
+    internal::println(sev, file, line, internal::JoinOperands(args...));
   }
 };
 template <typename... Args>
-Logln(Severity, const Args&...) -> Logln<Args...>;
+Logln(severity, const Args&...) -> Logln<Args...>;
 
 // An ERROR record, printf-style; a line end is added when missing.
 template <typename... Args>
 void Errorf(FormatAt fmt, Args... args) {
   static_assert(internal::kPrintfOperands<Args...>, "pass texts as const char* (c_str())");
-  internal::Printf(Severity::kError, fmt.file, fmt.line, fmt.format, args...);
+  internal::printf(severity::errorLog, fmt.file, fmt.line, fmt.format, args...);
 }
 
 // An ERROR record in print-line style: operands joined by one blank, then a line end.
@@ -79,7 +79,7 @@ template <typename... Args>
 struct Errorln {
   explicit Errorln(const Args&... args, const char* file = __builtin_FILE(),
                    int line = __builtin_LINE()) {
-    internal::Println(Severity::kError, file, line, internal::JoinOperands(args...));
+    internal::println(severity::errorLog, file, line, internal::JoinOperands(args...));
   }
 };
 template <typename... Args>

@@ -163,12 +163,12 @@ TEST_F(MarlogOptions, VerbosityAndPatternListKeepEachOther) {
   Option("vmodule", "a*=2,plain=1");
   Option("v", "5");
   Option("vmodule", "a*=2,plain=3");
-  auto& l = internal::State();
+  auto& l = internal::logging();
   EXPECT_EQ(l.verbosity.load(), 5);
-  ASSERT_EQ(l.vmodule.size(), 2u);
-  EXPECT_FALSE(l.vmodule[0].literal);
-  EXPECT_TRUE(l.vmodule[1].literal);
-  EXPECT_EQ(l.vmodule[1].level, 3);
+  ASSERT_EQ(l.vmodule.filter.size(), 2u);
+  EXPECT_FALSE(l.vmodule.filter[0].literal);
+  EXPECT_TRUE(l.vmodule.filter[1].literal);
+  EXPECT_EQ(l.vmodule.filter[1].level, 3);
 }
 
 using MarlogHeader = testsupport::LoggerTest;
@@ -177,16 +177,16 @@ TEST_F(MarlogHeader, FixedFormat) {
   struct Case {
     std::chrono::system_clock::time_point when;
     int pid;
-    Severity sev;
+    severity sev;
     std::string prefix;  // up to the file name
   } cases[] = {
-      {At(2023, 12, 13, 20, 41, 7, 123456), 4242, Severity::kError,
+      {At(2023, 12, 13, 20, 41, 7, 123456), 4242, severity::errorLog,
        "E1213 20:41:07.123456    4242 "},
-      {At(2024, 3, 4, 5, 6, 7, 7), 1, Severity::kInfo, "I0304 05:06:07.000007       1 "},
-      {At(2024, 11, 30, 23, 59, 59, 999999), 1234567, Severity::kWarning,
+      {At(2024, 3, 4, 5, 6, 7, 7), 1, severity::infoLog, "I0304 05:06:07.000007       1 "},
+      {At(2024, 11, 30, 23, 59, 59, 999999), 1234567, severity::warningLog,
        "W1130 23:59:59.999999 1234567 "},
       // An id of more than seven digits keeps its last seven.
-      {At(2024, 1, 1, 0, 0, 0, 0), 123456789, Severity::kError, "E0101 00:00:00.000000 3456789 "},
+      {At(2024, 1, 1, 0, 0, 0, 0), 123456789, severity::errorLog, "E0101 00:00:00.000000 3456789 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -280,24 +280,24 @@ TEST_F(MarlogRouting, ByOptionsAndThreshold) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, const char*>> options;
-    Severity sev;
+    severity sev;
     bool on_stderr;
     std::vector<const char*> files;
   } cases[] = {
-      {"error by default", {}, Severity::kError, true, {"ERROR", "WARNING", "INFO"}},
-      {"warning below the threshold", {}, Severity::kWarning, false, {"WARNING", "INFO"}},
-      {"info also to stderr", {{"alsologtostderr", "true"}}, Severity::kInfo, true, {"INFO"}},
-      {"threshold lowered", {{"stderrthreshold", "info"}}, Severity::kInfo, true, {"INFO"}},
+      {"error by default", {}, severity::errorLog, true, {"ERROR", "WARNING", "INFO"}},
+      {"warning below the threshold", {}, severity::warningLog, false, {"WARNING", "INFO"}},
+      {"info also to stderr", {{"alsologtostderr", "true"}}, severity::infoLog, true, {"INFO"}},
+      {"threshold lowered", {{"stderrthreshold", "info"}}, severity::infoLog, true, {"INFO"}},
       {"threshold above every severity",
        {{"stderrthreshold", "7"}},
-       Severity::kError,
+       severity::errorLog,
        false,
        {"ERROR", "WARNING", "INFO"}},
-      {"negative threshold", {{"stderrthreshold", "-1"}}, Severity::kInfo, true, {"INFO"}},
-      {"to stderr only", {{"logtostderr", "true"}}, Severity::kError, true, {}},
+      {"negative threshold", {{"stderrthreshold", "-1"}}, severity::infoLog, true, {"INFO"}},
+      {"to stderr only", {{"logtostderr", "true"}}, severity::errorLog, true, {}},
       {"to stderr wins over also",
        {{"logtostderr", "true"}, {"alsologtostderr", "true"}},
-       Severity::kInfo,
+       severity::infoLog,
        true,
        {}},
   };
@@ -333,12 +333,12 @@ TEST_F(MarlogRouting, LaterRecordsCreateOnlyMissingFilesAndGoToEveryLowerOne) {
   int l1 = 0, l2 = 0, l3 = 0;
   Stderr([&] {
     l1 = __LINE__ + 1;
-    Logln(Severity::kWarning, "first");
+    Logln(severity::warningLog, "first");
     clock.now += std::chrono::seconds(1);
     l2 = __LINE__ + 1;
-    Logln(Severity::kError, "second");
+    Logln(severity::errorLog, "second");
     l3 = __LINE__ + 1;
-    Logln(Severity::kInfo, "third");
+    Logln(severity::infoLog, "third");
   });
   // The ERROR file is named for the time of the second record; WARNING was there.
   EXPECT_EQ(ListDir(log_dir),
@@ -379,7 +379,7 @@ TEST_F(MarlogRouting, ConcurrentRecordsStayWhole) {
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([t] {
         for (int i = 0; i < kRecords; ++i)
-          Logln(Severity::kInfo, "thread", t, "record", i, std::string(i % 2 ? 300 : 10, 'z'));
+          Logln(severity::infoLog, "thread", t, "record", i, std::string(i % 2 ? 300 : 10, 'z'));
       });
     for (auto& th : threads) th.join();
   });

@@ -73,16 +73,16 @@ void ReplaceSymlink(const std::string& link_path, const std::string& target);
 std::string StackDump(bool all_threads);
 
 // A connection to the local system log.
-class SysLogger {
+class sysLogger {
  public:
-  virtual ~SysLogger() = default;
+  virtual ~sysLogger() = default;
   // syslog_severity is 0 (emergency) to 7 (debug); text is sent as it is.
-  virtual void Log(int syslog_severity, std::string_view text) = 0;
+  virtual void log(int syslog_severity, std::string_view text) = 0;
 };
 
 // Connects to the local system log under tag. socket_path empty means the
 // platform's usual places. On failure returns nullptr and sets *error.
-std::unique_ptr<SysLogger> NewSysLogger(const std::string& tag, int pid,
+std::unique_ptr<sysLogger> NewSysLogger(const std::string& tag, int pid,
                                         const std::string& socket_path, std::string* error);
 
 // Pure helpers, shared by both platforms and tested on their own.

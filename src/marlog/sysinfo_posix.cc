@@ -89,11 +89,11 @@ class PosixFile final : public File {
 };
 
 // BSD-style local datagrams: "<PRI>Mmm dd hh:mm:ss TAG[PID]: TEXT".
-class UnixSysLogger final : public SysLogger {
+class unixSysLogger final : public sysLogger {
  public:
-  UnixSysLogger(std::string tag, int pid, std::vector<std::string> paths)
+  unixSysLogger(std::string tag, int pid, std::vector<std::string> paths)
       : tag_(std::move(tag)), pid_(pid), paths_(std::move(paths)) {}
-  ~UnixSysLogger() override { Close(); }
+  ~unixSysLogger() override { Close(); }
 
   bool Connect(std::string* error) {
     Close();
@@ -123,7 +123,7 @@ class UnixSysLogger final : public SysLogger {
     return false;
   }
 
-  void Log(int syslog_severity, std::string_view text) override {
+  void log(int syslog_severity, std::string_view text) override {
     std::string message = Frame(syslog_severity, text);
     if (Send(message)) return;
     // One more try over a fresh connection (the daemon may have restarted).
@@ -271,14 +271,14 @@ std::string StackDump(bool all_threads) {
   return out;
 }
 
-std::unique_ptr<SysLogger> NewSysLogger(const std::string& tag, int pid,
+std::unique_ptr<sysLogger> NewSysLogger(const std::string& tag, int pid,
                                         const std::string& socket_path, std::string* error) {
   std::vector<std::string> paths;
   if (socket_path.empty())
     paths = {"/dev/log", "/var/run/syslog", "/var/run/log"};
   else
     paths = {socket_path};
-  auto logger = std::make_unique<UnixSysLogger>(tag, pid, std::move(paths));
+  auto logger = std::make_unique<unixSysLogger>(tag, pid, std::move(paths));
   if (!logger->Connect(error)) return nullptr;
   return logger;
 }

@@ -171,7 +171,7 @@ std::string StackDump(bool /*all_threads*/) {
   return out;
 }
 
-std::unique_ptr<SysLogger> NewSysLogger(const std::string&, int, const std::string&,
+std::unique_ptr<sysLogger> NewSysLogger(const std::string&, int, const std::string&,
                                         std::string* error) {
   *error = "Not implemented";
   return nullptr;
