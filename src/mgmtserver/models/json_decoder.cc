@@ -452,15 +452,11 @@ bool JSONDecoder::OptInt32(std::optional<std::int32_t>& out) {
   return true;
 }
 
-bool JSONDecoder::OpenObject(bool* more) {
-  ++pos_;  // the opening brace, already seen by the caller
+bool JSONDecoder::OpenItem(char close, bool* more) {
+  ++pos_;
   SkipSpace();
-  if (pos_ < in_.size() && in_[pos_] == '}') {
-    ++pos_;
-    *more = false;
-  } else {
-    *more = true;
-  }
+  *more = !(pos_ < in_.size() && in_[pos_] == close);
+  if (!*more) ++pos_;
   return true;
 }
 
@@ -481,18 +477,6 @@ bool JSONDecoder::AfterItem(char close, std::string_view expected, bool* more) {
     return true;
   }
   return SyntaxAtCurrent(expected);
-}
-
-bool JSONDecoder::OpenArray(bool* more) {
-  ++pos_;  // the opening bracket, already seen by the caller
-  SkipSpace();
-  if (pos_ < in_.size() && in_[pos_] == ']') {
-    ++pos_;
-    *more = false;
-  } else {
-    *more = true;
-  }
-  return true;
 }
 
 bool JSONDecoder::End() {

@@ -87,10 +87,12 @@ class JSONDecoder {
   void SkipSpace();
   std::string PathText() const;
 
-  bool OpenObject(bool* more);
+  bool OpenObject(bool* more) { return OpenItem('}', more); }
   bool MemberKey(std::span<const std::string_view> fields, std::size_t* index);
   bool AfterMember(bool* more) { return AfterItem('}', "',' or '}'", more); }
-  bool OpenArray(bool* more);
+  bool OpenArray(bool* more) { return OpenItem(']', more); }
+  // Past the opening bracket the caller saw: whether any member or element follows.
+  bool OpenItem(char close, bool* more);
   bool AfterElement(bool* more) { return AfterItem(']', "',' or ']'", more); }
   // After a member or element: a comma (more follow) or the closing bracket.
   bool AfterItem(char close, std::string_view expected, bool* more);
