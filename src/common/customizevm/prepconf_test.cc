@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt},
         DocCase{"InvalidUTF8BecomesReplacement", "{\"version\":\"a\xff\xfe" "b\"}",
                 "{\"customized_nics_info\":null,\"version\":\"a\uFFFD\uFFFDb\"}", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     DuplicateKeys, DecodeTest,
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"customized_nics_info":{"NicsInfo":[{"Mac":"a"}],"NicsInfo":[]}})",
                 R"({"customized_nics_info":{"MetaInfo":null,"NicsInfo":[]},"version":""})",
                 std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Nulls, DecodeTest,
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocCase{"ReferencesOverEarlierValues",
                 R"({"customized_nics_info":{"MetaInfo":{},"MetaInfo":null},"customized_nics_info":null})",
                 kNoNics, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     TypeMismatches, DecodeTest,
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"customized_nics_info":{"MetaInfo":{"ConfigMode":""},"NicsInfo":[{"IpsInfo":null,)"
                 R"("Mac":"","NetworkName":""}]},"version":""})",
                 Kind::kTypeMismatch}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     SyntaxErrors, DecodeTest,
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DocCase{"TextAfterValue", "{} {}", "null", Kind::kSyntax},
                     DocCase{"Truncated", R"({"version":"1")", "null", Kind::kSyntax},
                     DocCase{"AfterAMismatch", R"({"version":1,})", "null", Kind::kSyntax}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 TEST(GetCidrIpTest, JoinsAddressAndPrefix) {
   EXPECT_EQ(GetCidrIp("10.1.0.5", 24), "10.1.0.5/24");
