@@ -53,4 +53,8 @@ enum class MatchResult { kMatch, kNoMatch, kBadPattern };
 // backslash escapes; '/' and a leading '.' are not special.
 MatchResult MatchName(const std::string& pattern, const std::string& name);
 
+// The same matching without the C library: the Windows half's MatchName
+// (the POSIX half uses fnmatch). An unclosed '[' stands for itself.
+MatchResult MatchNamePortable(const std::string& pattern, const std::string& name);
+
 }  // namespace platform

@@ -220,8 +220,19 @@ TEST(MatchNameTest, Wildcards) {
       {"\\*x", "*x", MatchResult::kMatch},
       {"\\*x", "ax", MatchResult::kNoMatch},
       {"name\\[1]", "name[1]", MatchResult::kMatch},
+      {"[^a]*", "ba", MatchResult::kMatch},
+      {"[]x]", "]", MatchResult::kMatch},
+      {"[a", "[a", MatchResult::kMatch},
+      {"*.nmconnection", "eth0.nmconnection", MatchResult::kMatch},
+      {"*a*b*c", "xaxbxbxc", MatchResult::kMatch},
+      {"*a*b*c", "xaxbxbx", MatchResult::kNoMatch},
+      {"", "", MatchResult::kMatch},
+      {"", "x", MatchResult::kNoMatch},
   };
-  for (const auto& c : cases) EXPECT_EQ(MatchName(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchName(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
+    EXPECT_EQ(MatchNamePortable(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
+  }
 }
 
 }  // namespace
