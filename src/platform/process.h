@@ -66,11 +66,11 @@ std::string ExitStatusText(std::int64_t status);                       // "exit 
 std::string StartFailureText(std::string_view program, std::string_view reason);  // exec: "P": R
 
 // Where a program name is looked for: the full path of each candidate, in
-// order. name holding a separator ('/'; on Windows also '\\' or ':') yields
-// name alone. path_list is PATH's value, split at list_sep; empty elements
-// are skipped. extensions (Windows' PATHEXT, split at ';') are appended to
-// the name unless it already ends in one of them (case-insensitive); empty
-// means the name alone.
+// order. A name holding a separator (one of path_sep) is not searched for:
+// only the name itself (with the extensions) is listed. path_list is PATH's
+// value, split at list_sep; empty elements are skipped. extensions
+// (Windows' PATHEXT, split at ';') are appended to the name unless it
+// already ends in one of them (case-insensitive); empty means the name alone.
 std::vector<std::string> ProgramCandidates(std::string_view name, std::string_view path_list,
                                            char list_sep, std::string_view path_sep,
                                            const std::vector<std::string>& extensions);
