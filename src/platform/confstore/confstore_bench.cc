@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/confstore/file_io.h"
 #include "platform/confstore/store.h"
+#include "platform/file.h"
 
 namespace platform::confstore {
 namespace {

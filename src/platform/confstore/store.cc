@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/confstore/file_io.h"
 #include "platform/confstore/text.h"
+#include "platform/env.h"
 
 namespace platform::confstore {
 namespace {
@@ -95,7 +95,7 @@ void MergeInto(Table& base, const Table& over) {
 
 Error Store::ReadInConfig() {
   std::string data;
-  if (Error err = ReadWholeFile(file_, data)) return err;
+  if (Error err = CurrentEnv().ReadFile(file_, data)) return err;
   return ReadConfig(data);
 }
 
@@ -168,7 +168,7 @@ Error Store::WriteConfigAs(const std::string& path) const {
   if (Error err = OutputFormat(path, format)) return err;
   std::string data;
   if (Error err = EncodeConfig(format, AllSettings(), data)) return err;
-  return WriteFileAtomic(path, data);
+  return CurrentEnv().WriteFileAtomic(path, data, 0644);
 }
 
 }  // namespace platform::confstore

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/clock.h"
+#include "platform/env.h"
 #include "tools/sablefix/console.h"
 
 namespace sablefix {
@@ -54,7 +54,7 @@ OpResult retryOperation(int retries, std::chrono::nanoseconds delay, std::chrono
     logv("Retrying failed operation:[" + opDesc + "]... (error: " + err->text +
          ", delay: " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(delay).count()) +
          "s, retry: " + std::to_string(retries - 1) + ")");
-    platform::CurrentClock().Sleep(delay);
+    platform::CurrentEnv().Sleep(delay);
     delay = NextDelay(delay, maxDelay);
     --retries;
   }

@@ -39,7 +39,7 @@ struct OperationInfo {
 
 OpResult RetryOperation(const RetryOptions& retryOpts, const OperationInfo& opInfo);
 
-// Waits go through platform::CurrentClock().Sleep so tests need not wait.
+// Waits go through platform::CurrentEnv().Sleep so tests need not wait.
 OpResult retryOperation(int retries, std::chrono::nanoseconds delay, std::chrono::nanoseconds maxDelay,
                         const std::vector<std::string>& retryOnError, const Operation& op, const std::string& opDesc);
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/env.h"
 #include "tools/sablefix/console.h"
 
 namespace sablefix {
@@ -18,8 +18,9 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-class RecordingClock final : public platform::Clock {
+class RecordingClock final : public platform::EnvWrapper {
  public:
+  RecordingClock() : EnvWrapper(platform::Env::Default()) {}
   std::chrono::system_clock::time_point Now() override { return {}; }
   void Sleep(std::chrono::nanoseconds d) override { waits.push_back(d); }
   std::vector<std::chrono::nanoseconds> waits;
@@ -36,9 +37,9 @@ std::vector<std::string> Lines(const std::string& out) {
 
 class RetryTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::SetClock(&clock_); }
+  void SetUp() override { platform::SetEnv(&clock_); }
   void TearDown() override {
-    platform::SetClock(nullptr);
+    platform::SetEnv(nullptr);
     DebugLevel = 0;
   }
 
