@@ -7,6 +7,8 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <source_location>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,22 @@ int CountOf(const std::string& haystack, const std::string& needle) {
 }
 
 const std::string kUnknownLocale = "Unknown locale ";
+
+// The catalogue row of `code`.
+const TypeRow& RowOf(std::uint64_t code) {
+  const ConcreteType* type = CatalogueTypeByCode(code);
+  if (type == nullptr) throw std::invalid_argument("no catalogue type has code " + std::to_string(code));
+  return *type->row;
+}
+
+// A record of the type of `code` with every field at zero.
+std::shared_ptr<CatalogueError> Zero(std::uint64_t code) { return std::make_shared<CatalogueError>(RowOf(code)); }
+
+// A record of the type of `code` with these own values, made at the caller.
+std::shared_ptr<CatalogueError> Filled(std::uint64_t code, std::vector<std::string> values,
+                                       std::source_location where = std::source_location::current()) {
+  return std::make_shared<CatalogueError>(RowOf(code), values, where);
+}
 
 // --- The prep-config reader's failure -------------------------------------
 
@@ -78,7 +96,7 @@ TEST(NewGeneratePrepConfFromFileFailedError, PathsAreStoredUnchanged) {
 // --- Behaviour of single types --------------------------------------------
 
 TEST(CatalogueError, ZeroRecord) {
-  const ConnectionFailedError zero;
+  const CatalogueError zero(RowOf(kConnectionFailed));
   EXPECT_EQ(zero.Error(), "Connection failed (error=0x6000)");
   EXPECT_EQ(zero.GetCode(), 0u);
   EXPECT_EQ(zero.GetFacility(), 0);
@@ -87,31 +105,24 @@ TEST(CatalogueError, ZeroRecord) {
   EXPECT_TRUE(zero.KVMap.empty());
   EXPECT_EQ(zero.GetUIErrorMessage("en_US"), "Could not connect to ''. Error : ''.");
   EXPECT_TRUE(zero.IsRetryable());
-  EXPECT_EQ(RestAPIError().Error(), "Rest api error (error=0x600a)");
-  EXPECT_EQ(TaskWarningError().Error(), std::string(TaskWarningError::kRow.message) + " (error=0x50eb)");
+  EXPECT_EQ(Zero(kRestAPI)->Error(), "Rest api error (error=0x600a)");
+  EXPECT_EQ(Zero(kTaskWarning)->Error(), std::string(RowOf(kTaskWarning).message) + " (error=0x50eb)");
 }
 
 TEST(CatalogueError, ErrorPrintsTheTypesCodeNotTheField) {
-  ConnectionFailedError rec({"h", "m"});
-  rec.Code = 7;
-  EXPECT_EQ(rec.GetCode(), 7u);
-  EXPECT_TRUE(rec.Error().ends_with("Connection failed (error=0x6000)")) << rec.Error();
+  auto rec = Filled(kConnectionFailed, {"h", "m"});
+  rec->Code = 7;
+  EXPECT_EQ(rec->GetCode(), 7u);
+  EXPECT_TRUE(rec->Error().ends_with("Connection failed (error=0x6000)")) << rec->Error();
 }
 
 TEST(CatalogueError, HTTPStatusFollowsTheRowNotTheName) {
-  const std::vector<std::pair<std::unique_ptr<ErrorCode>, int>> cases = [] {
-    std::vector<std::pair<std::unique_ptr<ErrorCode>, int>> v;
-    v.emplace_back(std::make_unique<BadRequestError>(), 500);
-    v.emplace_back(std::make_unique<BadGatewayError>(), 500);
-    v.emplace_back(std::make_unique<EntityNotFoundError>(), 500);
-    v.emplace_back(std::make_unique<SessionTimeoutError>(), 401);
-    v.emplace_back(std::make_unique<InvalidIPorFQDNError>(), 422);
-    v.emplace_back(std::make_unique<MissingPermissionsError>(), 409);
-    v.emplace_back(std::make_unique<UserIsRateLimitedError>(), 429);
-    return v;
-  }();
-  for (const auto& [err, status] : cases) {
-    EXPECT_EQ(err->GetHTTPStatusCode(), status) << typeid(*err).name();
+  const std::vector<std::pair<std::uint64_t, int>> cases = {
+      {kBadRequest, 500},     {kBadGateway, 500},         {kEntityNotFound, 500},     {kSessionTimeout, 401},
+      {kInvalidIPorFQDN, 422}, {kMissingPermissions, 409}, {kUserIsRateLimited, 429},
+  };
+  for (const auto& [code, status] : cases) {
+    EXPECT_EQ(Zero(code)->GetHTTPStatusCode(), status) << RowOf(code).type_name;
   }
 }
 
@@ -123,20 +134,20 @@ struct RetryCase {
 
 TEST(CatalogueError, RetryRule) {
   const std::vector<RetryCase> cases = {
-      {"plain", std::make_shared<ConnectionFailedError>(ConnectionFailedError::OwnValues{"h", "boom"}), true},
+      {"plain", Filled(kConnectionFailed, {"h", "boom"}), true},
       {"denied in a value",
-       std::make_shared<ConnectionFailedError>(ConnectionFailedError::OwnValues{"h", "x AccessDeniedException y"}),
+       Filled(kConnectionFailed, {"h", "x AccessDeniedException y"}),
        false},
       {"other letter case",
-       std::make_shared<ConnectionFailedError>(ConnectionFailedError::OwnValues{"h", "accessdeniedexception"}), true},
+       Filled(kConnectionFailed, {"h", "accessdeniedexception"}), true},
       {"spelt with a reference",
-       std::make_shared<ConnectionFailedError>(ConnectionFailedError::OwnValues{"h", "Access&#68;eniedException"}),
+       Filled(kConnectionFailed, {"h", "Access&#68;eniedException"}),
        false},
-      {"zero record", std::make_shared<TimeoutError>(), true},
-      {"never, plain", std::make_shared<InvalidCredentialsError>(InvalidCredentialsError::OwnValues{"h"}), false},
-      {"never, zero", std::make_shared<WinRMCommandFailedError>(), false},
-      {"never, firewall", std::make_shared<WinRMFirewallError>(), false},
-      {"never, ssh", std::make_shared<SSHConnectionTimeoutError>(), false},
+      {"zero record", Zero(kTimeout), true},
+      {"never, plain", Filled(kInvalidCredentials, {"h"}), false},
+      {"never, zero", Zero(kWinRMCommandFailed), false},
+      {"never, firewall", Zero(kWinRMFirewall), false},
+      {"never, ssh", Zero(kSSHConnectionTimeout), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.err->IsRetryable(), c.want) << c.what;
@@ -152,11 +163,11 @@ struct LocaleCase {
 };
 
 TEST(CatalogueError, UITextPerFormAndLocale) {
-  auto connection = std::make_shared<ConnectionFailedError>();
-  auto fixed = std::make_shared<UnExpectedTypeError>(UnExpectedTypeError::OwnValues{"m"});
-  auto bilingual = std::make_shared<SrcAgentNotSupportedError>(SrcAgentNotSupportedError::OwnValues{"vm1"});
-  auto as_message = std::make_shared<PreparationFailedError>();
-  auto placeholders = std::make_shared<CannotGenerateReportError>(CannotGenerateReportError::OwnValues{"export"});
+  auto connection = Zero(kConnectionFailed);
+  auto fixed = Filled(kUnExpectedType, {"m"});
+  auto bilingual = Filled(kSrcAgentNotSupported, {"vm1"});
+  auto as_message = Zero(kPreparationFailed);
+  auto placeholders = Filled(kCannotGenerateReport, {"export"});
   const std::vector<LocaleCase> cases = {
       {"template", connection, "en_US", "Could not connect to ''. Error : ''.", 0},
       {"lower case", connection, "en_us", "Connection failed", 1},
@@ -164,10 +175,10 @@ TEST(CatalogueError, UITextPerFormAndLocale) {
       {"hyphen", connection, "en-US", "Connection failed", 1},
       {"code set", connection, "en_US.UTF-8", "Connection failed", 1},
       {"empty", connection, "", "Connection failed", 1},
-      {"letter case only", std::make_shared<DataSourceNotInitializedError>(), "en_US", "Data source not initialized", 0},
-      {"letter case only, other", std::make_shared<DataSourceNotInitializedError>(), "fr_FR",
+      {"letter case only", Zero(kDataSourceNotInitialized), "en_US", "Data source not initialized", 0},
+      {"letter case only, other", Zero(kDataSourceNotInitialized), "fr_FR",
        "Data Source Not Initialized", 1},
-      {"leading blank kept", std::make_shared<InvalidIPError>(), "fr_FR", " Cannot add provider as invalid IP provided.",
+      {"leading blank kept", Zero(kInvalidIP), "fr_FR", " Cannot add provider as invalid IP provided.",
        1},
       {"fixed, de_DE", fixed, "de_DE", "Unexpected type error", 0},
       {"fixed, en_US", fixed, "en_US", "Unexpected type error", 0},
@@ -188,8 +199,8 @@ TEST(CatalogueError, UITextPerFormAndLocale) {
 }
 
 TEST(CatalogueError, UnknownLocaleRecord) {
-  const CannotGenerateReportError err({"export"});
-  const std::string log = StderrOf([&] { (void)err.GetUIErrorMessage("fr_FR"); });
+  const auto err = Filled(kCannotGenerateReport, {"export"});
+  const std::string log = StderrOf([&] { (void)err->GetUIErrorMessage("fr_FR"); });
   // The record carries the message unrendered and the catalogue as its call site.
   EXPECT_NE(log.find("Unknown locale fr_FR, will use default message Failed to perform '{{.Action}}' operation\n"),
             std::string::npos)
@@ -197,10 +208,10 @@ TEST(CatalogueError, UnknownLocaleRecord) {
   EXPECT_TRUE(std::regex_search(log, std::regex("E\\d{4} \\d\\d:\\d\\d:\\d\\d\\.\\d{6} [ 0-9]{7} catalogue\\.cc:\\d+\\] Unknown locale")))
       << log;
   // The Error text does not render the message's placeholders.
-  EXPECT_NE(err.Error().find("] Failed to perform '{{.Action}}' operation (error=0x"), std::string::npos)
-      << err.Error();
+  EXPECT_NE(err->Error().find("] Failed to perform '{{.Action}}' operation (error=0x"), std::string::npos)
+      << err->Error();
   // A locale holding printf directives is logged as it is.
-  const std::string odd = StderrOf([&] { (void)ConnectionFailedError().GetUIErrorMessage("%s%n"); });
+  const std::string odd = StderrOf([&] { (void)Zero(kConnectionFailed)->GetUIErrorMessage("%s%n"); });
   EXPECT_NE(odd.find("Unknown locale %s%n, will use default message Connection failed"), std::string::npos) << odd;
 }
 
@@ -261,11 +272,29 @@ TEST(CatalogueData, SectionsInRegistrationOrder) {
   EXPECT_EQ(i, all.size());
 }
 
+// Every code constant with the type name of its row, as the rows spell them.
+struct NamedConstant {
+  std::string_view type_name;
+  std::uint64_t value;
+};
+#define ERRCODE_TYPE(Fac_, Code_, Name_, ...) {#Name_ "Error", k##Name_},
+constexpr NamedConstant kConstants[] = {
+#include "common/errcode/errors/catalogue.def"
+};
+#undef ERRCODE_TYPE
+
 TEST(CatalogueData, NamesConstantsAndCodes) {
   static_assert(kGeneratePrepConfFromFileFailed == 0x602e);
   static_assert(kConnectionFailed == 0x6000 && kTspValidation == 0x6035);
-  static_assert(kEOF == EOFError::kRow.code);
   static_assert(kSetFileSizeFailed == 0x2009);
+  EXPECT_EQ(CatalogueTypeByName("EOFError")->row->code, kEOF);
+  // Each constant holds its own type's code.
+  ASSERT_EQ(std::size(kConstants), CatalogueTypes().size());
+  for (std::size_t i = 0; i < std::size(kConstants); ++i) {
+    EXPECT_EQ(CatalogueTypes()[i]->type_name, kConstants[i].type_name);
+    EXPECT_EQ(CatalogueTypes()[i]->row->code, kConstants[i].value) << kConstants[i].type_name;
+  }
+
   std::set<std::string_view> names;
   std::set<std::uint64_t> codes;
   for (const ConcreteType* type : CatalogueTypes()) {
@@ -277,7 +306,26 @@ TEST(CatalogueData, NamesConstantsAndCodes) {
     std::string constant = "k";
     constant += t.type_name.substr(0, t.type_name.size() - 5);
     EXPECT_EQ(t.constant_name, constant);
-    EXPECT_EQ(typeid(*type->make_zero()), *type->id) << t.type_name;
+    EXPECT_EQ(typeid(*MakeZeroRecord(*type)), *type->id) << t.type_name;
+    // Only the type that the programs raise has a C++ type of its own.
+    const bool own_type = t.code == kGeneratePrepConfFromFileFailed;
+    EXPECT_EQ(*type->id == typeid(CatalogueError), !own_type) << t.type_name;
+    // The lookups find every type.
+    EXPECT_EQ(CatalogueTypeByCode(t.code), type) << t.type_name;
+    EXPECT_EQ(CatalogueTypeByName(t.type_name), type) << t.type_name;
+  }
+  EXPECT_EQ(*CatalogueTypeByCode(kGeneratePrepConfFromFileFailed)->id, typeid(GeneratePrepConfFromFileFailedError));
+}
+
+TEST(CatalogueData, LookupsOfWhatIsNotThere) {
+  for (const std::uint64_t code : {std::uint64_t{0}, std::uint64_t{0x6036}, std::uint64_t{0x50ec},
+                                   std::uint64_t{0xd000}, std::uint64_t{0x16000}, std::uint64_t{0x1'0000'6000},
+                                   std::uint64_t{AgentInUseByAnotherSkarnelErrCode}, ~std::uint64_t{0}}) {
+    EXPECT_EQ(CatalogueTypeByCode(code), nullptr) << std::hex << code;
+  }
+  for (const std::string_view name : {"", "Error", "ConnectionFailed", "connectionFailedError",
+                                      "*errcode.ConnectionFailedError", "ZZZError", "AAAError"}) {
+    EXPECT_EQ(CatalogueTypeByName(name), nullptr) << name;
   }
 }
 
@@ -346,18 +394,16 @@ std::string ValueFor(std::string_view field) {
   return value;
 }
 
-template <class T>
-std::unique_ptr<CatalogueError> MakeFilled() {
-  typename T::OwnValues values;
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = ValueFor(T::kRow.fields.names[i]);
-  return std::make_unique<T>(std::move(values));
+// A record of `type` with ValueFor each own field, made as its own C++ type.
+std::unique_ptr<CatalogueError> MakeFilled(const ConcreteType& type) {
+  const TypeRow& row = *type.row;
+  if (*type.id == typeid(GeneratePrepConfFromFileFailedError)) {
+    return NewGeneratePrepConfFromFileFailedError(ValueFor(row.fields.names[0]));
+  }
+  std::vector<std::string> values;
+  for (const auto f : row.fields.view()) values.push_back(ValueFor(f));
+  return std::make_unique<CatalogueError>(row, values, std::source_location::current());
 }
-
-#define ERRCODE_TYPE(Fac_, Code_, Name_, ...) &MakeFilled<Name_##Error>,
-std::unique_ptr<CatalogueError> (*const kMakeFilled[])() = {
-#include "common/errcode/errors/catalogue.def"
-};
-#undef ERRCODE_TYPE
 
 // Substitutes the record's values for the placeholders.
 std::string Expand(std::string_view text, const TypeRow& t) {
@@ -379,9 +425,9 @@ std::string Hex(std::uint64_t v) {
 }
 
 TEST(CatalogueSweep, EveryTypeFilled) {
-  ASSERT_EQ(std::size(kMakeFilled), CatalogueTypes().size());
-  for (std::size_t i = 0; i < std::size(kMakeFilled); ++i) {
-    const std::unique_ptr<CatalogueError> err = kMakeFilled[i]();
+  ASSERT_EQ(CatalogueTypes().size(), kCatalogueSize);
+  for (std::size_t i = 0; i < CatalogueTypes().size(); ++i) {
+    const std::unique_ptr<CatalogueError> err = MakeFilled(*CatalogueTypes()[i]);
     const TypeRow& t = err->Row();
     SCOPED_TRACE(std::string(t.type_name));
     ASSERT_EQ(&t, CatalogueTypes()[i]->row);
@@ -407,7 +453,7 @@ TEST(CatalogueSweep, EveryTypeFilled) {
                                [](const auto& a, const auto& b) { return a.second < b.second; }))
         << text;
     const std::string bare = std::string(t.message) + " (error=0x" + Hex(t.code) + ")";
-    EXPECT_EQ(static_cast<const CatalogueError&>(*CatalogueTypes()[i]->make_zero()).Error(), bare);
+    EXPECT_EQ(MakeZeroRecord(*CatalogueTypes()[i])->Error(), bare);
 
     // UI texts, and the records each form writes.
     std::map<std::string, std::string> ui;
@@ -456,11 +502,11 @@ TEST(CatalogueSweep, EveryTypeFilled) {
     const bool retryable = t.retry == RetryRule::kUnlessDenied;
     EXPECT_EQ(err->IsRetryable(), retryable);
     if (t.fields.count > 0) {
-      auto denied = kMakeFilled[i]();
+      auto denied = MakeFilled(*CatalogueTypes()[i]);
       denied->KVMap.at(std::string(t.fields.names[t.fields.count - 1])) += " AccessDeniedException";
       EXPECT_FALSE(denied->IsRetryable());
     }
-    auto denied_location = kMakeFilled[i]();
+    auto denied_location = MakeFilled(*CatalogueTypes()[i]);
     denied_location->KVMap.at("Location") += "/AccessDeniedException";
     EXPECT_FALSE(denied_location->IsRetryable());
   }
