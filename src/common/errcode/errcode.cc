@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "common/errcode/catalogue.h"
 #include "common/errcode/type_registry.h"

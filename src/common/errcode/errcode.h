@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <vector>
 
 namespace errcode {
 
