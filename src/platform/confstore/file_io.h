@@ -3,12 +3,14 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/confstore/codec.h"
-
 namespace platform::confstore {
+
+// Empty on success, else the failure's text.
+using Error = std::optional<std::string>;
 
 // Reads the whole file. Errors read "open PATH: no such file or directory",
 // "read PATH: is a directory" and the like.

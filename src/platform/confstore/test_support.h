@@ -1,4 +1,4 @@
-// Helpers for the store's tests: a scratch directory and whole-file access.
+// Helpers for file tests: a scratch directory and whole-file access.
 #pragma once
 
 #include <stdlib.h>
@@ -10,18 +10,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-
-#include "platform/confstore/value.h"
-
-namespace platform::confstore {
-
-// Test failures show values as "kind(text form)".
-inline void PrintTo(const Value& v, std::ostream* os) {
-  *os << KindName(v.kind()) << (v.is_toml_local() ? "[local]" : "") << "(" << FormatValue(v)
-      << ")";
-}
-
-}  // namespace platform::confstore
 
 namespace platform::confstore::testing {
 
