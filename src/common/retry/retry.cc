@@ -1,6 +1,6 @@
 #include "common/retry/retry.h"
 
-#include "platform/clock.h"
+#include "platform/env.h"
 
 namespace retry {
 namespace {
@@ -12,7 +12,7 @@ std::chrono::nanoseconds NextDelay(std::chrono::nanoseconds d, std::chrono::nano
 }
 
 // The one place the routine waits.
-void Wait(std::chrono::nanoseconds d) { platform::CurrentClock().Sleep(d); }
+void Wait(std::chrono::nanoseconds d) { platform::CurrentEnv().Sleep(d); }
 
 }  // namespace
 

@@ -45,7 +45,7 @@ OpResult RetryOperation(const RetryOptions& retryOpts, const OperationInfo& opIn
 
 // Before each wait, log gets "Retrying failed operation:[<opDesc>]... (error:
 // <text>, delay: <whole seconds>s, retry: <attempts still to come>)".
-// Waits go through platform::CurrentClock().Sleep so tests need not wait.
+// Waits go through platform::CurrentEnv().Sleep so tests need not wait.
 OpResult retryOperation(int retries, std::chrono::nanoseconds delay, std::chrono::nanoseconds maxDelay,
                         const RetryIf& retryIf, const Operation& op, const std::string& opDesc,
                         const RetryLog& log = {});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/env.h"
 
 namespace retry {
 namespace {
@@ -17,8 +17,9 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-class RecordingClock final : public platform::Clock {
+class RecordingClock final : public platform::EnvWrapper {
  public:
+  RecordingClock() : EnvWrapper(platform::Env::Default()) {}
   std::chrono::system_clock::time_point Now() override { return {}; }
   void Sleep(std::chrono::nanoseconds d) override { waits.push_back(d); }
   std::vector<std::chrono::nanoseconds> waits;
@@ -31,8 +32,8 @@ RetryIf CodeIs(int code) {
 
 class RetryTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::SetClock(&clock_); }
-  void TearDown() override { platform::SetClock(nullptr); }
+  void SetUp() override { platform::SetEnv(&clock_); }
+  void TearDown() override { platform::SetEnv(nullptr); }
 
   // Collects the retry lines into lines_.
   RetryLog Log() {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/confstore/file_io.h"
+#include "platform/env.h"
 #include "platform/textconv.h"
 #include "platform/timeconv.h"
 
@@ -199,7 +199,7 @@ void EditorState::updateConfigFile() {
     // names no file format, so the file keeps its own.
     std::string data;
     err = confstore::EncodeConfig(ConfigType(), AllSettings(), data);
-    if (!err) err = platform::confstore::WriteFileAtomic(opts_.outFile, data);
+    if (!err) err = platform::CurrentEnv().WriteFileAtomic(opts_.outFile, data, 0644);
   } else {
     err = WriteConfigAs(opts_.outFile);
   }

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/process.h"
+#include "platform/env.h"
 #include "tools/sablefix/console.h"
 
 namespace sablefix {
@@ -44,7 +44,7 @@ std::string ListText(const std::vector<std::string>& items) {
 platform::ProcessResult RunNmcli(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"nmcli"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return platform::CurrentProcessRunner().Run(argv, platform::Capture::kCombined);
+  return platform::CurrentEnv().Run(argv, platform::ProcessOptions(platform::Capture::kCombined));
 }
 
 std::string Trim(const std::string& s) {
@@ -58,7 +58,7 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 bool IsNmcliAvailable() {
-  auto r = platform::CurrentProcessRunner().Run({"which", "nmcli"}, platform::Capture::kCombined);
+  auto r = platform::CurrentEnv().Run({"which", "nmcli"}, platform::ProcessOptions(platform::Capture::kCombined));
   if (r.ok()) return true;
   logb("nmcli cmd unavailble. Got error:[" + r.error + "]");
   return false;

@@ -1,16 +1,11 @@
 #include "tools/sablefix/setfrommeta.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "common/netaddr/ip.h"
-#include "platform/confstore/file_io.h"
+#include "platform/env.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/textconv.h"
 #include "platform/utf8.h"
@@ -82,12 +77,9 @@ Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<s
 
 std::optional<std::string> AbsPath(std::string_view path) {
   if (!path.empty() && path[0] == '/') return CleanPath(path);
-  std::vector<char> buf(4096);
-  while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return std::nullopt;
-    buf.resize(buf.size() * 2);
-  }
-  return CleanPath(std::string(buf.data()) + "/" + std::string(path));
+  auto cwd = platform::CurrentEnv().Getwd();
+  if (!cwd) return std::nullopt;
+  return CleanPath(*cwd + "/" + std::string(path));
 }
 
 std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std::string& dir) {
@@ -113,31 +105,21 @@ void validateKfReqs(const std::string& keyFilePath, const std::string& dir) {
 namespace {
 
 Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return "open " + dir + ": " + std::strerror(errno);
   std::vector<std::string> names;
-  errno = 0;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-    errno = 0;
-  }
-  int readErr = errno;
-  closedir(d);
-  if (readErr != 0) return "read " + dir + ": " + std::strerror(readErr);
+  if (Error err = platform::ReadDirNames(dir, names)) return err;
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     std::string path = CleanPath(dir + "/" + name);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return "lstat " + path + ": " + std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) {
+    platform::FileStatus st;
+    if (Error err = platform::Lstat(path, st)) return err;
+    if (st.kind == platform::FileKind::kDirectory) {
       if (Error err = WalkInto(path, pattern, found)) return err;
       continue;
     }
-    int m = fnmatch(pattern.c_str(), name.c_str(), 0);
-    if (m == 0) {
+    platform::MatchResult m = platform::MatchName(pattern, name);
+    if (m == platform::MatchResult::kMatch) {
       found.push_back(path);
-    } else if (m != FNM_NOMATCH) {
+    } else if (m == platform::MatchResult::kBadPattern) {
       return std::string("syntax error in pattern");
     }
   }
@@ -148,15 +130,15 @@ Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<s
 
 MatchedFiles matchingFilesInDirectory(const std::string& dir, const std::string& pattern) {
   MatchedFiles r;
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) {
-    r.error = "lstat " + dir + ": " + std::strerror(errno);
+  platform::FileStatus st;
+  if (Error err = platform::Lstat(dir, st)) {
+    r.error = err;
     return r;
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (st.kind != platform::FileKind::kDirectory) {
     // A file given as the root is tested by itself.
     std::string name = BaseName(CleanPath(dir));
-    if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0) r.paths.push_back(CleanPath(dir));
+    if (platform::MatchName(pattern, name) == platform::MatchResult::kMatch) r.paths.push_back(CleanPath(dir));
     return r;
   }
   r.error = WalkInto(CleanPath(dir), pattern, r.paths);
@@ -476,7 +458,7 @@ void confirmSrcIPsPresentInConfFile(const Store& store, const std::vector<std::s
   std::string all;
   for (const auto& file : files) {
     std::string data;
-    if (platform::confstore::ReadWholeFile(file, data))
+    if (platform::CurrentEnv().ReadFile(file, data))
       exitWithMsg("Could not access the config file:[" + confFilePath + "]", ExitConfigFileAccessFailed);
     all += "\n";
     all += data;

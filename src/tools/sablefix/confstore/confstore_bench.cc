@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/confstore/file_io.h"
+#include "platform/file.h"
 #include "tools/sablefix/confstore/store.h"
 
 namespace sablefix::confstore {
@@ -65,7 +65,7 @@ Fixture Prepare(const std::string& type) {
   }
   Fixture f{type, dir + "/input." + type, dir + "/output." + type,
             type == "env" ? "SECTION500_ADDRESS" : "section500.address"};
-  if (platform::confstore::WriteFileAtomic(f.path, data)) std::abort();
+  if (platform::WriteFileAtomic(f.path, data)) std::abort();
   return f;
 }
 

@@ -3,14 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/confstore/file_io.h"
+#include "platform/env.h"
 #include "tools/sablefix/confstore/text.h"
 
 namespace sablefix::confstore {
 namespace {
-
-using platform::confstore::ReadWholeFile;
-using platform::confstore::WriteFileAtomic;
 
 using Path = std::vector<std::string>;
 
@@ -98,7 +95,7 @@ void MergeInto(Table& base, const Table& over) {
 
 Error Store::ReadInConfig() {
   std::string data;
-  if (Error err = ReadWholeFile(file_, data)) return err;
+  if (Error err = platform::CurrentEnv().ReadFile(file_, data)) return err;
   return ReadConfig(data);
 }
 
@@ -171,7 +168,7 @@ Error Store::WriteConfigAs(const std::string& path) const {
   if (Error err = OutputFormat(path, format)) return err;
   std::string data;
   if (Error err = EncodeConfig(format, AllSettings(), data)) return err;
-  return WriteFileAtomic(path, data);
+  return platform::CurrentEnv().WriteFileAtomic(path, data, 0644);
 }
 
 }  // namespace sablefix::confstore

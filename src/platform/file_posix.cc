@@ -1,6 +1,7 @@
-#include "platform/confstore/file_io.h"
-
+// The POSIX half of the file facility.
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
-namespace platform::confstore {
+#include "platform/file.h"
+
+namespace platform {
 namespace {
 
 // "op PATH: reason", the reason in the lower-case form users know from the shell.
@@ -43,7 +46,7 @@ std::string DirName(const std::string& p) {
 
 // Follows symbolic links at the last component to the file they name.
 // Sets exists/st for the final file.
-Error ResolveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st) {
+FileError ResolveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st) {
   target = path;
   for (int hops = 0; hops < 40; ++hops) {
     if (::lstat(target.c_str(), &st) != 0) {
@@ -66,7 +69,7 @@ Error ResolveTarget(const std::string& path, std::string& target, bool& exists, 
   return OpError("open", path, ELOOP);
 }
 
-Error WriteInPlace(const std::string& path, const std::string& target, std::string_view data) {
+FileError WriteInPlace(const std::string& path, const std::string& target, std::string_view data) {
   int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return OpError("open", path, errno);
   bool ok = WriteAll(fd, data);
@@ -78,7 +81,9 @@ Error WriteInPlace(const std::string& path, const std::string& target, std::stri
 
 }  // namespace
 
-Error ReadWholeFile(const std::string& path, std::string& out) {
+FileError ReadFile(const std::string& path, std::string& out) {
+  // The system would stop the name at the first NUL and open another file.
+  if (path.find('\0') != std::string::npos) return OpError("open", path, EINVAL);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return OpError("open", path, errno);
   std::string data;
@@ -103,11 +108,11 @@ Error ReadWholeFile(const std::string& path, std::string& out) {
   return std::nullopt;
 }
 
-Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t new_mode) {
+FileError WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode) {
   std::string target;
   bool exists = false;
   struct stat st;
-  if (Error err = ResolveTarget(path, target, exists, st)) return err;
+  if (FileError err = ResolveTarget(path, target, exists, st)) return err;
   if (exists && S_ISDIR(st.st_mode)) return OpError("open", path, EISDIR);
   if (exists && !S_ISREG(st.st_mode)) return WriteInPlace(path, target, data);
 
@@ -118,7 +123,7 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t new
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return OpError("open", path, errno);
 
-  auto fail = [&](std::string_view op, int err) -> Error {
+  auto fail = [&](std::string_view op, int err) -> FileError {
     ::close(fd);
     ::unlink(tmp.c_str());
     return OpError(op, path, err);
@@ -133,7 +138,7 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t new
     }
     // After chown, which may clear set-id bits.
     if (::fchmod(fd, st.st_mode & 07777) != 0) return fail("chmod", errno);
-  } else if (::fchmod(fd, new_mode) != 0) {
+  } else if (::fchmod(fd, static_cast<mode_t>(new_mode)) != 0) {
     return fail("chmod", errno);
   }
   if (::fsync(fd) != 0) return fail("sync", errno);
@@ -156,4 +161,39 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, mode_t new
   return std::nullopt;
 }
 
-}  // namespace platform::confstore
+
+FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return "open " + dir + ": " + std::strerror(errno);
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+    errno = 0;
+  }
+  int err = errno;
+  ::closedir(d);
+  if (err != 0) return "read " + dir + ": " + std::strerror(err);
+  return std::nullopt;
+}
+
+FileError Lstat(const std::string& path, FileStatus& status) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "lstat " + path + ": " + std::strerror(errno);
+  status.kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+                : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                : S_ISLNK(st.st_mode) ? FileKind::kSymlink
+                                      : FileKind::kOther;
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  return std::nullopt;
+}
+
+MatchResult MatchName(const std::string& pattern, const std::string& name) {
+  int m = ::fnmatch(pattern.c_str(), name.c_str(), 0);
+  if (m == 0) return MatchResult::kMatch;
+  return m == FNM_NOMATCH ? MatchResult::kNoMatch : MatchResult::kBadPattern;
+}
+
+}  // namespace platform

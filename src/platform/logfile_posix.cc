@@ -1,69 +1,26 @@
-// The POSIX half of the logger's platform seam. Nothing here may need the
-// name service at run time: the shipped programs are static, where such
-// lookups fail or pull in shared libraries.
-#include <dirent.h>
-#include <execinfo.h>
+// The POSIX half of the logger's files and system log.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "marlog/sysinfo.h"
-#include "platform/clock.h"
+#include "platform/env.h"
+#include "platform/logfile.h"
+#include "platform/sysinfo.h"
 
-namespace marlog::sys {
+namespace platform {
 namespace {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-std::optional<std::string> ReadWholeFile(const char* path) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
-class PosixFacts final : public Facts {
- public:
-  int Pid() override { return static_cast<int>(::getpid()); }
-
-  std::optional<std::string> HostName() override {
-    struct utsname u;
-    if (::uname(&u) != 0 || u.nodename[0] == '\0') return std::nullopt;
-    return std::string(u.nodename);
-  }
-
-  std::optional<std::string> UserName() override {
-    auto passwd = ReadWholeFile("/etc/passwd");
-    if (!passwd) return std::nullopt;
-    return UserNameFromPasswd(*passwd, static_cast<unsigned long>(::getuid()));
-  }
-
-  std::string TempDir() override {
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp";
-  }
-};
-
-class PosixFile final : public File {
+class PosixFile final : public LogFile {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFile() override { ::close(fd_); }
@@ -137,7 +94,7 @@ class unixSysLogger final : public sysLogger {
   std::string Frame(int syslog_severity, std::string_view text) const {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm = LocalTime(std::chrono::system_clock::to_time_t(platform::CurrentClock().Now()));
+    std::tm tm = LocalTime(std::chrono::system_clock::to_time_t(CurrentEnv().Now()));
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[tm.tm_mon % 12], tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -180,46 +137,9 @@ class unixSysLogger final : public sysLogger {
   bool stream_ = false;
 };
 
-std::string ThreadStack(long tid) {
-  void* frames[128];
-  int n = ::backtrace(frames, 128);
-  std::string out = "thread " + std::to_string(tid) + " [running]:\n";
-  char** symbols = ::backtrace_symbols(frames, n);
-  for (int i = 0; i < n; ++i) {
-    char addr[32];
-    std::snprintf(addr, sizeof addr, "%p", frames[i]);
-    out += "  #" + std::to_string(i) + " " + (symbols ? symbols[i] : addr) + "\n";
-  }
-  std::free(symbols);
-  return out;
-}
-
 }  // namespace
 
-Facts& SystemFacts() {
-  // Never destroyed: records may still be made while the process exits.
-  static auto* facts = new PosixFacts;
-  return *facts;
-}
-
-bool IsPathSeparator(char c) { return c == '/'; }
-char PreferredSeparator() { return '/'; }
-
-std::tm LocalTime(std::time_t t) {
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
-  return tm;
-}
-
-const char* OsName() {
-#if defined(__linux__)
-  return "linux";
-#else
-  return "unix";
-#endif
-}
-
-std::unique_ptr<File> CreateLogFile(const std::string& path, std::string* error) {
+std::unique_ptr<LogFile> CreateLogFile(const std::string& path, std::string* error) {
   // O_NONBLOCK keeps a planted FIFO from stalling the open; it has no effect
   // on the regular file we go on to use.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -255,22 +175,6 @@ void ReplaceSymlink(const std::string& link_path, const std::string& target) {
   }
 }
 
-std::string StackDump(bool all_threads) {
-  long self = static_cast<long>(::syscall(SYS_gettid));
-  std::string out = ThreadStack(self);
-  if (!all_threads) return out;
-  // Other threads' stacks cannot be read from here; name them at least.
-  if (DIR* dir = ::opendir("/proc/self/task")) {
-    while (struct dirent* e = ::readdir(dir)) {
-      if (e->d_name[0] == '.') continue;
-      long tid = std::strtol(e->d_name, nullptr, 10);
-      if (tid != self) out += "\nthread " + std::to_string(tid) + " [stack not available]\n";
-    }
-    ::closedir(dir);
-  }
-  return out;
-}
-
 std::unique_ptr<sysLogger> NewSysLogger(const std::string& tag, int pid,
                                         const std::string& socket_path, std::string* error) {
   std::vector<std::string> paths;
@@ -283,4 +187,4 @@ std::unique_ptr<sysLogger> NewSysLogger(const std::string& tag, int pid,
   return logger;
 }
 
-}  // namespace marlog::sys
+}  // namespace platform
