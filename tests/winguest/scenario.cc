@@ -106,7 +106,12 @@ std::vector<std::string> Guest::Environment(const std::vector<std::string>& extr
   env.push_back("PATH=" + path);
   env.push_back("WINGUEST_STATE=" + state_path());
   env.push_back("WINGUEST_JOURNAL=" + journal_path());
-  env.insert(env.end(), extra.begin(), extra.end());
+  // An extra entry replaces ours of the same name.
+  for (const auto& e : extra) {
+    std::string name = e.substr(0, e.find('=') + 1);
+    env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; }), env.end());
+    env.push_back(e);
+  }
   return env;
 }
 
@@ -174,9 +179,10 @@ std::vector<std::string> CheckScenario(const Scenario& s, const std::string& gue
     if (x.contains(section) && after.value(section, Json()) != x[section])
       bad.push_back(std::string(section) + " " + after.value(section, Json()).dump() + ", want " + x[section].dump());
   if (x.contains("adapters")) {
+    const Json adapters = after.value("adapters", Json::array());
     for (auto it = x["adapters"].begin(); it != x["adapters"].end(); ++it) {
       const Json* adapter = nullptr;
-      for (const auto& a : after.value("adapters", Json::array()))
+      for (const auto& a : adapters)
         if (a.value("Index", Json()).dump() == it.key()) adapter = &a;
       if (!adapter) {
         bad.push_back("no adapter with Index " + it.key());
