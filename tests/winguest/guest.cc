@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/sysinfo.h"
+#include "platform/utf16.h"
 
 namespace winguest {
 namespace {
@@ -53,6 +54,34 @@ const Json* TakeFailure(Machine& m, const std::string& called, const std::string
     return &f;
   }
   return nullptr;
+}
+
+// The answer's bytes in the encoding a Windows console program would write:
+// UTF-8, UTF-16LE, or the Cyrillic OEM code page 866 (other characters
+// become '?', as a console's code page loses them).
+bool Encode(const std::string& encoding, std::string& text) {
+  if (encoding == "utf-8") return true;
+  std::u16string u = platform::Utf8ToUtf16(text);
+  std::string out;
+  if (encoding == "utf-16le") {
+    for (char16_t c : u) {
+      out += static_cast<char>(c & 0xff);
+      out += static_cast<char>(c >> 8);
+    }
+  } else if (encoding == "cp866") {
+    for (char16_t c : u) {
+      if (c < 0x80) out += static_cast<char>(c);
+      else if (c >= 0x410 && c <= 0x43f) out += static_cast<char>(0x80 + (c - 0x410));
+      else if (c >= 0x440 && c <= 0x44f) out += static_cast<char>(0xe0 + (c - 0x440));
+      else if (c == 0x401) out += static_cast<char>(0xf0);
+      else if (c == 0x451) out += static_cast<char>(0xf1);
+      else out += '?';
+    }
+  } else {
+    return false;
+  }
+  text = std::move(out);
+  return true;
 }
 
 }  // namespace
@@ -110,6 +139,8 @@ Reply Main(const std::vector<std::string>& argv) {
   } else {
     return Fatal("started under a name it does not answer to: " + called);
   }
+  std::string encoding = r.encoding.empty() ? m.state().value("output_encoding", "utf-8") : r.encoding;
+  if (!Encode(encoding, r.out) || !Encode(encoding, r.err)) return Fatal("unknown output_encoding " + encoding);
   if (m.changed())
     if (auto err = platform::WriteFileAtomic(*state_path, Dump(m.state(), 2) + "\n")) return Fatal(*err);
   return r;

@@ -18,6 +18,9 @@ struct Reply {
   std::string out;
   std::string err;
   int status = 0;
+  // How this answer is written when the command chose it ("utf-8",
+  // "utf-16le"); empty: the machine's "output_encoding".
+  std::string encoding;
 };
 
 // The state file's content. Adapters hold Win32_NetworkAdapterConfiguration

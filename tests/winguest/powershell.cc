@@ -57,6 +57,27 @@ bool IsWordChar(std::string_view s, size_t i) {
   return SingleQuoteLen(s, i) == 0 && DoubleQuoteLen(s, i) == 0;
 }
 
+// Reads a quoted text starting at i up to its closing quote; a doubled
+// quote stands for its second character. False when it does not end.
+bool ScanQuoted(std::string_view s, size_t& i, size_t (*quote_len)(std::string_view, size_t), std::string& v) {
+  i += quote_len(s, i);
+  while (i < s.size()) {
+    size_t e = quote_len(s, i);
+    if (!e) {
+      v += s[i++];
+      continue;
+    }
+    size_t e2 = quote_len(s, i + e);
+    if (!e2) {
+      i += e;
+      return true;
+    }
+    v.append(s.substr(i + e, e2));
+    i += e + e2;
+  }
+  return false;
+}
+
 bool Tokenize(std::string_view s, std::vector<Token>& out, ParseError& err) {
   size_t i = 0;
   auto fail = [&](size_t pos, std::string msg, std::string id) {
@@ -76,46 +97,20 @@ bool Tokenize(std::string_view s, std::vector<Token>& out, ParseError& err) {
       ++i;
       continue;
     }
-    if (size_t q = SingleQuoteLen(s, i)) {
+    struct Quoting {
+      size_t (*quote_len)(std::string_view, size_t);
+      Tok kind;
+      const char* terminator;
+    };
+    for (auto [quote_len, kind, terminator] : {Quoting{SingleQuoteLen, Tok::kString, "'"}, Quoting{DoubleQuoteLen, Tok::kExpandable, "\""}}) {
+      if (!quote_len(s, i)) continue;
       std::string v;
-      i += q;
-      for (;;) {
-        if (i >= s.size()) return fail(start, "The string is missing the terminator: '.", "TerminatorExpectedAtEndOfString");
-        if (size_t e = SingleQuoteLen(s, i)) {
-          size_t e2 = SingleQuoteLen(s, i + e);
-          if (!e2) {
-            i += e;
-            break;
-          }
-          v.append(s.substr(i + e, e2));  // a doubled quote stands for its second character
-          i += e + e2;
-          continue;
-        }
-        v += s[i++];
-      }
-      out.push_back({Tok::kString, v, start});
-      continue;
+      if (!ScanQuoted(s, i, quote_len, v))
+        return fail(start, std::string("The string is missing the terminator: ") + terminator + ".", "TerminatorExpectedAtEndOfString");
+      out.push_back({kind, v, start});
+      break;
     }
-    if (size_t q = DoubleQuoteLen(s, i)) {
-      std::string v;
-      i += q;
-      for (;;) {
-        if (i >= s.size()) return fail(start, "The string is missing the terminator: \".", "TerminatorExpectedAtEndOfString");
-        if (size_t e = DoubleQuoteLen(s, i)) {
-          size_t e2 = DoubleQuoteLen(s, i + e);
-          if (!e2) {
-            i += e;
-            break;
-          }
-          v.append(s.substr(i + e, e2));
-          i += e + e2;
-          continue;
-        }
-        v += s[i++];
-      }
-      out.push_back({Tok::kExpandable, v, start});
-      continue;
-    }
+    if (i != start) continue;
     if (c == '`') return fail(start, "The escape character '`' outside a literal is not accepted by the simulated guest.", "UnexpectedToken");
     if (c == '&' || c == '<' || c == '>' || c == '#')
       return fail(start, std::string("Unexpected token '") + c + "' in expression or statement.", "UnexpectedToken");
@@ -173,10 +168,7 @@ bool Tokenize(std::string_view s, std::vector<Token>& out, ParseError& err) {
     }
     if (c == ']') return fail(start, "Unexpected token ']' in expression or statement.", "UnexpectedToken");
     size_t j = i;
-    while (j < s.size() && IsWordChar(s, j)) {
-      // A member access right after a word is not part of the grammar here.
-      ++j;
-    }
+    while (j < s.size() && IsWordChar(s, j)) ++j;
     out.push_back({Tok::kWord, std::string(s.substr(i, j - i)), start});
     i = j;
   }
@@ -259,6 +251,7 @@ class Interp {
       return r;
     }
     r.out = out_;
+    r.encoding = encoding_;
     return r;
   }
 
@@ -308,13 +301,18 @@ class Interp {
     }
     if (Peek().kind == Tok::kType && Peek(1).kind == Tok::kColonColon && Peek(2).kind == Tok::kWord &&
         Peek(3).kind == Tok::kEquals) {
-      // Console encodings: the guest always writes UTF-8, so setting them changes nothing.
+      // The console's encodings: the output one decides how this call's answer is written.
       std::string type = Lower(Peek().text), member = Lower(Peek(2).text);
       if ((type != "console" && type != "system.console") || (member != "outputencoding" && member != "inputencoding"))
         return Unexpected();
       p_ += 4;
       Value v;
-      return Expr(v);
+      if (!Expr(v)) return false;
+      if (v.t != Value::T::kEncoding)
+        return Fail("", "Exception setting \"" + member + "\": \"Cannot convert the value to type \"System.Text.Encoding\".\"",
+                    "NotSpecified: (:) [], SetValueInvocationException", "ExceptionWhenSetting");
+      if (member == "outputencoding") encoding_ = v.s;
+      return true;
     }
     Values v;
     if (!Pipeline(v)) return false;
@@ -495,8 +493,13 @@ class Interp {
         if (Peek().kind == Tok::kLParen) {
           ++p_;
           Value arg;
-          if (!Expr(arg)) return false;
+          if (Peek().kind != Tok::kRParen && !Expr(arg)) return false;
           if (!Expect(Tok::kRParen)) return false;
+          if ((type == "text.utf8encoding" || type == "text.unicodeencoding") && member == "new") {
+            v.t = Value::T::kEncoding;
+            v.s = type == "text.utf8encoding" ? "utf-8" : "utf-16le";
+            return true;
+          }
           if ((type == "convert" && member == "toboolean") || ((type == "bool" || type == "boolean") && member == "parse")) {
             std::string s = Trim(ToText(arg));
             if (arg.t == Value::T::kBool) v = arg;
@@ -511,6 +514,7 @@ class Interp {
         }
         if ((type == "text.encoding") && (member == "utf8" || member == "unicode")) {
           v.t = Value::T::kEncoding;
+          v.s = member == "utf8" ? "utf-8" : "utf-16le";
           return true;
         }
         return Fail("", "Static member [" + tk.text + "]::" + member + " is not accepted by the simulated guest.",
@@ -1297,6 +1301,7 @@ class Interp {
   std::vector<Token> t_;
   size_t p_ = 0;
   std::string out_, err_;
+  std::string encoding_;
   std::map<std::string, Value> vars_;
   Value dollar_;
   bool in_block_ = false;

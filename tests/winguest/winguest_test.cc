@@ -379,6 +379,36 @@ TEST_F(GuestTest, NonAsciiConnectionNamesSurviveRenameAndQuery) {
   EXPECT_NE(r.out.find("\r\r\nNetConnectionID=Сеть \"1\"\r\r\n"), std::string::npos);
 }
 
+TEST_F(GuestTest, AnswersAreWrittenInTheConsoleEncodingUnlessTheCommandSetsOne) {
+  Json m = before;
+  m["adapters"][0]["NetConnectionID"] = "Сеть Ё 2";
+  const std::string lookup = "(Get-NetAdapter -InterfaceIndex 12).Name";
+  struct Case {
+    const char* encoding;
+    std::string command;
+    std::string out;
+  } cases[] = {
+      {"cp866", lookup, "\x91\xa5\xe2\xec \xf0 2\r\n"},
+      {"utf-16le", lookup, std::string("!\x04""5\x04""B\x04L\x04 \x00\x01\x04 \x00""2\x00\r\x00\n\x00", 20)},
+      {"cp866", "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8; " + lookup, "Сеть Ё 2\r\n"},
+      {"utf-8", "[Console]::OutputEncoding = [Text.UTF8Encoding]::new($false); " + lookup, "Сеть Ё 2\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    m["output_encoding"] = c.encoding;
+    ASSERT_EQ(g.WriteState(m), "");
+    RunResult r = g.Run({"powershell", "-NoProfile", "-NonInteractive", "-Command", c.command});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // A name the code page cannot hold loses its characters.
+  m["adapters"][0]["NetConnectionID"] = "イーサネット 2";
+  m["output_encoding"] = "cp866";
+  ASSERT_EQ(g.WriteState(m), "");
+  RunResult r = g.Run({"wmic", "nic", "where", "index=7", "get", "netconnectionid", "/format:list"});
+  EXPECT_NE(r.out.find("NetConnectionID=?????? 2\r\r\n"), std::string::npos) << r.out;
+}
+
 TEST_F(GuestTest, RenameToATakenNameFails) {
   Json m = before;
   m["adapters"][1]["NetConnectionID"] = "Ethernet 2";
