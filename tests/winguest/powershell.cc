@@ -1128,25 +1128,33 @@ class Interp {
                 "ObjectNotFound: (" + value + ":String) [" + cmdlet + "], CimJobException", "CmdletizationQuery_NotFound_" + prop + "," + cmdlet);
   }
 
-  bool GetNetAdapter(const Args& args, Values& out) {
+  // The adapters that -InterfaceIndex or -Name (or its position) select;
+  // `selected` false when neither is given.
+  bool SelectNetAdapters(const std::string& cmdlet, const Args& args, Values& out, bool& selected) {
     const Value* name = args.Get("Name");
     if (!name && !args.positional.empty()) name = &args.positional[0];
-    if (const Value* idx = args.Get("InterfaceIndex")) {
+    const Value* idx = args.Get("InterfaceIndex");
+    selected = idx || name;
+    Json* a = nullptr;
+    if (idx) {
       long long n;
-      if (!UInt32Arg("Get-NetAdapter", "InterfaceIndex", *idx, n)) return false;
-      Json* a = m_.ByInterfaceIndex(n);
-      if (!a || StrProp(*a, "NetConnectionID").empty()) return NotFound("Get-NetAdapter", "InterfaceIndex", std::to_string(n));
-      out.push_back(Value::Ref(Value::T::kNetAdapter, IntProp(*a, "Index")));
-      return true;
+      if (!UInt32Arg(cmdlet, "InterfaceIndex", *idx, n)) return false;
+      a = m_.ByInterfaceIndex(n);
+      if (!a || StrProp(*a, "NetConnectionID").empty()) return NotFound(cmdlet, "InterfaceIndex", std::to_string(n));
+    } else if (name) {
+      a = m_.ByConnectionName(ToText(*name));
+      if (!a) return NotFound(cmdlet, "Name", ToText(*name));
     }
-    if (name) {
-      Json* a = m_.ByConnectionName(ToText(*name));
-      if (!a) return NotFound("Get-NetAdapter", "Name", ToText(*name));
-      out.push_back(Value::Ref(Value::T::kNetAdapter, IntProp(*a, "Index")));
-      return true;
-    }
-    for (auto& a : m_.adapters())
-      if (!StrProp(a, "NetConnectionID").empty()) out.push_back(Value::Ref(Value::T::kNetAdapter, IntProp(a, "Index")));
+    if (a) out.push_back(Value::Ref(Value::T::kNetAdapter, IntProp(*a, "Index")));
+    return true;
+  }
+
+  bool GetNetAdapter(const Args& args, Values& out) {
+    bool selected;
+    if (!SelectNetAdapters("Get-NetAdapter", args, out, selected)) return false;
+    if (!selected)
+      for (auto& a : m_.adapters())
+        if (!StrProp(a, "NetConnectionID").empty()) out.push_back(Value::Ref(Value::T::kNetAdapter, IntProp(a, "Index")));
     return true;
   }
 
@@ -1158,23 +1166,9 @@ class Interp {
       return Fail("Rename-NetAdapter", "Cannot validate argument on parameter 'NewName'. The argument is null or empty.",
                   "InvalidData: (:) [Rename-NetAdapter], ParameterBindingValidationException", "ParameterArgumentValidationError,Rename-NetAdapter");
     Values targets;
-    const Value* name = args.Get("Name");
-    if (!name && !args.positional.empty()) name = &args.positional[0];
-    if (const Value* idx = args.Get("InterfaceIndex")) {
-      long long n;
-      if (!UInt32Arg("Rename-NetAdapter", "InterfaceIndex", *idx, n)) return false;
-      Json* a = m_.ByInterfaceIndex(n);
-      if (!a || StrProp(*a, "NetConnectionID").empty()) return NotFound("Rename-NetAdapter", "InterfaceIndex", std::to_string(n));
-      targets.push_back(Value::Ref(Value::T::kNetAdapter, IntProp(*a, "Index")));
-    } else if (name) {
-      Json* a = m_.ByConnectionName(ToText(*name));
-      if (!a) return NotFound("Rename-NetAdapter", "Name", ToText(*name));
-      targets.push_back(Value::Ref(Value::T::kNetAdapter, IntProp(*a, "Index")));
-    } else if (const Value* io = args.Get("InputObject")) {
-      targets = Unroll(*io);
-    } else {
-      targets = input;
-    }
+    bool selected;
+    if (!SelectNetAdapters("Rename-NetAdapter", args, targets, selected)) return false;
+    if (!selected) targets = args.Has("InputObject") ? Unroll(*args.Get("InputObject")) : input;
     for (const auto& t : targets) {
       if (t.t != Value::T::kNetAdapter) return Fail("Rename-NetAdapter", "The input object is not a network adapter.", "InvalidArgument", "UnsupportedForm");
       Json* a = Adapter(t);
