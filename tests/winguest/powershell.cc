@@ -1275,6 +1275,27 @@ class Interp {
                " " + Pad("1 Gbps", 9, true) + kNl;
         }
         r += kNl;
+      } else if (v.t == Value::T::kHash && v.h->size() <= 4) {
+        // Selected objects of up to four properties print as a table.
+        std::vector<size_t> widths;
+        std::string head, rule;
+        for (const auto& [k, _] : *v.h) {
+          widths.push_back(k.size());
+          head += (head.empty() ? "" : " ") + k;
+          rule += (rule.empty() ? "" : " ") + std::string(k.size(), '-');
+        }
+        r += std::string(kNl) + head + kNl + rule + kNl;
+        for (size_t k = i; k < j; ++k) {
+          std::string row;
+          size_t col = 0;
+          for (const auto& [_, val] : *values[k].h) {
+            bool number = val.t == Value::T::kInt;
+            row += (col ? " " : "") + Pad(ListText(val), col < widths.size() ? widths[col] : 0, number);
+            ++col;
+          }
+          r += row + kNl;
+        }
+        r += std::string(kNl) + kNl;
       } else if (v.t == Value::T::kConfig || v.t == Value::T::kComputer || v.t == Value::T::kHash) {
         for (size_t k = i; k < j; ++k) r += ListBlock(DefaultProps(values[k]));
         r += std::string(kNl) + kNl;

@@ -265,6 +265,14 @@ TEST_F(GuestTest, MethodReturnValuesReportBadInput) {
   }
 }
 
+TEST_F(GuestTest, SelectedReturnValuePrintsAsATable) {
+  RunResult r = g.Run(PS(Call("EnableStatic", "IPAddress=@('10.0.0.300');SubnetMask=@('255.255.255.0')") + " | Select-Object ReturnValue"));
+  EXPECT_EQ(r.out, "\r\nReturnValue\r\n-----------\r\n         70\r\n\r\n\r\n");
+  r = g.Run(PS("$nic = Get-CimInstance Win32_NetworkAdapterConfiguration -Filter 'Index=7'; "
+               "$r = Invoke-CimMethod -InputObject $nic -MethodName SetDNSDomain -Arguments @{DNSDomain='a.example'}; $r.ReturnValue"));
+  EXPECT_EQ(r.out, "0\r\n");
+}
+
 TEST_F(GuestTest, MissingInstanceOrUnknownArgumentFails) {
   RunResult r = g.Run(PS(Call("SetDNSDomain", "DNSDomain='x'", 99)));
   EXPECT_EQ(r.status, 1);
