@@ -702,25 +702,27 @@ class Interp {
     std::string name;
     std::vector<std::string> params;    // take a value
     std::vector<std::string> switches;  // take none (or -Name:$value)
+    std::vector<std::string> positional;  // the parameters values without a name bind to, in order
   };
 
   static const CmdletInfo* FindCmdlet(const std::string& word) {
     static const std::vector<CmdletInfo> cmdlets = {
-        {"Get-CimInstance", {"ClassName", "Filter", "Namespace", "Query", "Property", "ErrorAction"}, {}},
-        {"Invoke-CimMethod", {"InputObject", "ClassName", "MethodName", "Arguments", "Namespace", "ErrorAction"}, {"Confirm"}},
-        {"ForEach-Object", {"Process"}, {}},
-        {"Where-Object", {"FilterScript", "Property", "Value"}, {"EQ"}},
-        {"Select-Object", {"Property", "ExpandProperty", "First"}, {}},
-        {"Format-List", {"Property"}, {}},
-        {"Format-Table", {"Property"}, {"AutoSize"}},
-        {"Out-String", {}, {}},
-        {"Out-Null", {}, {}},
-        {"Write-Output", {"InputObject"}, {}},
-        {"Get-NetAdapter", {"Name", "InterfaceIndex", "InterfaceDescription", "ErrorAction"}, {"IncludeHidden", "Physical"}},
-        {"Rename-NetAdapter", {"Name", "InterfaceIndex", "InputObject", "NewName", "ErrorAction"}, {"PassThru", "Confirm"}},
+        {"Get-CimInstance", {"ClassName", "Filter", "Namespace", "Query", "Property", "ErrorAction"}, {}, {"ClassName"}},
+        {"Invoke-CimMethod", {"InputObject", "ClassName", "MethodName", "Arguments", "Namespace", "ErrorAction"}, {"Confirm"}, {"MethodName"}},
+        {"ForEach-Object", {"Process"}, {}, {"Process"}},
+        {"Where-Object", {"FilterScript", "Property", "Value"}, {"EQ"}, {"Property", "Value"}},
+        {"Select-Object", {"Property", "ExpandProperty", "First"}, {}, {"Property"}},
+        {"Format-List", {"Property"}, {}, {"Property"}},
+        {"Format-Table", {"Property"}, {"AutoSize"}, {"Property"}},
+        {"Out-String", {}, {}, {}},
+        {"Out-Null", {}, {}, {}},
+        {"Write-Output", {"InputObject"}, {}, {"InputObject"}},
+        {"Get-NetAdapter", {"Name", "InterfaceIndex", "InterfaceDescription", "ErrorAction"}, {"IncludeHidden", "Physical"}, {"Name"}},
+        {"Rename-NetAdapter", {"Name", "InterfaceIndex", "InputObject", "NewName", "ErrorAction"}, {"PassThru", "Confirm"}, {"Name", "NewName"}},
         {"Set-NetIPInterface",
          {"InterfaceIndex", "InterfaceAlias", "InterfaceMetric", "AddressFamily", "AutomaticMetric", "ErrorAction"},
-         {"PassThru", "Confirm"}},
+         {"PassThru", "Confirm"},
+         {"InterfaceAlias"}},
     };
     static const std::map<std::string, std::string> aliases = {
         {"gcim", "Get-CimInstance"}, {"foreach", "ForEach-Object"}, {"%", "ForEach-Object"}, {"where", "Where-Object"},
@@ -733,12 +735,41 @@ class Interp {
     return nullptr;
   }
 
+  // Values without a name go to the cmdlet's positional parameters not
+  // named already (a script block to the block parameter); one too many is
+  // PowerShell's binding error.
+  bool BindPositional(const CmdletInfo& info, Args& args) {
+    Values values = std::move(args.positional);
+    args.positional.clear();
+    if (info.name == "Write-Output" && !values.empty()) {
+      if (args.Has("InputObject")) values.insert(values.begin(), *args.Get("InputObject"));
+      args.named.erase(std::remove_if(args.named.begin(), args.named.end(), [](const auto& p) { return p.first == "InputObject"; }),
+                       args.named.end());
+      args.named.emplace_back("InputObject", values.size() == 1 ? values[0] : Value::Arr(values));
+      return true;
+    }
+    size_t next = 0;
+    for (auto& v : values) {
+      std::string target;
+      if (v.t == Value::T::kBlock && (info.name == "ForEach-Object" || info.name == "Where-Object"))
+        target = info.name == "ForEach-Object" ? "Process" : "FilterScript";
+      while (target.empty() && next < info.positional.size())
+        if (!args.Has(info.positional[next])) target = info.positional[next++];
+        else ++next;
+      if (target.empty() || args.Has(target))
+        return Fail(info.name, "A positional parameter cannot be found that accepts argument '" + ToText(v) + "'.",
+                    "InvalidArgument: (:) [" + info.name + "], ParameterBindingException", "PositionalParameterNotFound," + info.name);
+      args.named.emplace_back(target, std::move(v));
+    }
+    return true;
+  }
+
   bool ParseArgs(const CmdletInfo& info, Args& args) {
     for (;;) {
       const Token& tk = Peek();
       if (tk.kind == Tok::kEnd || tk.kind == Tok::kSemi || tk.kind == Tok::kPipe || tk.kind == Tok::kRParen ||
           tk.kind == Tok::kRBrace)
-        return true;
+        return BindPositional(info, args);
       if (tk.kind == Tok::kWord && tk.text.size() > 1 && tk.text[0] == '-' && !std::isdigit(static_cast<unsigned char>(tk.text[1]))) {
         std::string name = tk.text.substr(1);
         bool colon = !name.empty() && name.back() == ':';
@@ -827,11 +858,10 @@ class Interp {
     } else if (n == "Out-Null") ok = true;
     else if (n == "Write-Output") {
       result = input;
-      for (const auto& v : args.positional) {
-        Values u = Unroll(v);
+      if (const Value* io = args.Get("InputObject")) {
+        Values u = Unroll(*io);
         result.insert(result.end(), u.begin(), u.end());
       }
-      if (const Value* io = args.Get("InputObject")) result.push_back(*io);
       ok = true;
     } else if (n == "Get-NetAdapter") ok = GetNetAdapter(args, result);
     else if (n == "Rename-NetAdapter") ok = RenameNetAdapter(args, input, result);
@@ -867,7 +897,6 @@ class Interp {
 
   const Value* BlockArg(const Args& args, const char* name) {
     const Value* b = args.Get(name);
-    if (!b && !args.positional.empty()) b = &args.positional[0];
     return b && b->t == Value::T::kBlock ? b : nullptr;
   }
 
@@ -891,9 +920,6 @@ class Interp {
     // Where-Object Property -EQ Value
     const Value* prop = args.Get("Property");
     const Value* value = args.Get("Value");
-    Values pos = args.positional;
-    if (!prop && !pos.empty()) prop = &pos[0];
-    if (!value && pos.size() > 1) value = &pos[1];
     if (!prop || !value || !args.Has("EQ")) return Fail("Where-Object", "Unsupported Where-Object form.", "InvalidArgument", "UnsupportedForm");
     for (const auto& item : input)
       if (IEquals(ToText(Member(item, ToText(*prop))), ToText(*value))) out.push_back(item);
@@ -915,7 +941,6 @@ class Interp {
       return true;
     }
     const Value* props = args.Get("Property");
-    if (!props && !args.positional.empty()) props = &args.positional[0];
     if (!props) {
       out = items;
       return true;
@@ -932,7 +957,6 @@ class Interp {
 
   bool FormatListCmd(const Args& args, const Values& input, Values& out) {
     const Value* props = args.Get("Property");
-    if (!props && !args.positional.empty()) props = &args.positional[0];
     std::string text;
     for (const auto& item : input) {
       std::vector<std::pair<std::string, Value>> rows;
@@ -1014,7 +1038,6 @@ class Interp {
       if (w != std::string::npos) filter = rest.substr(w + 7);
     } else {
       const Value* c = args.Get("ClassName");
-      if (!c && !args.positional.empty()) c = &args.positional[0];
       if (!c) return Fail("Get-CimInstance", "A class name is required.", "InvalidArgument", "UnsupportedForm");
       cls = ToText(*c);
       if (const Value* f = args.Get("Filter")) filter = ToText(*f);
@@ -1061,7 +1084,6 @@ class Interp {
 
   bool InvokeCimMethod(const Args& args, const Values& input, bool has_input, Values& out) {
     const Value* mn = args.Get("MethodName");
-    if (!mn && !args.positional.empty()) mn = &args.positional[0];
     if (!mn) return Fail("Invoke-CimMethod", "The MethodName parameter is required.", "InvalidArgument", "UnsupportedForm");
     std::string method = ToText(*mn);
     if (MethodParams(method).empty() && !IEquals(method, "EnableDHCP"))
@@ -1122,6 +1144,11 @@ class Interp {
     return true;
   }
 
+  bool AmbiguousSet(const std::string& cmdlet) {
+    return Fail(cmdlet, "Parameter set cannot be resolved using the specified named parameters.",
+                "InvalidArgument: (:) [" + cmdlet + "], ParameterBindingException", "AmbiguousParameterSet," + cmdlet);
+  }
+
   bool NotFound(const std::string& cmdlet, const std::string& prop, const std::string& value) {
     return Fail(cmdlet, "No MSFT_NetAdapter objects found with property '" + prop + "' equal to '" + value +
                 "'.  Verify the value of the property and retry.",
@@ -1132,9 +1159,9 @@ class Interp {
   // `selected` false when neither is given.
   bool SelectNetAdapters(const std::string& cmdlet, const Args& args, Values& out, bool& selected) {
     const Value* name = args.Get("Name");
-    if (!name && !args.positional.empty()) name = &args.positional[0];
     const Value* idx = args.Get("InterfaceIndex");
     selected = idx || name;
+    if (idx && name) return AmbiguousSet(cmdlet);
     Json* a = nullptr;
     if (idx) {
       long long n;
@@ -1183,6 +1210,7 @@ class Interp {
 
   bool SetNetIPInterface(const Args& args, Values& out) {
     Json* a = nullptr;
+    if (args.Has("InterfaceIndex") && args.Has("InterfaceAlias")) return AmbiguousSet("Set-NetIPInterface");
     if (const Value* idx = args.Get("InterfaceIndex")) {
       long long n;
       if (!UInt32Arg("Set-NetIPInterface", "InterfaceIndex", *idx, n)) return false;
