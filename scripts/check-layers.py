@@ -18,13 +18,18 @@ LAYERS = {
     "platform": [],
     "marlog": ["platform"],
     "common/version": ["platform"],
+    "common/utils": ["platform"],
+    "common/config": ["platform", "common/version", "common/utils"],
+    "common/updater": ["platform"],
+    "common/set": ["platform"],
     "common/netaddr": ["platform"],
     "common/retry": ["platform"],
     "common/errcode": ["platform", "marlog"],
     "mgmtserver/models": ["platform", "marlog", "common/errcode"],
     "common/customizevm": ["platform", "marlog", "common/errcode", "mgmtserver/models"],
     "tools/*": ["platform", "marlog", "common/version", "common/netaddr", "common/retry",
-                "common/errcode", "mgmtserver/models", "common/customizevm"],
+                "common/errcode", "mgmtserver/models", "common/customizevm",
+                "common/utils", "common/config", "common/updater", "common/set"],
 }
 
 SYSTEM_HEADER = re.compile(
