@@ -87,7 +87,9 @@ TEST(Utils, UnsetAppRootLooksAtTheRoot) {
   ScopedEnv appRoot("APP_ROOT", std::nullopt);
   const std::string key = KeyAfterStartUp();
   EXPECT_EQ(utils::cryptKeySeedFile, "/key/.orvellekey");
-  if (!std::ifstream("/key/.orvellekey")) EXPECT_EQ(key, GUESTTOOLS_DEFAULT_ENCRYPTION_KEY);
+  if (!std::ifstream("/key/.orvellekey")) {
+    EXPECT_EQ(key, GUESTTOOLS_DEFAULT_ENCRYPTION_KEY);
+  }
 }
 
 TEST(Utils, KeyReadStartsNoProgramFromPath) {

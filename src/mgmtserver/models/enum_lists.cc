@@ -1,7 +1,5 @@
 #include "mgmtserver/models/enum_lists.h"
 
-#include <array>
-
 namespace models {
 
 namespace {
@@ -23,27 +21,27 @@ constexpr std::string_view kAdvancedNFSOptionsTypeAuthTypePropEnumValues[] = {"S
 constexpr std::string_view kAuthRoleMapTypeRolePropEnumValues[] = {"SkarnelAdmin"};
 constexpr std::string_view kBandwidthCapWindowScheduleDaysOfTheWeekItemsEnumValues[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 constexpr std::string_view kContextEntryTypeContextKeyTypePropEnumValues[] = {"string", "stringList", "numeric", "numericList", "boolean", "booleanList", "ip", "ipList", "binary", "binaryList", "date", "dateList"};
-constexpr std::string_view kConversionPlanSummaryTypeSourceHypervisorPropEnumValues[] = {"kvm", "esx"};
-constexpr std::string_view kDurnakSplitPolicyStatusTypePolicyModePropEnumValues[] = {"Save", "Monitor", "Enforce"};
-constexpr std::string_view kDurnakSplitPolicyStatusTypeStateStringPropEnumValues[] = {"SpMigrationStateUninitialized", "SpMigrationStateFailed", "SpMigrationStateInProgress", "SpMigrationStateDiscarded", "SpMigrationStateCompleted"};
+constexpr std::string_view kHypervisorValues[] = {"kvm", "esx"};
+constexpr std::string_view kPolicyModeValues[] = {"Save", "Monitor", "Enforce"};
+constexpr std::string_view kSpMigrationStateValues[] = {"SpMigrationStateUninitialized", "SpMigrationStateFailed", "SpMigrationStateInProgress", "SpMigrationStateDiscarded", "SpMigrationStateCompleted"};
 constexpr std::string_view kGenericVmCustomPropertiesTypePowerStatePropEnumValues[] = {"PoweredOn", "PoweredOff"};
-constexpr std::string_view kGuestCredentialsTypeGuestPrepModePropEnumValues[] = {"manual", "auto"};
-constexpr std::string_view kIamProviderTypeTypePropEnumValues[] = {"Yemvar"};
+constexpr std::string_view kGuestPrepModeValues[] = {"manual", "auto"};
+constexpr std::string_view kIamProviderTypeValues[] = {"Yemvar"};
 constexpr std::string_view kIntraYemvarRuleTypeTrafficFlowPropEnumValues[] = {"Allow", "Deny"};
-constexpr std::string_view kMigrationPlanFilterTypeEntityTypePropEnumValues[] = {"VM", "Files", "SecurityPolicy", "Conversion"};
+constexpr std::string_view kEntityTypeValues[] = {"VM", "Files", "SecurityPolicy", "Conversion"};
 constexpr std::string_view kNFSPropertiesTypeSquashTypePropEnumValues[] = {"ROOT_SQUASH", "ALL_SQUASH", "NONE"};
-constexpr std::string_view kNodeVmOrderStageTypeStageTypePropEnumValues[] = {"ConvertNode", "ConvertVMs"};
+constexpr std::string_view kStageTypeValues[] = {"ConvertNode", "ConvertVMs"};
 constexpr std::string_view kPlanWorkloadTypeTypePropEnumValues[] = {"VM", "Share", "SecurityPolicy", "Conversion"};
-constexpr std::string_view kPopulatedVmTypeVMPriorityPropEnumValues[] = {"High", "Medium", "Low"};
+constexpr std::string_view kVMPriorityValues[] = {"High", "Medium", "Low"};
 constexpr std::string_view kRunbookVariableTypeDataTypePropEnumValues[] = {"BASE", "LIST", "SINGLE_SELECT_LIST"};
 constexpr std::string_view kRunbookVariableTypeValueTypePropEnumValues[] = {"STRING", "INT", "DATE", "TIME", "DATE_TIME", "MULTILINE_STRING"};
 constexpr std::string_view kRunbookVariableOptionsTypeTypePropEnumValues[] = {"PREDEFINED", "EXEC", "HTTP"};
 constexpr std::string_view kSecurityPolicyEntityTypeEntitySubTypePropEnumValues[] = {"Category", "Address Group", "Raw IpAddress"};
 constexpr std::string_view kSecurityPolicyEntityTypeEntityTypePropEnumValues[] = {"VM", "Network Address"};
 constexpr std::string_view kSecurityPolicyRuleTypeBoundDirectionPropEnumValues[] = {"In", "Out"};
-constexpr std::string_view kSelectivePopulateToSplitFppTspRequestTypeSplitMethodPropEnumValues[] = {"ByRulesCount", "BySecuredEntity"};
+constexpr std::string_view kSplitMethodValues[] = {"ByRulesCount", "BySecuredEntity"};
 constexpr std::string_view kServiceEntryTypeResourceTypePropEnumValues[] = {"L4PortSetServiceEntryType", "ICMPTypeServiceEntryType"};
-constexpr std::string_view kServicesStateAndActionResponseServiceGroupsItems0ActionItemsEnumValues[] = {"START", "STOP", "RESTART"};
+constexpr std::string_view kServiceActionValues[] = {"START", "STOP", "RESTART"};
 constexpr std::string_view kServicesStateAndActionResponseServiceGroupsItems0TypeStatePropEnumValues[] = {"RUNNING", "STOPPED", "STARTING", "STOPPING", "RESTARTING", "PARTIAL", "FAILURE"};
 constexpr std::string_view kServicesStateAndActionResponseServicesItems0TypeStatePropEnumValues[] = {"RUNNING", "STOPPED", "STARTING", "STOPPING", "RESTARTING", "FAILURE"};
 constexpr std::string_view kShareMigrationCustomizationConfigTypeMigrationModePropEnumValues[] = {"Sync", "Mirror"};
@@ -57,7 +55,7 @@ constexpr std::string_view kVmCustomPropertiesTypeInfoTypeTypePropEnumValues[] =
 constexpr std::string_view kVmCustomPropertiesTypeInfoWithMimicReqTypeTypePropEnumValues[] = {"GenericVmCustomProperties", "MimicGenericVmCustomProperties"};
 constexpr std::string_view kWorkloadActionSpecTypeActionPropEnumValues[] = {"cutover", "test", "retest", "undotest", "retry", "discard", "abort", "suspend", "resume", "sync", "pause", "cancelCurrentIteration", "cancel", "complete", "retryFailedFiles", "cancelScanning", "retryWithoutScanning"};
 constexpr std::string_view kWorkloadBatchActionSpecTypeActionPropEnumValues[] = {"cutover", "test", "retest", "undotest", "retry", "discard", "abort", "suspend", "resume", "sync", "complete"};
-constexpr std::string_view kWorkloadCustomPropertiesTypeTypePropEnumValues[] = {"VmCustomPropertiesInfo"};
+constexpr std::string_view kWorkloadCustomPropertiesTypeValues[] = {"VmCustomPropertiesInfo"};
 
 struct ListSource {
   EnumList* list;
@@ -70,19 +68,19 @@ constexpr ListSource kLists[] = {
     {&authRoleMapTypeRolePropEnum, kAuthRoleMapTypeRolePropEnumValues},
     {&bandwidthCapWindowScheduleDaysOfTheWeekItemsEnum, kBandwidthCapWindowScheduleDaysOfTheWeekItemsEnumValues},
     {&contextEntryTypeContextKeyTypePropEnum, kContextEntryTypeContextKeyTypePropEnumValues},
-    {&conversionPlanSummaryTypeSourceHypervisorPropEnum, kConversionPlanSummaryTypeSourceHypervisorPropEnumValues},
-    {&conversionPlanSummaryTypeTargetHypervisorPropEnum, kConversionPlanSummaryTypeSourceHypervisorPropEnumValues},
-    {&durnakSplitPolicyStatusTypePolicyModePropEnum, kDurnakSplitPolicyStatusTypePolicyModePropEnumValues},
-    {&durnakSplitPolicyStatusTypeStateStringPropEnum, kDurnakSplitPolicyStatusTypeStateStringPropEnumValues},
+    {&conversionPlanSummaryTypeSourceHypervisorPropEnum, kHypervisorValues},
+    {&conversionPlanSummaryTypeTargetHypervisorPropEnum, kHypervisorValues},
+    {&durnakSplitPolicyStatusTypePolicyModePropEnum, kPolicyModeValues},
+    {&durnakSplitPolicyStatusTypeStateStringPropEnum, kSpMigrationStateValues},
     {&durnakSplitPolicyStatusTypeStatusStringPropEnum, kTaskStatusValues},
     {&genericVmCustomPropertiesTypePowerStatePropEnum, kGenericVmCustomPropertiesTypePowerStatePropEnumValues},
-    {&guestCredentialsTypeGuestPrepModePropEnum, kGuestCredentialsTypeGuestPrepModePropEnumValues},
-    {&guestOperationsInputTypeGuestPrepModePropEnum, kGuestCredentialsTypeGuestPrepModePropEnumValues},
-    {&iamProviderTypeTypePropEnum, kIamProviderTypeTypePropEnumValues},
-    {&iamProviderRegisterRequestTypeTypePropEnum, kIamProviderTypeTypePropEnumValues},
+    {&guestCredentialsTypeGuestPrepModePropEnum, kGuestPrepModeValues},
+    {&guestOperationsInputTypeGuestPrepModePropEnum, kGuestPrepModeValues},
+    {&iamProviderTypeTypePropEnum, kIamProviderTypeValues},
+    {&iamProviderRegisterRequestTypeTypePropEnum, kIamProviderTypeValues},
     {&intraYemvarRuleTypeTrafficFlowPropEnum, kIntraYemvarRuleTypeTrafficFlowPropEnumValues},
     {&iterationTypeEnum, kIterationTypeValues},
-    {&migrationPlanFilterTypeEntityTypePropEnum, kMigrationPlanFilterTypeEntityTypePropEnumValues},
+    {&migrationPlanFilterTypeEntityTypePropEnum, kEntityTypeValues},
     {&migrationPlanReportSummaryTypeStateStringPropEnum, kMigrationPlanStateValues},
     {&migrationPlanReportSummaryTypeStatusStringPropEnum, kTaskStatusValues},
     {&migrationPlanStateEnum, kMigrationPlanStateValues},
@@ -95,15 +93,15 @@ constexpr ListSource kLists[] = {
     {&nodeConversionStateEnum, kNodeConversionStateValues},
     {&nodeConversionStatusTypeStateStringPropEnum, kNodeConversionStateValues},
     {&nodeConversionStatusTypeStatusStringPropEnum, kTaskStatusValues},
-    {&nodeVmOrderStageTypeSourceHypervisorPropEnum, kConversionPlanSummaryTypeSourceHypervisorPropEnumValues},
-    {&nodeVmOrderStageTypeStageTypePropEnum, kNodeVmOrderStageTypeStageTypePropEnumValues},
-    {&nodeVmOrderStageTypeTargetHypervisorPropEnum, kConversionPlanSummaryTypeSourceHypervisorPropEnumValues},
-    {&yemvarSecurityPolicyTypePolicyModePropEnum, kDurnakSplitPolicyStatusTypePolicyModePropEnumValues},
+    {&nodeVmOrderStageTypeSourceHypervisorPropEnum, kHypervisorValues},
+    {&nodeVmOrderStageTypeStageTypePropEnum, kStageTypeValues},
+    {&nodeVmOrderStageTypeTargetHypervisorPropEnum, kHypervisorValues},
+    {&yemvarSecurityPolicyTypePolicyModePropEnum, kPolicyModeValues},
     {&planWorkloadTypeTypePropEnum, kPlanWorkloadTypeTypePropEnumValues},
     {&planLevelNicConfigModeEnum, kPlanLevelNicConfigModeValues},
-    {&populatedVmTypeGuestPrepModePropEnum, kGuestCredentialsTypeGuestPrepModePropEnumValues},
-    {&populatedVmTypeVMPriorityPropEnum, kPopulatedVmTypeVMPriorityPropEnumValues},
-    {&providersFilterTypeEntityTypePropEnum, kMigrationPlanFilterTypeEntityTypePropEnumValues},
+    {&populatedVmTypeGuestPrepModePropEnum, kGuestPrepModeValues},
+    {&populatedVmTypeVMPriorityPropEnum, kVMPriorityValues},
+    {&providersFilterTypeEntityTypePropEnum, kEntityTypeValues},
     {&runbookVariableTypeDataTypePropEnum, kRunbookVariableTypeDataTypePropEnumValues},
     {&runbookVariableTypeValueTypePropEnum, kRunbookVariableTypeValueTypePropEnumValues},
     {&runbookVariableOptionsTypeTypePropEnum, kRunbookVariableOptionsTypeTypePropEnumValues},
@@ -112,21 +110,21 @@ constexpr ListSource kLists[] = {
     {&securityPolicyEntityTypeEntitySubTypePropEnum, kSecurityPolicyEntityTypeEntitySubTypePropEnumValues},
     {&securityPolicyEntityTypeEntityTypePropEnum, kSecurityPolicyEntityTypeEntityTypePropEnumValues},
     {&securityPolicyRuleTypeBoundDirectionPropEnum, kSecurityPolicyRuleTypeBoundDirectionPropEnumValues},
-    {&selectivePopulateToSplitFppTspRequestTypeSplitMethodPropEnum, kSelectivePopulateToSplitFppTspRequestTypeSplitMethodPropEnumValues},
+    {&selectivePopulateToSplitFppTspRequestTypeSplitMethodPropEnum, kSplitMethodValues},
     {&serviceEntryTypeResourceTypePropEnum, kServiceEntryTypeResourceTypePropEnumValues},
-    {&servicesStateAndActionResponseServiceGroupsItems0ActionItemsEnum, kServicesStateAndActionResponseServiceGroupsItems0ActionItemsEnumValues},
+    {&servicesStateAndActionResponseServiceGroupsItems0ActionItemsEnum, kServiceActionValues},
     {&servicesStateAndActionResponseServiceGroupsItems0TypeStatePropEnum, kServicesStateAndActionResponseServiceGroupsItems0TypeStatePropEnumValues},
-    {&servicesStateAndActionResponseServicesItems0ActionItemsEnum, kServicesStateAndActionResponseServiceGroupsItems0ActionItemsEnumValues},
+    {&servicesStateAndActionResponseServicesItems0ActionItemsEnum, kServiceActionValues},
     {&servicesStateAndActionResponseServicesItems0TypeStatePropEnum, kServicesStateAndActionResponseServicesItems0TypeStatePropEnumValues},
-    {&servicesStateChangeRequestServiceGroupsItems0TypeActionPropEnum, kServicesStateAndActionResponseServiceGroupsItems0ActionItemsEnumValues},
-    {&servicesStateChangeRequestServicesItems0TypeActionPropEnum, kServicesStateAndActionResponseServiceGroupsItems0ActionItemsEnumValues},
+    {&servicesStateChangeRequestServiceGroupsItems0TypeActionPropEnum, kServiceActionValues},
+    {&servicesStateChangeRequestServicesItems0TypeActionPropEnum, kServiceActionValues},
     {&shareMigrationCustomizationConfigTypeMigrationModePropEnum, kShareMigrationCustomizationConfigTypeMigrationModePropEnumValues},
     {&showVmSEnum, kShowVMSValues},
     {&sortColumnEnum, kSortColumnValues},
-    {&spStatusTypeStateStringPropEnum, kDurnakSplitPolicyStatusTypeStateStringPropEnumValues},
+    {&spStatusTypeStateStringPropEnum, kSpMigrationStateValues},
     {&spStatusTypeStatusStringPropEnum, kTaskStatusValues},
     {&splMessageTypeTypePropEnum, kSplMessageTypeTypePropEnumValues},
-    {&splitPolicyInfoTypeMethodPropEnum, kSelectivePopulateToSplitFppTspRequestTypeSplitMethodPropEnumValues},
+    {&splitPolicyInfoTypeMethodPropEnum, kSplitMethodValues},
     {&stageActionRequestSpecTypeActionPropEnum, kStageActionRequestSpecTypeActionPropEnumValues},
     {&stageConversionStateEnum, kStageConversionStateValues},
     {&stageConversionStatusTypeStateStringPropEnum, kStageConversionStateValues},
@@ -134,12 +132,12 @@ constexpr ListSource kLists[] = {
     {&targetShareConfigTypeProtocolTypePropEnum, kTargetShareConfigTypeProtocolTypePropEnumValues},
     {&targetShareConfigTypeShareTypePropEnum, kTargetShareConfigTypeShareTypePropEnumValues},
     {&taskStatusEnum, kTaskStatusValues},
-    {&updateNodeVmOrderStageSpecTypeStageTypePropEnum, kNodeVmOrderStageTypeStageTypePropEnumValues},
+    {&updateNodeVmOrderStageSpecTypeStageTypePropEnum, kStageTypeValues},
     {&uploadedVDDKLibStatusTypeParamKeyPropEnum, kUploadedVDDKLibStatusTypeParamKeyPropEnumValues},
     {&virtualMachineTypeGuestPrepModePropEnum, kVirtualMachineTypeGuestPrepModePropEnumValues},
-    {&virtualMachineTypeVMPriorityPropEnum, kPopulatedVmTypeVMPriorityPropEnumValues},
-    {&vmTypeGuestPrepModePropEnum, kGuestCredentialsTypeGuestPrepModePropEnumValues},
-    {&vmTypeVMPriorityPropEnum, kPopulatedVmTypeVMPriorityPropEnumValues},
+    {&virtualMachineTypeVMPriorityPropEnum, kVMPriorityValues},
+    {&vmTypeGuestPrepModePropEnum, kGuestPrepModeValues},
+    {&vmTypeVMPriorityPropEnum, kVMPriorityValues},
     {&vmConversionStateEnum, kVMConversionStateValues},
     {&vmConversionStatusTypeStateStringPropEnum, kVMConversionStateValues},
     {&vmConversionStatusTypeStatusStringPropEnum, kTaskStatusValues},
@@ -151,8 +149,8 @@ constexpr ListSource kLists[] = {
     {&vmStatusTypeStatusStringPropEnum, kTaskStatusValues},
     {&workloadActionSpecTypeActionPropEnum, kWorkloadActionSpecTypeActionPropEnumValues},
     {&workloadBatchActionSpecTypeActionPropEnum, kWorkloadBatchActionSpecTypeActionPropEnumValues},
-    {&workloadCustomPropertiesTypeTypePropEnum, kWorkloadCustomPropertiesTypeTypePropEnumValues},
-    {&workloadCustomPropertiesReqTypeTypePropEnum, kWorkloadCustomPropertiesTypeTypePropEnumValues},
+    {&workloadCustomPropertiesTypeTypePropEnum, kWorkloadCustomPropertiesTypeValues},
+    {&workloadCustomPropertiesReqTypeTypePropEnum, kWorkloadCustomPropertiesTypeValues},
 };
 
 }  // namespace
