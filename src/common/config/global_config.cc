@@ -10,7 +10,11 @@
 #include "platform/field_match.h"
 #include "platform/utf8.h"
 
-#ifndef GUESTTOOLS_APP_ROOT
+// The built-in application root. Only the whole-program test build puts a
+// folder of its own in its place, to hold an override file.
+#ifdef GUESTTOOLS_TEST_APP_ROOT
+#define GUESTTOOLS_APP_ROOT GUESTTOOLS_TEST_APP_ROOT
+#else
 #define GUESTTOOLS_APP_ROOT "/opt/pellix-vm"
 #endif
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,16 +36,13 @@ std::vector<std::pair<std::string, std::string>> Render(const globalConfig& cfg)
 
 globalConfig Defaults() { return config::newGlobalConfigFromFile("/nonexistent/conf/global.json"); }
 
-// The rendered record with the given fields changed.
-std::vector<std::pair<std::string, std::string>> DefaultsWith(
-    const std::vector<std::pair<std::string, std::string>>& changes) {
-  auto out = Render(Defaults());
-  for (const auto& [name, value] : changes) {
-    bool found = false;
-    for (auto& [n, v] : out) {
-      if (n == name) v = value, found = true;
-    }
-    EXPECT_TRUE(found) << name;
+// The fields whose values differ from the defaults, by name.
+std::map<std::string, std::string> Changed(const globalConfig& cfg) {
+  const auto defaults = Render(Defaults());
+  const auto values = Render(cfg);
+  std::map<std::string, std::string> out;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (values[i] != defaults[i]) out.insert(values[i]);
   }
   return out;
 }
@@ -157,8 +155,10 @@ TEST(GlobalConfig, EveryFieldHasItsDefaultInOrder) {
       {"DefaultIdleConnTimeoutSec", R"(90)"},
       {"RetainDiskOrderQeltraSource", R"(false)"},
   };
+  const auto actual = Render(Defaults());
   ASSERT_EQ(expected.size(), 99u);
-  EXPECT_EQ(Render(Defaults()), expected);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "field " << i;
   // Integers have the native width, the connection time-outs 32 bits.
   EXPECT_EQ(sizeof(Defaults().SshPort), sizeof(void*));
   EXPECT_EQ(sizeof(Defaults().DefaultConnectionTimeoutSec), 4u);
@@ -169,7 +169,7 @@ TEST(GlobalConfig, OverrideRules) {
   struct Case {
     const char* what;
     std::string json;
-    std::vector<std::pair<std::string, std::string>> changed;
+    std::map<std::string, std::string> changed;
   } cases[] = {
       {"one key", R"({"SshPort": 2222})", {{"SshPort", "2222"}}},
       {"key without regard to case", R"({"sshport": 2222})", {{"SshPort", "2222"}}},
@@ -210,20 +210,20 @@ TEST(GlobalConfig, OverrideRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Render(Decoded(c.json)), DefaultsWith(c.changed));
+    EXPECT_EQ(Changed(Decoded(c.json)), c.changed);
   }
 }
 
 TEST(GlobalConfig, OverrideFileIsReadWhenItOpens) {
   testutil::TempDir dir;
   const std::string file = dir.Write("global.json", R"({"SshPort": 2222, "AppRoot": "/elsewhere"})");
-  EXPECT_EQ(Render(config::newGlobalConfigFromFile(file)),
-            DefaultsWith({{"SshPort", "2222"}, {"AppRoot", R"("/elsewhere")"}}));
+  EXPECT_EQ(Changed(config::newGlobalConfigFromFile(file)),
+            (std::map<std::string, std::string>{{"SshPort", "2222"}, {"AppRoot", R"("/elsewhere")"}}));
   // Missing, a folder, malformed: the defaults, silently.
   dir.Write("bad.json", "{");
   for (const std::string& path : {dir.path() + "/missing.json", dir.path(), dir.path() + "/bad.json"}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(Render(config::newGlobalConfigFromFile(path)), Render(Defaults()));
+    EXPECT_EQ(Changed(config::newGlobalConfigFromFile(path)), (std::map<std::string, std::string>{}));
   }
 }
 
@@ -236,7 +236,7 @@ TEST(GlobalConfig, StartUpBuildsPrefixAndRecord) {
   config::Init();
   EXPECT_EQ(config::SnapshotNamePrefix, "TREVANE-SKARNELSnap-");
   if (std::ifstream(config::overrideFilePath())) GTEST_SKIP() << "this machine has an override file";
-  EXPECT_EQ(Render(config::GlobalConfig), Render(Defaults()));
+  EXPECT_EQ(Changed(config::GlobalConfig), (std::map<std::string, std::string>{}));
 }
 
 }  // namespace
