@@ -19,7 +19,7 @@ LAYERS = {
     "marlog": ["platform"],
     "common/version": ["platform"],
     "common/utils": ["platform"],
-    "common/config": ["platform", "common/version", "common/utils"],
+    "common/config": ["platform", "common/version"],
     "common/updater": ["platform"],
     "common/set": ["platform"],
     "common/netaddr": ["platform"],

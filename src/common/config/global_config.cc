@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "common/utils/read_file.h"
 #include "common/version/version.h"
+#include "platform/env.h"
 #include "platform/field_match.h"
 #include "platform/utf8.h"
 
@@ -191,7 +191,8 @@ globalConfig newGlobalConfigFromFile(const std::string& path) {
         f.member, f.def);
   }
   // A missing, unreadable or malformed file leaves the defaults, silently.
-  if (auto text = utils::ReadWholeFile(path)) decodeOverride(*text, cfg);
+  std::string text;
+  if (!platform::CurrentEnv().ReadFile(path, text)) decodeOverride(text, cfg);
   return cfg;
 }
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/clock.h"
+#include "platform/env.h"
 
 namespace set {
 
@@ -43,7 +43,7 @@ void Clear(R&... registries) {
 }  // namespace
 
 std::mt19937_64 randomNumberGenerator() {
-  const auto now = platform::CurrentClock().Now().time_since_epoch();
+  const auto now = platform::CurrentEnv().Now().time_since_epoch();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
   return std::mt19937_64(static_cast<std::uint64_t>(ns));
 }

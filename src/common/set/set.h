@@ -48,7 +48,7 @@ extern Item Item_5;
 
 inline constexpr std::string_view kUniqueRandomFailure = "Could not generate a unique random number !";
 
-// A generator seeded with the current time (platform clock) in nanoseconds.
+// A generator seeded with the current time (the platform Env) in nanoseconds.
 std::mt19937_64 randomNumberGenerator();
 
 // min + (max - min) * u with u uniform in [0, 1), drawn from rng.

@@ -5,18 +5,17 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/env.h"
 
 namespace {
 
 // A clock standing still at a chosen instant: the generator's seed.
-class FixedClock : public platform::Clock {
+class FixedClock : public platform::EnvWrapper {
  public:
-  explicit FixedClock(std::int64_t ns) : now_(std::chrono::nanoseconds(ns)) {}
+  explicit FixedClock(std::int64_t ns) : EnvWrapper(platform::Env::Default()), now_(std::chrono::nanoseconds(ns)) {}
   std::chrono::system_clock::time_point Now() override {
     return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(now_));
   }
-  void Sleep(std::chrono::nanoseconds) override {}
 
  private:
   std::chrono::nanoseconds now_;
@@ -27,9 +26,9 @@ std::vector<double> Items() { return {set::Item_1, set::Item_2, set::Item_3, set
 TEST(Set, StartUpDrawsFiveWholeSpreadItemsOverManySeeds) {
   for (std::int64_t seed = 0; seed < 2000; ++seed) {
     FixedClock clock(seed * 7919 + 1);
-    platform::SetClock(&clock);
+    platform::SetEnv(&clock);
     ASSERT_TRUE(set::Init());
-    platform::SetClock(nullptr);
+    platform::SetEnv(nullptr);
     const auto items = Items();
     for (std::size_t i = 0; i < items.size(); ++i) {
       ASSERT_EQ(items[i], std::trunc(items[i])) << "seed " << seed;
@@ -44,11 +43,11 @@ TEST(Set, StartUpDrawsFiveWholeSpreadItemsOverManySeeds) {
 
 TEST(Set, SameSeedSameItems) {
   FixedClock clock(123456789);
-  platform::SetClock(&clock);
+  platform::SetEnv(&clock);
   ASSERT_TRUE(set::Init());
   const auto first = Items();
   ASSERT_TRUE(set::Init());
-  platform::SetClock(nullptr);
+  platform::SetEnv(nullptr);
   EXPECT_EQ(Items(), first);
 }
 

@@ -1,7 +1,6 @@
 // sablefix: prints its version, gets or sets one typed key of a
 // configuration file, or applies a NIC's customised IP configuration.
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/config/global_config.h"
 #include "common/errcode/errcode.h"
