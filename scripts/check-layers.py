@@ -24,11 +24,13 @@ LAYERS = {
     "common/set": ["platform"],
     "common/netaddr": ["platform"],
     "common/retry": ["platform"],
+    "common/types/generated": [],
     "common/errcode": ["platform", "marlog"],
     "mgmtserver/models": ["platform", "marlog", "common/errcode"],
     "common/customizevm": ["platform", "marlog", "common/errcode", "mgmtserver/models"],
     "tools/*": ["platform", "marlog", "common/version", "common/netaddr", "common/retry",
                 "common/errcode", "mgmtserver/models", "common/customizevm",
+                "common/types/generated",
                 "common/utils", "common/config", "common/updater", "common/set"],
 }
 

@@ -1,10 +1,12 @@
 // sablefix: prints its version, gets or sets one typed key of a
 // configuration file, or applies a NIC's customised IP configuration.
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/config/global_config.h"
 #include "common/errcode/errcode.h"
 #include "common/set/set.h"
+#include "common/types/generated/protoschema.h"
 #include "common/updater/updater.h"
 #include "common/utils/utils.h"
 #include "common/version/version.h"
@@ -35,7 +37,13 @@ int main(int argc, char** argv) {
                  set::kUniqueRandomFailure.data());
     return 2;
   }
-  // The message schema registers here, after the set items.
+
+  // The service message schema; it needs none of the steps above. A schema
+  // the runtime refuses is broken built-in data.
+  if (std::string err = protoschema::Init(); !err.empty()) {
+    std::fprintf(stderr, "sablefix: cannot register the message schema: %s\n", err.c_str());
+    std::abort();
+  }
 
   // The editor's own option set; the process-wide set (and with it the
   // logger's options) is never parsed here.

@@ -1,12 +1,12 @@
 #include "tools/sablefix/setfrommeta.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "common/netaddr/ip.h"
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/textconv.h"
 #include "platform/utf8.h"
 #include "tools/sablefix/console.h"
@@ -18,9 +18,15 @@ int LnfIcCurrentDnsIndex = 1;
 
 namespace {
 
-using platform::confstore::Error;
-using platform::confstore::Store;
-using platform::confstore::Value;
+using netaddr::IsIPLiteral;
+using netaddr::MacString;
+using netaddr::ParseMAC;
+using platform::BaseName;
+using platform::CleanPath;
+using platform::EscapePattern;
+using confstore::Error;
+using confstore::Store;
+using confstore::Value;
 
 std::vector<std::string> SplitAll(const std::string& text, char sep) {
   std::vector<std::string> parts;
@@ -38,32 +44,18 @@ std::vector<std::string> SplitAll(const std::string& text, char sep) {
 
 // "%v" of a stored value; an absent one reads "<nil>".
 std::string ValueText(const std::optional<Value>& v) {
-  return v ? platform::confstore::FormatValue(*v) : "<nil>";
+  return v ? confstore::FormatValue(*v) : "<nil>";
 }
 
 // The text of a key for reading a setting; absent is empty.
 std::string KeyText(const Store& store, std::string_view key) {
   auto v = store.Get(key);
-  return v ? platform::confstore::FormatValue(*v) : "";
-}
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return v ? confstore::FormatValue(*v) : "";
 }
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ValidOctetCount(size_t n) { return n == 6 || n == 8 || n == 20; }
 
 [[noreturn]] void improperMeta(const std::string& metaFile, const std::string& what) {
   exitWithMsg("Improper content in the prep conf file:[" + metaFile + "]: " + what, ExitLnfImproperMetaContent);
@@ -81,89 +73,7 @@ Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<s
 
 }  // namespace
 
-// ---- MAC addresses
-
-MacParseResult ParseMAC(std::string_view text) {
-  MacParseResult r;
-  auto fail = [&]() {
-    r.mac.clear();
-    r.error = "address " + std::string(text) + ": invalid MAC address";
-    return r;
-  };
-  const size_t n = text.size();
-  if (n < 14) return fail();
-  if (text[2] == ':' || text[2] == '-') {
-    if ((n + 1) % 3 != 0) return fail();
-    const size_t octets = (n + 1) / 3;
-    if (!ValidOctetCount(octets)) return fail();
-    const char sep = text[2];
-    for (size_t i = 0, x = 0; i < octets; ++i, x += 3) {
-      int hi = HexDigit(text[x]), lo = HexDigit(text[x + 1]);
-      if (hi < 0 || lo < 0) return fail();
-      if (i + 1 < octets && text[x + 2] != sep) return fail();
-      r.mac.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
-    return r;
-  }
-  if (text[4] == '.') {
-    if ((n + 1) % 5 != 0) return fail();
-    const size_t groups = (n + 1) / 5;
-    if (!ValidOctetCount(groups * 2)) return fail();
-    for (size_t g = 0, x = 0; g < groups; ++g, x += 5) {
-      for (size_t k = 0; k < 4; k += 2) {
-        int hi = HexDigit(text[x + k]), lo = HexDigit(text[x + k + 1]);
-        if (hi < 0 || lo < 0) return fail();
-        r.mac.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-      }
-      if (g + 1 < groups && text[x + 4] != '.') return fail();
-    }
-    return r;
-  }
-  return fail();
-}
-
-std::string MacString(const HardwareAddr& mac) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < mac.size(); ++i) {
-    if (i) out += ':';
-    out += kHex[mac[i] >> 4];
-    out += kHex[mac[i] & 0xF];
-  }
-  return out;
-}
-
 // ---- Paths and patterns
-
-std::string CleanPath(std::string_view path) {
-  if (path.empty()) return ".";
-  const bool rooted = path[0] == '/';
-  std::vector<std::string_view> parts;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t end = path.find('/', i);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(i, end - i);
-    i = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out = rooted ? "/" : "";
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k) out += '/';
-    out += parts[k];
-  }
-  if (out.empty()) out = ".";
-  return out;
-}
 
 std::optional<std::string> AbsPath(std::string_view path) {
   if (!path.empty() && path[0] == '/') return CleanPath(path);
@@ -190,15 +100,6 @@ std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std
 
 void validateKfReqs(const std::string& keyFilePath, const std::string& dir) {
   if (auto why = checkKfReqs(keyFilePath, dir)) exitWithMsg(*why, ExitLnfKeyFileValidationFailed);
-}
-
-std::string EscapePattern(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 namespace {
@@ -357,16 +258,16 @@ HardwareAddr getMacFromConfigFile_LnfKf(const Store& store, const std::string& i
 }
 
 bool isStatic_LnfIc(const Store& store) {
-  std::string proto = platform::confstore::ToLowerAscii(KeyText(store, "BOOTPROTO"));
+  std::string proto = confstore::ToLowerAscii(KeyText(store, "BOOTPROTO"));
   return proto == "none" || proto == "static";
 }
 
 bool isDhcp_LnfIc(const Store& store) {
-  return platform::confstore::ToLowerAscii(KeyText(store, "BOOTPROTO")) == "dhcp";
+  return confstore::ToLowerAscii(KeyText(store, "BOOTPROTO")) == "dhcp";
 }
 
 bool isDhcp_LnfKf(const Store& store) {
-  return platform::confstore::ToLowerAscii(KeyText(store, "ipv4.method")) == "auto";
+  return confstore::ToLowerAscii(KeyText(store, "ipv4.method")) == "auto";
 }
 
 // ---- Prep-config
@@ -406,11 +307,6 @@ const models::VMCustomizedNicInfo* getNicInfoFromMeta(const std::optional<custom
     }
   }
   return nullptr;
-}
-
-bool IsIPLiteral(const std::string& text) {
-  unsigned char buf[sizeof(struct in6_addr)];
-  return inet_pton(AF_INET, text.c_str(), buf) == 1 || inet_pton(AF_INET6, text.c_str(), buf) == 1;
 }
 
 std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where) {
