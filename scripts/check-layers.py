@@ -2,7 +2,8 @@
 """Fails when the source tree breaks its layering.
 
 1. Only the platform layer's paired halves (src/platform/*_posix.cc,
-   *_win32.cc and their tests) include operating-system headers.
+   *_win32.cc, their tests, and win32.h, shared by the Windows halves)
+   include operating-system headers.
 2. A module includes only itself and the modules listed below it in LAYERS.
 """
 import pathlib
@@ -54,7 +55,8 @@ def module_of(path):
 
 def may_use_system_headers(path):
     rel = path.relative_to(SRC)
-    return rel.parts[0] == "platform" and re.search(r"_(posix|win32)(_test)?\.cc$", rel.name)
+    return rel.parts[0] == "platform" and (
+        re.search(r"_(posix|win32)(_test)?\.cc$", rel.name) or rel.name == "win32.h")
 
 
 def main():

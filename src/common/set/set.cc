@@ -48,19 +48,19 @@ std::mt19937_64 randomNumberGenerator() {
   return std::mt19937_64(static_cast<std::uint64_t>(ns));
 }
 
-double randomFloat(double min, double max) {
+double randomFloat(double lo, double hi) {
   double u;
   do {
     u = std::generate_canonical<double, 53>(rng);
   } while (u >= 1.0);
-  return min + (max - min) * u;
+  return lo + (hi - lo) * u;
 }
 
-std::optional<Item> uniqueRandomItem(double min, double max) {
+std::optional<Item> uniqueRandomItem(double lo, double hi) {
   std::lock_guard lock(uniqueItems.mtx);
   auto& generated = uniqueItems.generated;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const Item candidate = std::round(randomFloat(min, max) + min);
+    const Item candidate = std::round(randomFloat(lo, hi) + lo);
     if (generated.contains(candidate) || generated.contains(candidate + 1) || generated.contains(candidate - 1)) {
       continue;
     }

@@ -51,13 +51,13 @@ inline constexpr std::string_view kUniqueRandomFailure = "Could not generate a u
 // A generator seeded with the current time (the platform Env) in nanoseconds.
 std::mt19937_64 randomNumberGenerator();
 
-// min + (max - min) * u with u uniform in [0, 1), drawn from rng.
-double randomFloat(double min, double max);
+// lo + (hi - lo) * u with u uniform in [0, 1), drawn from rng.
+double randomFloat(double lo, double hi);
 
-// A whole number randomFloat(min, max) + min, rounded half away from zero,
+// A whole number randomFloat(lo, hi) + lo, rounded half away from zero,
 // that neither equals nor neighbours (by 1) an item handed out before; none
 // when 100 tries find no such number.
-std::optional<Item> uniqueRandomItem(double min, double max);
+std::optional<Item> uniqueRandomItem(double lo, double hi);
 
 // Start-up: empty registries, a fresh rng, Item_1 to Item_5 in order. false
 // when a draw fails; the program then ends with kUniqueRandomFailure.
