@@ -1,6 +1,12 @@
 # Third-party code comes from Debian packages only (scripts/setup.sh).
 find_package(Threads REQUIRED)
 
+# The configuration store and the program tests, the only users of these three,
+# are not built for Windows: Debian ships none of them for mingw-w64.
+if(WIN32)
+  return()
+endif()
+
 find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
 add_library(dep_json INTERFACE)
 target_include_directories(dep_json SYSTEM INTERFACE ${NLOHMANN_JSON_INCLUDE_DIR})

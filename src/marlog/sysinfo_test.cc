@@ -2,8 +2,10 @@
 #include "marlog/sysinfo.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/utsname.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <sstream>
@@ -33,11 +35,20 @@ TEST(MarlogSysinfo, UserNameFromPasswd) {
 TEST(MarlogSysinfo, ShortHostNameAndPaths) {
   EXPECT_EQ(ShortHostName("web1.example"), "web1");
   EXPECT_EQ(ShortHostName("web1"), "web1");
+#ifdef _WIN32
+  EXPECT_EQ(JoinPath("C:\\logs", "f"), "C:\\logs\\f");
+  EXPECT_EQ(JoinPath("C:\\logs\\", "f"), "C:\\logs\\f");
+  EXPECT_EQ(JoinPath("C:/logs/", "f"), "C:/logs/f");
+#else
   EXPECT_EQ(JoinPath("/var/log", "f"), "/var/log/f");
   EXPECT_EQ(JoinPath("/var/log/", "f"), "/var/log/f");
+#endif
 }
 
 TEST(MarlogSysinfo, SystemFactsOfThisProcess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "compares with uname and /etc/passwd, which Windows lacks";
+#else
   Facts& facts = SystemFacts();
   EXPECT_EQ(facts.Pid(), getpid());
   struct utsname u;
@@ -49,6 +60,7 @@ TEST(MarlogSysinfo, SystemFactsOfThisProcess) {
   text << in.rdbuf();
   EXPECT_EQ(facts.UserName(), UserNameFromPasswd(text.str(), getuid()));
   EXPECT_TRUE(facts.UserName().has_value());
+#endif
 }
 
 }  // namespace
