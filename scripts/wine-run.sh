@@ -34,8 +34,8 @@ if [ ! -f "${prefix}/system.reg" ]; then
     if [ ! -f "${prefix}/system.reg" ]; then
       echo "wine-run: making the wine prefix ${prefix}" >&2
       "${wine}" wineboot -i >/dev/null 2>&1 || true
-      wineserver_bin=wineserver
-      "${wineserver_bin}" -w || true
+      # Until the set-up processes are gone, so the prefix is complete.
+      wineserver -w || true
     fi
   ) 9>"${prefix}.lock"
 fi

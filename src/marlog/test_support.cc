@@ -1,7 +1,5 @@
 #include "marlog/test_support.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -108,13 +106,9 @@ void LoggerTest::Option(const std::string& name, const std::string& value) {
 
 std::vector<std::string> ListDir(const std::string& dir) {
   std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
