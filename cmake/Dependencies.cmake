@@ -24,3 +24,21 @@ find_library(YAML_LIBRARY NAMES libyaml.a yaml REQUIRED)
 add_library(dep_yaml INTERFACE)
 target_include_directories(dep_yaml SYSTEM INTERFACE ${YAML_INCLUDE_DIR})
 target_link_libraries(dep_yaml INTERFACE ${YAML_LIBRARY})
+
+# Protocol buffers: the host's protoc generates the code at build time; the
+# runtime is the target's archive (the i386 one in the 32-bit build).
+find_program(PROTOC_EXECUTABLE protoc REQUIRED)
+find_path(PROTOBUF_INCLUDE_DIR google/protobuf/message.h REQUIRED)
+find_library(PROTOBUF_LIBRARY NAMES libprotobuf.a protobuf REQUIRED)
+# The well-known types' schemas (any.proto, timestamp.proto) ship beside the headers.
+set(PROTOBUF_PROTO_DIR ${PROTOBUF_INCLUDE_DIR})
+add_library(dep_protobuf INTERFACE)
+target_include_directories(dep_protobuf SYSTEM INTERFACE ${PROTOBUF_INCLUDE_DIR})
+target_link_libraries(dep_protobuf INTERFACE ${PROTOBUF_LIBRARY} Threads::Threads)
+
+# zlib: only the tests use it, as an independent gzip decoder.
+find_path(ZLIB_INCLUDE_DIR zlib.h REQUIRED)
+find_library(ZLIB_LIBRARY NAMES libz.a z REQUIRED)
+add_library(dep_zlib INTERFACE)
+target_include_directories(dep_zlib SYSTEM INTERFACE ${ZLIB_INCLUDE_DIR})
+target_link_libraries(dep_zlib INTERFACE ${ZLIB_LIBRARY})

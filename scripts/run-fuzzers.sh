@@ -20,7 +20,7 @@ while IFS= read -r fuzzer; do
     failed=$((failed + 1))
     tail -n 40 "$corpus_root/$name.log"
   fi
-done < <(find "$dir" -maxdepth 4 -type f -name '*_fuzz' -perm -u+x | sort)
+done < <(find "$dir" -maxdepth 6 -type f -name '*_fuzz' -perm -u+x | sort)
 echo "fuzz: ${passed} passed, ${failed} failed"
 [ "$found" -gt 0 ] || { echo "no fuzzer found in $dir"; exit 1; }
 [ "$failed" -eq 0 ]

@@ -26,12 +26,40 @@ for p in "${native_pkgs[@]}" "${i386_pkgs[@]}" "${windows_pkgs[@]}"; do
     missing+=("$p")
   fi
 done
-[ "${#missing[@]}" -eq 0 ] && exit 0
-
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
-fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-# One transaction, so apt can resolve the amd64/i386 pairs together.
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_updated=""
+apt_install() {
+  if [ -z "$apt_updated" ]; then
+    $SUDO apt-get update -qq
+    apt_updated=1
+  fi
+  $SUDO apt-get install -y -qq --no-install-recommends "$@"
+}
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  # One transaction, so apt can resolve the amd64/i386 pairs together.
+  apt_install "${missing[@]}"
+fi
+
+# Whether the shipped 32-bit programs run here natively or through qemu; the
+# answer goes to build/exec32-mode for the test steps.
+EXEC32_MODE_FILE="$(cd "$(dirname "$0")/.." && pwd)/build/exec32-mode"
+if [ -n "$SUDO" ]; then
+  # binfmt_misc needs root: the probe and the registration run under sudo.
+  $SUDO env EXEC32_MODE_FILE="$EXEC32_MODE_FILE" bash -c '
+    set -euo pipefail
+    . "$1"
+    exec32_install_qemu() {
+      apt-get update -qq
+      apt-get install -y -qq --no-install-recommends qemu-user-static
+    }
+    exec32_ensure' bash "$(dirname "$0")/exec32.sh"
+else
+  # shellcheck source=exec32.sh
+  . "$(dirname "$0")/exec32.sh"
+  exec32_install_qemu() { apt_install qemu-user-static; }
+  exec32_ensure
+fi

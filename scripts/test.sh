@@ -8,12 +8,19 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+# setup.sh found out how this kernel runs the shipped 32-bit programs.
+exec32=$(cat build/exec32-mode)
+
 jobs=$(nproc)
 for preset in native i686-static; do
   echo "=== ${preset}: configure and build"
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
-  echo "=== ${preset}: test"
+  if [ "$preset" = i686-static ]; then
+    echo "=== ${preset}: test (32-bit programs run ${exec32})"
+  else
+    echo "=== ${preset}: test"
+  fi
   ctest --preset "${preset}" -j "${jobs}"
 done
 

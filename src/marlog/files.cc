@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "marlog/logging.h"
-#include "platform/clock.h"
+#include "platform/env.h"
 
 namespace marlog::internal {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 constexpr int kFatal = static_cast<int>(severity::fatalLog);
 
 std::string logName(const loggingT& l, const char* tag, std::chrono::system_clock::time_point t) {
-  std::tm tm = sys::LocalTime(std::chrono::system_clock::to_time_t(t));
+  std::tm tm = platform::LocalTime(std::chrono::system_clock::to_time_t(t));
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -25,13 +25,13 @@ std::string logName(const loggingT& l, const char* tag, std::chrono::system_cloc
 }
 
 std::string HeaderLines(const loggingT& l, std::chrono::system_clock::time_point t) {
-  std::tm tm = sys::LocalTime(std::chrono::system_clock::to_time_t(t));
+  std::tm tm = platform::LocalTime(std::chrono::system_clock::to_time_t(t));
   char created[64];
   std::snprintf(created, sizeof created, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return std::string("Log file created at: ") + created + "\n" + "Running on machine: " + l.host +
          "\n" + "Binary: Built with " + sys::CompilerName() + " " + sys::CompilerVersion() +
-         " for " + sys::OsName() + "/" + sys::ArchName() + "\n" +
+         " for " + platform::OsName() + "/" + sys::ArchName() + "\n" +
          "Log line format: [IWEF]mmdd hh:mm:ss.uuuuuu threadid file:line] msg\n";
 }
 
@@ -39,13 +39,13 @@ std::string HeaderLines(const loggingT& l, std::chrono::system_clock::time_point
 void createLogDirs(loggingT& l) {
   if (l.logDirsMade) return;
   if (l.log_dir && !l.log_dir->empty()) l.logDirs.push_back(*l.log_dir);
-  l.logDirs.push_back(sys::CurrentFacts().TempDir());
+  l.logDirs.push_back(platform::CurrentEnv().TempDir());
   l.logDirsMade = true;
 }
 
 // Opens a new file in the first candidate directory that takes it, and
 // points the severity's link there.
-std::unique_ptr<sys::File> create(loggingT& l, const char* tag,
+std::unique_ptr<platform::LogFile> create(loggingT& l, const char* tag,
                                   std::chrono::system_clock::time_point t, std::string* error) {
   createLogDirs(l);
   const std::string name = logName(l, tag, t);
@@ -53,8 +53,8 @@ std::unique_ptr<sys::File> create(loggingT& l, const char* tag,
   std::string last;
   for (const auto& dir : l.logDirs) {
     std::string err;
-    if (auto f = sys::CreateLogFile(sys::JoinPath(dir, name), &err)) {
-      sys::ReplaceSymlink(sys::JoinPath(dir, link), name);
+    if (auto f = platform::CreateLogFile(sys::JoinPath(dir, name), &err)) {
+      platform::ReplaceSymlink(sys::JoinPath(dir, link), name);
       return f;
     }
     last = err;
@@ -156,7 +156,7 @@ std::optional<std::string> syncBuffer::rotateFile(std::chrono::system_clock::tim
 
 void syncBuffer::Write(std::string_view p) {
   if (nbytes + p.size() >= logger.MaxSize) {
-    if (auto e = rotateFile(platform::CurrentClock().Now())) exit(logger, *e);
+    if (auto e = rotateFile(platform::CurrentEnv().Now())) exit(logger, *e);
   }
   if (!writer) return;  // rotation failed while a FATAL record is finished
   std::size_t n = 0;
@@ -177,7 +177,7 @@ void syncBuffer::Sync() {
 }
 
 std::optional<std::string> createFiles(loggingT& l, int sev) {
-  auto now = platform::CurrentClock().Now();
+  auto now = platform::CurrentEnv().Now();
   for (int s = sev; s >= 0 && !l.file[s]; --s) {
     auto sb = std::make_unique<syncBuffer>(l, s);
     if (auto err = sb->rotateFile(now)) return err;
@@ -215,7 +215,7 @@ void exit(loggingT& l, const std::string& err) {
 }
 
 std::string stacks(loggingT& l, bool all) {
-  std::string dump = l.stackDumper ? l.stackDumper(all) : sys::StackDump(all);
+  std::string dump = l.stackDumper ? l.stackDumper(all) : platform::StackDump(all);
   // A buffer that grows by doubling, tried five times at most.
   std::size_t n = all ? 100000 : 10000;
   for (int i = 0; i < 5; ++i) {

@@ -16,6 +16,8 @@
 
 #include "marlog/marlog.h"
 #include "marlog/sysinfo.h"
+#include "platform/logfile.h"
+#include "platform/sysinfo.h"
 #include "platform/flags.h"
 
 namespace marlog::internal {
@@ -59,12 +61,12 @@ struct traceLocation {
 // every later write and flush with it.
 class BufWriter {
  public:
-  BufWriter(sys::File* file, std::size_t size) : file_(file), buf_(size) {}
+  BufWriter(platform::LogFile* file, std::size_t size) : file_(file), buf_(size) {}
   std::optional<std::string> Write(std::string_view p, std::size_t* written);
   std::optional<std::string> Flush();
 
  private:
-  sys::File* file_;
+  platform::LogFile* file_;
   std::vector<char> buf_;
   std::size_t n_ = 0;
   std::optional<std::string> err_;
@@ -97,7 +99,7 @@ class syncBuffer final : public flushSyncWriter {
  private:
   loggingT& logger;
   std::unique_ptr<BufWriter> writer;
-  std::unique_ptr<sys::File> file;
+  std::unique_ptr<platform::LogFile> file;
   int sev;
   std::uint64_t nbytes = 0;
 };
@@ -109,7 +111,7 @@ struct loggingT {
   bool* alsoToStderr = nullptr;
   std::atomic<severity> stderrThreshold{severity::infoLog};
 
-  std::unique_ptr<sys::sysLogger> sysLogger;
+  std::unique_ptr<platform::sysLogger> sysLogger;
 
   Buffer* freeList = nullptr;
   std::mutex freeListMu;

@@ -8,7 +8,7 @@
 
 #include "marlog/logging.h"
 #include "marlog/marlog_testing.h"
-#include "platform/clock.h"
+#include "platform/env.h"
 #include "platform/flags.h"
 #include "platform/textconv.h"
 
@@ -154,7 +154,7 @@ class TraceLocationValue final : public platform::flags::Value {
 };
 
 void ReadProcessValues(loggingT& l) {
-  sys::Facts& facts = sys::CurrentFacts();
+  platform::Env& facts = platform::CurrentEnv();
   l.pid = facts.Pid();
   auto host = facts.HostName();
   l.host = host ? sys::ShortHostName(*host) : "unknownhost";
@@ -225,14 +225,14 @@ Buffer* formatHeader(loggingT& l, int s, const char* file, int line) {
   } else {
     using namespace std::chrono;
     auto us =
-        duration_cast<microseconds>(platform::CurrentClock().Now().time_since_epoch()).count();
+        duration_cast<microseconds>(platform::CurrentEnv().Now().time_since_epoch()).count();
     long long secs = us / 1000000;
     long long frac = us % 1000000;
     if (frac < 0) {
       frac += 1000000;
       --secs;
     }
-    std::tm tm = sys::LocalTime(static_cast<std::time_t>(secs));
+    std::tm tm = platform::LocalTime(static_cast<std::time_t>(secs));
     TwoDigits(b, 1, tm.tm_mon + 1);
     TwoDigits(b, 3, tm.tm_mday);
     b->tmp[5] = ' ';
@@ -274,7 +274,7 @@ void output(loggingT& l, int s, Buffer* buf, const std::string& file, int line) 
   const bool started = l.toStderr != nullptr;
   if (started && *l.toSyslog && !l.sysLogger) {
     std::string err;
-    l.sysLogger = sys::NewSysLogger(l.program, l.pid, l.syslogPath, &err);
+    l.sysLogger = platform::NewSysLogger(l.program, l.pid, l.syslogPath, &err);
     if (!l.sysLogger) {
       WriteStderr(err + "\n");
       ExitProcess(2);

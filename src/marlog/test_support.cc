@@ -77,8 +77,7 @@ void LoggerTest::SetUp() {
 
   clock.now = At(2024, 1, 2, 3, 4, 5, 123456);
   facts.temp_dir = tmp_dir;
-  platform::SetClock(&clock);
-  sys::SetFacts(&facts);
+  platform::SetEnv(&env);
   testhooks::Reset();
   if (parse_) {
     auto& set = platform::flags::CommandLine();
@@ -91,8 +90,7 @@ void LoggerTest::SetUp() {
 
 void LoggerTest::TearDown() {
   testhooks::Reset();
-  sys::SetFacts(nullptr);
-  platform::SetClock(nullptr);
+  platform::SetEnv(nullptr);
   if (owns_root_) {
     RemoveTree(root);
     UnsetEnv(kRootEnv);

@@ -14,28 +14,37 @@
 
 #include "marlog/marlog.h"
 #include "marlog/marlog_testing.h"
-#include "marlog/sysinfo.h"
-#include "platform/clock.h"
+#include "platform/env.h"
 
 namespace marlog::testsupport {
 
-class FixedClock final : public platform::Clock {
- public:
+// What the fixture's Env answers; tests set the fields.
+struct FixedClock {
   std::chrono::system_clock::time_point now;
-  std::chrono::system_clock::time_point Now() override { return now; }
-  void Sleep(std::chrono::nanoseconds) override {}
 };
 
-class FixedFacts final : public sys::Facts {
- public:
+struct FixedFacts {
   int pid = 4242;
   std::optional<std::string> host = "web1.example";
   std::optional<std::string> user = "ops";
   std::string temp_dir;
-  int Pid() override { return pid; }
-  std::optional<std::string> HostName() override { return host; }
-  std::optional<std::string> UserName() override { return user; }
-  std::string TempDir() override { return temp_dir; }
+};
+
+// The real system but for the clock (which never sleeps) and the facts.
+class FixedEnv final : public platform::EnvWrapper {
+ public:
+  FixedEnv(FixedClock& clock, FixedFacts& facts)
+      : EnvWrapper(platform::Env::Default()), clock_(clock), facts_(facts) {}
+  std::chrono::system_clock::time_point Now() override { return clock_.now; }
+  void Sleep(std::chrono::nanoseconds) override {}
+  int Pid() override { return facts_.pid; }
+  std::optional<std::string> HostName() override { return facts_.host; }
+  std::optional<std::string> UserName() override { return facts_.user; }
+  std::string TempDir() override { return facts_.temp_dir; }
+
+ private:
+  FixedClock& clock_;
+  FixedFacts& facts_;
 };
 
 // A local time point; the tests run with TZ=UTC.
@@ -62,6 +71,7 @@ class LoggerTest : public ::testing::Test {
   std::string tmp_dir;  // root/tmp, the facts' temporary directory
   FixedClock clock;
   FixedFacts facts;
+  FixedEnv env{clock, facts};
 
  private:
   bool parse_;

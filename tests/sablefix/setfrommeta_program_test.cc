@@ -1,23 +1,19 @@
 // Runs the real sablefix binary for set-from-meta: the ifcfg rewrite without
 // the network-manager tool, ifcfg files and keyfiles through a fake tool,
 // and every failure status these paths reach.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "testutil/run.h"
-
-extern char** environ;
 
 namespace {
 
@@ -563,56 +559,14 @@ TEST_F(SetFromMeta, KeyfileOutsideItsDirectoryOrWithoutExtensionEndsWith50) {
 
 // ---- Failures of the tool, run side by side: each waits out its retries.
 
-struct Pending {
-  pid_t pid = -1;
-  std::string out, err;
-};
+using Pending = std::future<RunResult>;
 
-// Starts argv with env over the test's own environment; posix_spawn keeps
-// the child free of any work between fork and exec.
+// Starts argv with env over the test's own environment on a thread of its own.
 Pending Start(const Argv& argv, const Env& env) {
-  Env all;
-  for (char** e = environ; *e; ++e) {
-    std::string kv = *e;
-    size_t eq = kv.find('=');
-    if (eq != std::string::npos) all[kv.substr(0, eq)] = kv.substr(eq + 1);
-  }
-  for (const auto& [k, v] : env) all[k] = v;
-  std::vector<std::string> envText;
-  for (const auto& [k, v] : all) envText.push_back(k + "=" + v);
-  std::vector<char*> envp, args;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  Argv argvCopy = argv;
-  for (auto& a : argvCopy) args.push_back(a.data());
-  args.push_back(nullptr);
-
-  Pending p;
-  char outName[] = "/tmp/sfm-out-XXXXXX", errName[] = "/tmp/sfm-err-XXXXXX";
-  close(mkstemp(outName));
-  close(mkstemp(errName));
-  p.out = outName;
-  p.err = errName;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, outName, O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, errName, O_WRONLY | O_TRUNC, 0);
-  if (posix_spawn(&p.pid, args[0], &fa, nullptr, args.data(), envp.data()) != 0) p.pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return p;
+  return std::async(std::launch::async, [argv, env] { return testutil::Run(argv, env); });
 }
 
-RunResult Finish(const Pending& p) {
-  RunResult r;
-  int status = 0;
-  if (p.pid > 0 && waitpid(p.pid, &status, 0) == p.pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  r.out = testutil::ReadFile(p.out);
-  r.err = testutil::ReadFile(p.err);
-  unlink(p.out.c_str());
-  unlink(p.err.c_str());
-  return r;
-}
+RunResult Finish(Pending& p) { return p.get(); }
 
 TEST_F(SetFromMeta, ToolFailuresEndWithTheirOwnStatus) {
   struct Case {

@@ -1,15 +1,14 @@
 #include "testutil/run.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/process.h"
+#include "platform/sysinfo.h"
 
 namespace testutil {
 
@@ -22,40 +21,27 @@ std::string ReadFile(const std::string& path) {
 
 RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
               const std::string& cwd) {
-  char out_name[] = "/tmp/run-out-XXXXXX";
-  char err_name[] = "/tmp/run-err-XXXXXX";
-  int out_fd = mkstemp(out_name);
-  int err_fd = mkstemp(err_name);
-  if (out_fd < 0 || err_fd < 0) throw std::runtime_error("mkstemp failed");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    for (const auto& [k, v] : env) {
-      if (v == "<unset>")
-        unsetenv(k.c_str());
-      else
-        setenv(k.c_str(), v.c_str(), 1);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+  std::vector<std::string> child_env;
+  for (auto& entry : platform::Environ()) {
+    std::string name = entry.substr(0, entry.find('='));
+    if (!env.count(name)) child_env.push_back(std::move(entry));
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  for (const auto& [k, v] : env)
+    if (v != "<unset>") child_env.push_back(k + "=" + v);
+  platform::ProcessOptions options;
+  options.capture = platform::Capture::kSeparate;
+  options.env = std::move(child_env);
+  options.dir = cwd;
+  platform::ProcessResult p = platform::RunProcess(argv, options);
   RunResult r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  close(out_fd);
-  close(err_fd);
-  r.out = ReadFile(out_name);
-  r.err = ReadFile(err_name);
-  unlink(out_name);
-  unlink(err_name);
+  r.status = p.exit_status >= 0 ? static_cast<int>(p.exit_status) : -1;
+  r.out = std::move(p.output);
+  r.err = std::move(p.error_output);
+  // As a shell reports a program it could not start.
+  if (p.failure == platform::ProcessFailure::kNotStarted) {
+    r.status = 127;
+    r.err += p.error + "\n";
+  }
   return r;
 }
 

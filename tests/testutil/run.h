@@ -13,8 +13,9 @@ struct RunResult {
   std::string err;
 };
 
-// argv[0] is a path. env entries are set (or, with an empty value and
-// unset=true, removed) on top of the test's own environment.
+// Runs argv (argv[0] a path) through the platform's process runner. env
+// entries are set on top of the test's own environment; the value "<unset>"
+// removes one. A program that cannot be started gives status 127.
 RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
               const std::string& cwd = "");
 

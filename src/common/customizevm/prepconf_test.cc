@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt},
         DocCase{"InvalidUTF8BecomesReplacement", "{\"version\":\"a\xff\xfe" "b\"}",
                 "{\"customized_nics_info\":null,\"version\":\"a\uFFFD\uFFFDb\"}", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     DuplicateKeys, DecodeTest,
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"customized_nics_info":{"NicsInfo":[{"Mac":"a"}],"NicsInfo":[]}})",
                 R"({"customized_nics_info":{"MetaInfo":null,"NicsInfo":[]},"version":""})",
                 std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Nulls, DecodeTest,
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocCase{"ReferencesOverEarlierValues",
                 R"({"customized_nics_info":{"MetaInfo":{},"MetaInfo":null},"customized_nics_info":null})",
                 kNoNics, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     TypeMismatches, DecodeTest,
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"customized_nics_info":{"MetaInfo":{"ConfigMode":""},"NicsInfo":[{"IpsInfo":null,)"
                 R"("Mac":"","NetworkName":""}]},"version":""})",
                 Kind::kTypeMismatch}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     SyntaxErrors, DecodeTest,
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DocCase{"TextAfterValue", "{} {}", "null", Kind::kSyntax},
                     DocCase{"Truncated", R"({"version":"1")", "null", Kind::kSyntax},
                     DocCase{"AfterAMismatch", R"({"version":1,})", "null", Kind::kSyntax}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 TEST(GetCidrIpTest, JoinsAddressAndPrefix) {
   EXPECT_EQ(GetCidrIp("10.1.0.5", 24), "10.1.0.5/24");
@@ -395,12 +395,7 @@ TEST_F(ReaderTest, DirectoryIsAReadError) {
   const PrepConfResult r = Read(dir_);
   EXPECT_FALSE(r.prepConf.has_value());
   ASSERT_NE(r.ec, nullptr);
-#ifdef _WIN32
-  // Windows refuses to open a directory as a file at all.
-  ExpectLoggedOnce("open " + dir_ + ": permission denied");
-#else
   ExpectLoggedOnce("read " + dir_ + ": is a directory");
-#endif
 }
 
 TEST_F(ReaderTest, PathWithNulOpensNothing) {

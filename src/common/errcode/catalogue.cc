@@ -1,8 +1,14 @@
 #include "common/errcode/catalogue.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "common/errcode/errors/sections.h"
 #include "marlog/marlog.h"
 
 namespace errcode {
@@ -52,28 +58,106 @@ const std::string* CatalogueError::Field(std::string_view name) const {
   return nullptr;
 }
 
+GeneratePrepConfFromFileFailedError::GeneratePrepConfFromFileFailedError()
+    : CatalogueError(*CatalogueTypeByCode(kGeneratePrepConfFromFileFailed)->row) {}
+
+GeneratePrepConfFromFileFailedError::GeneratePrepConfFromFileFailedError(OwnValues values, std::source_location where)
+    : CatalogueError(*CatalogueTypeByCode(kGeneratePrepConfFromFileFailed)->row, values, where) {}
+
 namespace {
 
-#define ERRCODE_TYPE(Fac_, Code_, Name_, ...) &kConcreteTypeOf<Name_##Error>,
-constexpr const ConcreteType* kCatalogueTypes[] = {
-#include "common/errcode/errors/catalogue.def"
+struct Section {
+  std::uint64_t base;
+  std::span<const ConcreteType> types;
 };
-#undef ERRCODE_TYPE
+
+// Every section, in registration order.
+constexpr std::array<Section, 12> kSections = {{
+    {0x6000, sections::kCommon},
+    {0xC000, sections::kConversionAgent},
+    {0x9000, sections::kEventManager},
+    {0xA000, sections::kFilesAgent},
+    {0x8000, sections::kHyperV},
+    {0xB000, sections::kNwAgent},
+    {0x5000, sections::kOrchestrator},
+    {0x1000, sections::kReader},
+    {0x3000, sections::kSrcAgent},
+    {0x4000, sections::kTgtAgent},
+    {0x7000, sections::kUpgradeService},
+    {0x2000, sections::kWriter},
+}};
+
+constexpr std::size_t kSectionShift = 12;  // each section holds 0x1000 codes
+
+// Every type, in registration order, laid out at compile time.
+constinit const std::array<const ConcreteType*, kCatalogueSize> kCatalogueTypes = [] {
+  std::array<const ConcreteType*, kCatalogueSize> all{};
+  std::size_t n = 0;
+  for (const Section& section : kSections) {
+    for (const ConcreteType& type : section.types) all.at(n++) = &type;
+  }
+  if (n != all.size()) throw "the sections do not hold every row";
+  return all;
+}();
+
+// The sections by the upper bits of their codes.
+constinit const std::array<std::span<const ConcreteType>, 16> kSectionsByCode = [] {
+  std::array<std::span<const ConcreteType>, 16> by_code{};
+  for (const Section& section : kSections) {
+    if (by_code.at(section.base >> kSectionShift).size() != 0) throw "two sections share a base";
+    by_code.at(section.base >> kSectionShift) = section.types;
+  }
+  return by_code;
+}();
+
+// The types sorted by name, made on the first lookup by name. Start-up does
+// not need it.
+const std::vector<const ConcreteType*>& TypesByName() {
+  static const std::vector<const ConcreteType*> sorted = [] {
+    std::vector<const ConcreteType*> v(kCatalogueTypes.begin(), kCatalogueTypes.end());
+    const auto by_name = [](const ConcreteType* a, const ConcreteType* b) { return a->type_name < b->type_name; };
+    std::sort(v.begin(), v.end(), by_name);
+    const auto twice = std::adjacent_find(
+        v.begin(), v.end(), [](const ConcreteType* a, const ConcreteType* b) { return a->type_name == b->type_name; });
+    if (twice != v.end()) {
+      const std::string name((*twice)->type_name);
+      std::fprintf(stderr, "errcode: the catalogue names %s twice\n", name.c_str());
+      std::abort();
+    }
+    return v;
+  }();
+  return sorted;
+}
 
 }  // namespace
 
 std::span<const ConcreteType* const> CatalogueTypes() { return kCatalogueTypes; }
 
+const ConcreteType* CatalogueTypeByCode(std::uint64_t code) {
+  const std::uint64_t section = code >> kSectionShift;
+  if (section >= kSectionsByCode.size()) return nullptr;
+  const auto types = kSectionsByCode[section];
+  const std::uint64_t index = code & ((std::uint64_t{1} << kSectionShift) - 1);
+  if (index >= types.size() || types[index].row->code != code) return nullptr;
+  return &types[index];
+}
+
+const ConcreteType* CatalogueTypeByName(std::string_view type_name) {
+  const auto& sorted = TypesByName();
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), type_name,
+                                   [](const ConcreteType* t, std::string_view name) { return t->type_name < name; });
+  return it != sorted.end() && (*it)->type_name == type_name ? *it : nullptr;
+}
+
+std::shared_ptr<ErrorCode> MakeZeroRecord(const ConcreteType& type) {
+  if (type.make_zero != nullptr) return type.make_zero();
+  return std::make_shared<CatalogueError>(*type.row);
+}
+
 std::unique_ptr<GeneratePrepConfFromFileFailedError> NewGeneratePrepConfFromFileFailedError(
     std::string FilePath, std::source_location where) {
   return std::make_unique<GeneratePrepConfFromFileFailedError>(
       GeneratePrepConfFromFileFailedError::OwnValues{std::move(FilePath)}, where);
-}
-
-void registerCatalogueTypes() {
-#define ERRCODE_TYPE(Fac_, Code_, Name_, ...) Register(k##Name_, kConcreteTypeOf<Name_##Error>);
-#include "common/errcode/errors/catalogue.def"
-#undef ERRCODE_TYPE
 }
 
 }  // namespace errcode

@@ -1,6 +1,7 @@
-// The error catalogue: one C++ type per row of errors/catalogue.def, each
-// with its code constant. The rows are data; one implementation of the four
-// operations of their own (CatalogueError) serves them all.
+// The error catalogue: 548 rows of constant data (errors/*.def, laid out at
+// compile time by the section files errors/*.cc), served by one generic
+// implementation, CatalogueError. Only the type that code here constructs,
+// GeneratePrepConfFromFileFailedError, is a C++ type of its own.
 #pragma once
 
 #include <array>
@@ -11,8 +12,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 
+#include "common/errcode/codes.h"
 #include "common/errcode/errcode.h"
 
 namespace errcode {
@@ -59,10 +60,17 @@ struct TypeRow {
   std::string_view de_de;  // German template of kBilingual
 };
 
-// What every catalogue type is: the embedded record plus the behaviour its
+// A record of any catalogue type: the embedded record plus the behaviour its
 // row gives it.
 class CatalogueError : public ErrorCode, public ErrorCodeImpl {
  public:
+  // A record with every field at zero (empty texts, code 0, facility 0).
+  explicit CatalogueError(const TypeRow& row) : row_(&row) {}
+  // A complete record: the type's fixed part, "<file>:<line>" of `where` as
+  // Location, and each own value (moved out of `values`, in field order) also
+  // in KVMap under its field's name.
+  CatalogueError(const TypeRow& row, std::span<std::string> values, const std::source_location& where);
+
   std::string Error() const override;
   std::uint64_t GetCode() const override { return ErrorCodeImpl::GetCode(); }
   errcode::Facility GetFacility() const override { return ErrorCodeImpl::GetFacility(); }
@@ -79,75 +87,41 @@ class CatalogueError : public ErrorCode, public ErrorCodeImpl {
   // The own field of that name, or null when the type has none.
   const std::string* Field(std::string_view name) const;
 
- protected:
-  // A record with every field at zero (empty texts, code 0, facility 0).
-  explicit CatalogueError(const TypeRow& row) : row_(&row) {}
-  // A complete record: the type's fixed part, "<file>:<line>" of `where` as
-  // Location, and each own value also in KVMap under its field's name.
-  CatalogueError(const TypeRow& row, std::span<std::string> values, const std::source_location& where);
-
  private:
   const TypeRow* row_;
   std::array<std::string, kMaxOwnFields> own_;
 };
 
-#define ERRCODE_RETRY_UNLESS_DENIED ::errcode::RetryRule::kUnlessDenied
-#define ERRCODE_RETRY_NEVER ::errcode::RetryRule::kNever
-#define ERRCODE_FORM_TEMPLATE ::errcode::UIForm::kTemplate
-#define ERRCODE_FORM_MESSAGE ::errcode::UIForm::kMessage
-#define ERRCODE_FORM_FIXED ::errcode::UIForm::kFixed
-#define ERRCODE_FORM_BILINGUAL ::errcode::UIForm::kBilingual
-#define FIELDS(...) ::errcode::FieldNames{__VA_ARGS__}
+// The prep-config reader's failure, the one error these programs raise.
+class GeneratePrepConfFromFileFailedError final : public CatalogueError {
+ public:
+  using OwnValues = std::array<std::string, 1>;  // FilePath
 
-// Per row: the code constant k<Name> and the type <Name>Error. Name_ is only
-// ever pasted or stringised, so a row name that is also a macro (EOF) stays
-// as written.
-#define ERRCODE_TYPE(Fac_, Code_, Name_, Http_, Retry_, Form_, Fields_, Message_, EnUS_, DeDE_)       \
-  inline constexpr std::uint64_t k##Name_ = Code_;                                                   \
-  struct Name_##Error final : CatalogueError {                                                       \
-    static constexpr TypeRow kRow{                                                                   \
-        Fac_##Facility, Code_, #Name_ "Error", "k" #Name_, Http_, ERRCODE_RETRY_##Retry_,            \
-        ERRCODE_FORM_##Form_, Fields_, Message_, EnUS_, DeDE_};                                      \
-    using OwnValues = std::array<std::string, kRow.fields.count>;                                    \
-    Name_##Error() : CatalogueError(kRow) {}                                                         \
-    explicit Name_##Error(OwnValues values, std::source_location where = std::source_location::current()) \
-        : CatalogueError(kRow, values, where) {}                                                     \
-  };
-#include "common/errcode/errors/catalogue.def"
-#undef ERRCODE_TYPE
-
-#define ERRCODE_TYPE(...) +1
-inline constexpr std::size_t kCatalogueSize = 0
-#include "common/errcode/errors/catalogue.def"
-    ;
-#undef ERRCODE_TYPE
-
-#undef FIELDS
-#undef ERRCODE_FORM_BILINGUAL
-#undef ERRCODE_FORM_FIXED
-#undef ERRCODE_FORM_MESSAGE
-#undef ERRCODE_FORM_TEMPLATE
-#undef ERRCODE_RETRY_NEVER
-#undef ERRCODE_RETRY_UNLESS_DENIED
-
-template <class T>
-std::shared_ptr<ErrorCode> MakeZeroRecord() {
-  return std::make_shared<T>();
-}
-
-// The run-time identity of catalogue type T, as Register takes it.
-template <class T>
-inline constexpr ConcreteType kConcreteTypeOf{T::kRow.type_name, &T::kRow, &typeid(T), &MakeZeroRecord<T>};
+  GeneratePrepConfFromFileFailedError();
+  explicit GeneratePrepConfFromFileFailedError(OwnValues values,
+                                               std::source_location where = std::source_location::current());
+};
 
 // Every catalogue type, in registration order.
 std::span<const ConcreteType* const> CatalogueTypes();
+
+// The catalogue type of that code, or null.
+const ConcreteType* CatalogueTypeByCode(std::uint64_t code);
+
+// The catalogue type of that name ("TimeoutError"), or null.
+const ConcreteType* CatalogueTypeByName(std::string_view type_name);
+
+// A new record of `type` with every field at zero.
+std::shared_ptr<ErrorCode> MakeZeroRecord(const ConcreteType& type);
 
 // The prep-config reader's failure; Location is where the caller stands.
 std::unique_ptr<GeneratePrepConfFromFileFailedError> NewGeneratePrepConfFromFileFailedError(
     std::string FilePath, std::source_location where = std::source_location::current());
 
 // Registers every catalogue type under its code: the Common section first,
-// then the other sections in Facility order, each in code order. Run by Init.
+// then the other sections in Facility order, each in code order. The
+// catalogue is registered as a whole, from its constant tables; a second
+// call does nothing. Run by Init.
 void registerCatalogueTypes();
 
 }  // namespace errcode

@@ -2,32 +2,37 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <map>
 #include <regex>
-#include <set>
+#include <source_location>
+#include <stdexcept>
 #include <string>
+#include <memory>
 #include <vector>
+
+#include "common/errcode/catalogue_test_util.h"
 
 namespace errcode {
 namespace {
 
-// Runs `f` and returns what it wrote to standard error, where the logger's
-// records go while no options have been parsed.
-std::string StderrOf(const std::function<void()>& f) {
-  testing::internal::CaptureStderr();
-  f();
-  return testing::internal::GetCapturedStderr();
+using testing_util::CountOf;
+using testing_util::kUnknownLocale;
+using testing_util::StderrOf;
+
+// The catalogue row of `code`.
+const TypeRow& RowOf(std::uint64_t code) {
+  const ConcreteType* type = CatalogueTypeByCode(code);
+  if (type == nullptr) throw std::invalid_argument("no catalogue type has code " + std::to_string(code));
+  return *type->row;
 }
 
-int CountOf(const std::string& haystack, const std::string& needle) {
-  int n = 0;
-  for (auto pos = haystack.find(needle); pos != std::string::npos; pos = haystack.find(needle, pos + 1)) ++n;
-  return n;
-}
+// A record of the type of `code` with every field at zero.
+std::shared_ptr<CatalogueError> Zero(std::uint64_t code) { return std::make_shared<CatalogueError>(RowOf(code)); }
 
-const std::string kUnknownLocale = "Unknown locale ";
+// A record of the type of `code` with these own values, made at the caller.
+std::shared_ptr<CatalogueError> Filled(std::uint64_t code, std::vector<std::string> values,
+                                       std::source_location where = std::source_location::current()) {
+  return std::make_shared<CatalogueError>(RowOf(code), values, where);
+}
 
 // --- The prep-config reader's failure -------------------------------------
 
@@ -78,7 +83,7 @@ TEST(NewGeneratePrepConfFromFileFailedError, PathsAreStoredUnchanged) {
 // --- Behaviour of single types --------------------------------------------
 
 TEST(CatalogueError, ZeroRecord) {
-  const ConnectionFailedError zero;
+  const CatalogueError zero(RowOf(kConnectionFailed));
   EXPECT_EQ(zero.Error(), "Connection failed (error=0x6000)");
   EXPECT_EQ(zero.GetCode(), 0u);
   EXPECT_EQ(zero.GetFacility(), 0);
@@ -87,31 +92,24 @@ TEST(CatalogueError, ZeroRecord) {
   EXPECT_TRUE(zero.KVMap.empty());
   EXPECT_EQ(zero.GetUIErrorMessage("en_US"), "Could not connect to ''. Error : ''.");
   EXPECT_TRUE(zero.IsRetryable());
-  EXPECT_EQ(RestAPIError().Error(), "Rest api error (error=0x600a)");
-  EXPECT_EQ(TaskWarningError().Error(), std::string(TaskWarningError::kRow.message) + " (error=0x50eb)");
+  EXPECT_EQ(Zero(kRestAPI)->Error(), "Rest api error (error=0x600a)");
+  EXPECT_EQ(Zero(kTaskWarning)->Error(), std::string(RowOf(kTaskWarning).message) + " (error=0x50eb)");
 }
 
 TEST(CatalogueError, ErrorPrintsTheTypesCodeNotTheField) {
-  ConnectionFailedError rec({"h", "m"});
-  rec.Code = 7;
-  EXPECT_EQ(rec.GetCode(), 7u);
-  EXPECT_TRUE(rec.Error().ends_with("Connection failed (error=0x6000)")) << rec.Error();
+  auto rec = Filled(kConnectionFailed, {"h", "m"});
+  rec->Code = 7;
+  EXPECT_EQ(rec->GetCode(), 7u);
+  EXPECT_TRUE(rec->Error().ends_with("Connection failed (error=0x6000)")) << rec->Error();
 }
 
 TEST(CatalogueError, HTTPStatusFollowsTheRowNotTheName) {
-  const std::vector<std::pair<std::unique_ptr<ErrorCode>, int>> cases = [] {
-    std::vector<std::pair<std::unique_ptr<ErrorCode>, int>> v;
-    v.emplace_back(std::make_unique<BadRequestError>(), 500);
-    v.emplace_back(std::make_unique<BadGatewayError>(), 500);
-    v.emplace_back(std::make_unique<EntityNotFoundError>(), 500);
-    v.emplace_back(std::make_unique<SessionTimeoutError>(), 401);
-    v.emplace_back(std::make_unique<InvalidIPorFQDNError>(), 422);
-    v.emplace_back(std::make_unique<MissingPermissionsError>(), 409);
-    v.emplace_back(std::make_unique<UserIsRateLimitedError>(), 429);
-    return v;
-  }();
-  for (const auto& [err, status] : cases) {
-    EXPECT_EQ(err->GetHTTPStatusCode(), status) << typeid(*err).name();
+  const std::vector<std::pair<std::uint64_t, int>> cases = {
+      {kBadRequest, 500},     {kBadGateway, 500},         {kEntityNotFound, 500},     {kSessionTimeout, 401},
+      {kInvalidIPorFQDN, 422}, {kMissingPermissions, 409}, {kUserIsRateLimited, 429},
+  };
+  for (const auto& [code, status] : cases) {
+    EXPECT_EQ(Zero(code)->GetHTTPStatusCode(), status) << RowOf(code).type_name;
   }
 }
 
@@ -123,20 +121,20 @@ struct RetryCase {
 
 TEST(CatalogueError, RetryRule) {
   const std::vector<RetryCase> cases = {
-      {"plain", std::make_shared<ConnectionFailedError>(ConnectionFailedError::OwnValues{"h", "boom"}), true},
+      {"plain", Filled(kConnectionFailed, {"h", "boom"}), true},
       {"denied in a value",
-       std::make_shared<ConnectionFailedError>(ConnectionFailedError::OwnValues{"h", "x AccessDeniedException y"}),
+       Filled(kConnectionFailed, {"h", "x AccessDeniedException y"}),
        false},
       {"other letter case",
-       std::make_shared<ConnectionFailedError>(ConnectionFailedError::OwnValues{"h", "accessdeniedexception"}), true},
+       Filled(kConnectionFailed, {"h", "accessdeniedexception"}), true},
       {"spelt with a reference",
-       std::make_shared<ConnectionFailedError>(ConnectionFailedError::OwnValues{"h", "Access&#68;eniedException"}),
+       Filled(kConnectionFailed, {"h", "Access&#68;eniedException"}),
        false},
-      {"zero record", std::make_shared<TimeoutError>(), true},
-      {"never, plain", std::make_shared<InvalidCredentialsError>(InvalidCredentialsError::OwnValues{"h"}), false},
-      {"never, zero", std::make_shared<WinRMCommandFailedError>(), false},
-      {"never, firewall", std::make_shared<WinRMFirewallError>(), false},
-      {"never, ssh", std::make_shared<SSHConnectionTimeoutError>(), false},
+      {"zero record", Zero(kTimeout), true},
+      {"never, plain", Filled(kInvalidCredentials, {"h"}), false},
+      {"never, zero", Zero(kWinRMCommandFailed), false},
+      {"never, firewall", Zero(kWinRMFirewall), false},
+      {"never, ssh", Zero(kSSHConnectionTimeout), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.err->IsRetryable(), c.want) << c.what;
@@ -152,11 +150,11 @@ struct LocaleCase {
 };
 
 TEST(CatalogueError, UITextPerFormAndLocale) {
-  auto connection = std::make_shared<ConnectionFailedError>();
-  auto fixed = std::make_shared<UnExpectedTypeError>(UnExpectedTypeError::OwnValues{"m"});
-  auto bilingual = std::make_shared<SrcAgentNotSupportedError>(SrcAgentNotSupportedError::OwnValues{"vm1"});
-  auto as_message = std::make_shared<PreparationFailedError>();
-  auto placeholders = std::make_shared<CannotGenerateReportError>(CannotGenerateReportError::OwnValues{"export"});
+  auto connection = Zero(kConnectionFailed);
+  auto fixed = Filled(kUnExpectedType, {"m"});
+  auto bilingual = Filled(kSrcAgentNotSupported, {"vm1"});
+  auto as_message = Zero(kPreparationFailed);
+  auto placeholders = Filled(kCannotGenerateReport, {"export"});
   const std::vector<LocaleCase> cases = {
       {"template", connection, "en_US", "Could not connect to ''. Error : ''.", 0},
       {"lower case", connection, "en_us", "Connection failed", 1},
@@ -164,10 +162,10 @@ TEST(CatalogueError, UITextPerFormAndLocale) {
       {"hyphen", connection, "en-US", "Connection failed", 1},
       {"code set", connection, "en_US.UTF-8", "Connection failed", 1},
       {"empty", connection, "", "Connection failed", 1},
-      {"letter case only", std::make_shared<DataSourceNotInitializedError>(), "en_US", "Data source not initialized", 0},
-      {"letter case only, other", std::make_shared<DataSourceNotInitializedError>(), "fr_FR",
+      {"letter case only", Zero(kDataSourceNotInitialized), "en_US", "Data source not initialized", 0},
+      {"letter case only, other", Zero(kDataSourceNotInitialized), "fr_FR",
        "Data Source Not Initialized", 1},
-      {"leading blank kept", std::make_shared<InvalidIPError>(), "fr_FR", " Cannot add provider as invalid IP provided.",
+      {"leading blank kept", Zero(kInvalidIP), "fr_FR", " Cannot add provider as invalid IP provided.",
        1},
       {"fixed, de_DE", fixed, "de_DE", "Unexpected type error", 0},
       {"fixed, en_US", fixed, "en_US", "Unexpected type error", 0},
@@ -188,8 +186,8 @@ TEST(CatalogueError, UITextPerFormAndLocale) {
 }
 
 TEST(CatalogueError, UnknownLocaleRecord) {
-  const CannotGenerateReportError err({"export"});
-  const std::string log = StderrOf([&] { (void)err.GetUIErrorMessage("fr_FR"); });
+  const auto err = Filled(kCannotGenerateReport, {"export"});
+  const std::string log = StderrOf([&] { (void)err->GetUIErrorMessage("fr_FR"); });
   // The record carries the message unrendered and the catalogue as its call site.
   EXPECT_NE(log.find("Unknown locale fr_FR, will use default message Failed to perform '{{.Action}}' operation\n"),
             std::string::npos)
@@ -197,273 +195,11 @@ TEST(CatalogueError, UnknownLocaleRecord) {
   EXPECT_TRUE(std::regex_search(log, std::regex("E\\d{4} \\d\\d:\\d\\d:\\d\\d\\.\\d{6} [ 0-9]{7} catalogue\\.cc:\\d+\\] Unknown locale")))
       << log;
   // The Error text does not render the message's placeholders.
-  EXPECT_NE(err.Error().find("] Failed to perform '{{.Action}}' operation (error=0x"), std::string::npos)
-      << err.Error();
+  EXPECT_NE(err->Error().find("] Failed to perform '{{.Action}}' operation (error=0x"), std::string::npos)
+      << err->Error();
   // A locale holding printf directives is logged as it is.
-  const std::string odd = StderrOf([&] { (void)ConnectionFailedError().GetUIErrorMessage("%s%n"); });
+  const std::string odd = StderrOf([&] { (void)Zero(kConnectionFailed)->GetUIErrorMessage("%s%n"); });
   EXPECT_NE(odd.find("Unknown locale %s%n, will use default message Connection failed"), std::string::npos) << odd;
-}
-
-// --- Invariants of the catalogue data ---------------------------------------
-
-struct Section {
-  errcode::Facility facility;
-  std::uint64_t base;
-  std::size_t count;
-  const char* first;
-  const char* last;
-  // Forms: template / message as template / fixed / bilingual.
-  std::size_t templ, message, fixed, bilingual;
-  std::size_t never;
-};
-
-const std::vector<Section> kSections = {
-    {CommonFacility, 0x6000, 54, "ConnectionFailedError", "TspValidationError", 53, 0, 1, 0, 4},
-    {ConversionAgentFacility, 0xC000, 10, "ConversionAgentClientError", "PreparationFailedError", 9, 1, 0, 0, 0},
-    {EventManagerFacility, 0x9000, 3, "EventManagerClientError", "CancelEventsFileDownloadError", 3, 0, 0, 0, 0},
-    {FilesAgentFacility, 0xA000, 16, "FilesAgentClientError", "ShareAlreadyExistError", 15, 0, 1, 0, 4},
-    {HyperVFacility, 0x8000, 20, "HyperVAgentInternalError", "HyperVPortIsBusyError", 19, 1, 0, 0, 0},
-    {NwAgentFacility, 0xB000, 41, "NwAgentClientError", "UncompressDataFromEtcdFailedError", 41, 0, 0, 0, 0},
-    {OrchestratorFacility, 0x5000, 236, "TaskCanceledError", "TaskWarningError", 230, 4, 2, 0, 1},
-    {ReaderFacility, 0x1000, 23, "VDDKError", "VDDKUninitialisedError", 10, 5, 8, 0, 14},
-    {SrcAgentFacility, 0x3000, 105, "VCConnectionError", "TargetNotPermittedError", 83, 10, 11, 1, 35},
-    {TgtAgentFacility, 0x4000, 27, "TgtAgentVantelConnectionError", "UpdateVmPropertyFailedError", 26, 0, 0, 1, 0},
-    {UpgradeServiceFacility, 0x7000, 3, "UpgradeError", "InvalidSoftwarePackageError", 3, 0, 0, 0, 0},
-    {WriterFacility, 0x2000, 10, "JustErrorCodeError", "SetFileSizeFailedError", 6, 1, 3, 0, 2},
-};
-
-TEST(CatalogueData, SectionsInRegistrationOrder) {
-  const auto all = CatalogueTypes();
-  ASSERT_EQ(all.size(), 548u);
-  ASSERT_EQ(kCatalogueSize, 548u);
-  std::size_t i = 0;
-  for (const auto& s : kSections) {
-    SCOPED_TRACE(s.first);
-    ASSERT_LE(i + s.count, all.size());
-    EXPECT_EQ(all[i]->type_name, s.first);
-    EXPECT_EQ(all[i + s.count - 1]->type_name, s.last);
-    std::size_t forms[4] = {};
-    std::size_t never = 0;
-    for (std::size_t k = 0; k < s.count; ++k) {
-      const TypeRow& t = *all[i + k]->row;
-      EXPECT_EQ(t.facility, s.facility) << t.type_name;
-      EXPECT_EQ(t.code, s.base + k) << t.type_name;
-      ++forms[static_cast<int>(t.form)];
-      never += t.retry == RetryRule::kNever;
-    }
-    EXPECT_EQ(forms[static_cast<int>(UIForm::kTemplate)], s.templ);
-    EXPECT_EQ(forms[static_cast<int>(UIForm::kMessage)], s.message);
-    EXPECT_EQ(forms[static_cast<int>(UIForm::kFixed)], s.fixed);
-    EXPECT_EQ(forms[static_cast<int>(UIForm::kBilingual)], s.bilingual);
-    EXPECT_EQ(never, s.never);
-    i += s.count;
-  }
-  EXPECT_EQ(i, all.size());
-}
-
-TEST(CatalogueData, NamesConstantsAndCodes) {
-  static_assert(kGeneratePrepConfFromFileFailed == 0x602e);
-  static_assert(kConnectionFailed == 0x6000 && kTspValidation == 0x6035);
-  static_assert(kEOF == EOFError::kRow.code);
-  static_assert(kSetFileSizeFailed == 0x2009);
-  std::set<std::string_view> names;
-  std::set<std::uint64_t> codes;
-  for (const ConcreteType* type : CatalogueTypes()) {
-    const TypeRow& t = *type->row;
-    EXPECT_TRUE(names.insert(t.type_name).second) << t.type_name;
-    EXPECT_TRUE(codes.insert(t.code).second) << t.type_name;
-    EXPECT_EQ(type->type_name, t.type_name);
-    ASSERT_TRUE(t.type_name.ends_with("Error")) << t.type_name;
-    std::string constant = "k";
-    constant += t.type_name.substr(0, t.type_name.size() - 5);
-    EXPECT_EQ(t.constant_name, constant);
-    EXPECT_EQ(typeid(*type->make_zero()), *type->id) << t.type_name;
-  }
-}
-
-TEST(CatalogueData, FieldsAndTexts) {
-  const std::regex action("\\{\\{\\.([A-Za-z_][A-Za-z0-9_]*)\\}\\}");
-  const std::set<std::string_view> reserved = {"Location", "TypeName", "Code", "Facility", "KVMap"};
-  std::map<std::size_t, int> by_field_count;  // service sections only
-  std::map<int, int> common_status, service_status;
-  for (const ConcreteType* type : CatalogueTypes()) {
-    const TypeRow& t = *type->row;
-    SCOPED_TRACE(std::string(t.type_name));
-    const auto fields = t.fields.view();
-    std::set<std::string_view> own(fields.begin(), fields.end());
-    EXPECT_EQ(own.size(), fields.size()) << "field names repeat";
-    for (const auto f : fields) EXPECT_FALSE(reserved.contains(f)) << f;
-
-    // Every placeholder names an own field, and placeholders are the only actions.
-    for (const std::string_view text : {t.message, t.en_us, t.de_de}) {
-      const std::string s(text);
-      for (auto it = std::sregex_iterator(s.begin(), s.end(), action); it != std::sregex_iterator(); ++it) {
-        EXPECT_TRUE(own.contains((*it)[1].str())) << (*it)[1].str() << " in \"" << s << "\"";
-      }
-      const std::string rest = std::regex_replace(s, action, "");
-      EXPECT_EQ(rest.find("{{"), std::string::npos) << s;
-      EXPECT_EQ(rest.find("}}"), std::string::npos) << s;
-    }
-
-    EXPECT_FALSE(t.message.empty());
-    switch (t.form) {
-      case UIForm::kTemplate:
-        EXPECT_FALSE(t.en_us.empty());
-        EXPECT_TRUE(t.de_de.empty());
-        break;
-      case UIForm::kMessage:
-      case UIForm::kFixed:
-        EXPECT_TRUE(t.en_us.empty());
-        EXPECT_TRUE(t.de_de.empty());
-        break;
-      case UIForm::kBilingual:
-        EXPECT_FALSE(t.en_us.empty());
-        EXPECT_FALSE(t.de_de.empty());
-        break;
-    }
-    EXPECT_EQ(t.message.find("AccessDeniedException"), std::string_view::npos);
-    if (t.facility == CommonFacility) {
-      ++common_status[t.http_status];
-    } else {
-      ++service_status[t.http_status];
-      ++by_field_count[fields.size()];
-    }
-  }
-  EXPECT_EQ(common_status, (std::map<int, int>{{500, 44}, {422, 6}, {409, 2}, {401, 1}, {429, 1}}));
-  EXPECT_EQ(service_status, (std::map<int, int>{{500, 353}, {409, 74}, {422, 37}, {404, 11}, {400, 7}, {503, 6},
-                                                {401, 3}, {403, 2}, {501, 1}}));
-  EXPECT_EQ(by_field_count, (std::map<std::size_t, int>{{0, 37}, {1, 192}, {2, 168}, {3, 82}, {4, 15}}));
-}
-
-// --- Every type, filled -----------------------------------------------------
-
-// A value that the escaping and decoding of the texts must bring through
-// unchanged: markup characters and an ampersand that starts no reference.
-std::string ValueFor(std::string_view field) {
-  std::string value = "<";
-  value += field;
-  value += "> & 'q' \"+\"";
-  return value;
-}
-
-template <class T>
-std::unique_ptr<CatalogueError> MakeFilled() {
-  typename T::OwnValues values;
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = ValueFor(T::kRow.fields.names[i]);
-  return std::make_unique<T>(std::move(values));
-}
-
-#define ERRCODE_TYPE(Fac_, Code_, Name_, ...) &MakeFilled<Name_##Error>,
-std::unique_ptr<CatalogueError> (*const kMakeFilled[])() = {
-#include "common/errcode/errors/catalogue.def"
-};
-#undef ERRCODE_TYPE
-
-// Substitutes the record's values for the placeholders.
-std::string Expand(std::string_view text, const TypeRow& t) {
-  std::string out(text);
-  for (const auto f : t.fields.view()) {
-    const std::string placeholder = "{{." + std::string(f) + "}}";
-    for (auto pos = out.find(placeholder); pos != std::string::npos; pos = out.find(placeholder, pos)) {
-      out.replace(pos, placeholder.size(), ValueFor(f));
-      pos += ValueFor(f).size();
-    }
-  }
-  return out;
-}
-
-std::string Hex(std::uint64_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(v));
-  return buf;
-}
-
-TEST(CatalogueSweep, EveryTypeFilled) {
-  ASSERT_EQ(std::size(kMakeFilled), CatalogueTypes().size());
-  for (std::size_t i = 0; i < std::size(kMakeFilled); ++i) {
-    const std::unique_ptr<CatalogueError> err = kMakeFilled[i]();
-    const TypeRow& t = err->Row();
-    SCOPED_TRACE(std::string(t.type_name));
-    ASSERT_EQ(&t, CatalogueTypes()[i]->row);
-    EXPECT_EQ(typeid(*err), *CatalogueTypes()[i]->id);
-    EXPECT_EQ(err->GetTypeName(), t.type_name);
-    EXPECT_EQ(err->GetCode(), t.code);
-    EXPECT_EQ(err->GetFacility(), t.facility);
-    EXPECT_EQ(err->KVMap.size(), t.fields.count + 1);
-    EXPECT_EQ(err->KVMap.at("Location"), err->GetLocation());
-
-    // Error: every entry, sorted, then the message and the code.
-    const std::string text = err->Error();
-    const std::string tail = "] " + std::string(t.message) + " (error=0x" + Hex(t.code) + ")";
-    EXPECT_TRUE(text.starts_with("[") && text.ends_with(tail)) << text;
-    std::vector<std::pair<std::string, std::size_t>> entries;  // entry text, where it stands
-    for (const auto& [key, value] : err->KVMap) {
-      const std::string entry = key + "=\"" + value + "\"";
-      entries.emplace_back(entry + ", ", text.find(entry));
-      EXPECT_NE(entries.back().second, std::string::npos) << entry << " in " << text;
-    }
-    std::sort(entries.begin(), entries.end());
-    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(),
-                               [](const auto& a, const auto& b) { return a.second < b.second; }))
-        << text;
-    const std::string bare = std::string(t.message) + " (error=0x" + Hex(t.code) + ")";
-    EXPECT_EQ(static_cast<const CatalogueError&>(*CatalogueTypes()[i]->make_zero()).Error(), bare);
-
-    // UI texts, and the records each form writes.
-    std::map<std::string, std::string> ui;
-    const std::string log = StderrOf([&] {
-      for (const char* locale : {"en_US", "de_DE", "fr_FR"}) ui[locale] = err->GetUIErrorMessage(locale);
-    });
-    const std::string message = Expand(t.message, t);
-    const std::string record = "Unknown locale %s, will use default message " + std::string(t.message) + "\n";
-    auto record_for = [&](const std::string& locale) {
-      std::string r = record;
-      r.replace(r.find("%s"), 2, locale);
-      return r;
-    };
-    std::vector<std::string> want_records;
-    switch (t.form) {
-      case UIForm::kTemplate:
-        EXPECT_EQ(ui["en_US"], Expand(t.en_us, t));
-        EXPECT_EQ(ui["de_DE"], message);
-        want_records = {record_for("de_DE"), record_for("fr_FR")};
-        break;
-      case UIForm::kMessage:
-        EXPECT_EQ(ui["en_US"], message);
-        EXPECT_EQ(ui["de_DE"], message);
-        want_records = {record_for("de_DE"), record_for("fr_FR")};
-        break;
-      case UIForm::kFixed:
-        EXPECT_EQ(ui["en_US"], message);
-        EXPECT_EQ(ui["de_DE"], message);
-        break;
-      case UIForm::kBilingual:
-        EXPECT_EQ(ui["en_US"], Expand(t.en_us, t));
-        EXPECT_EQ(ui["de_DE"], Expand(t.de_de, t));
-        want_records = {record_for("fr_FR")};
-        break;
-    }
-    EXPECT_EQ(ui["fr_FR"], message);
-    EXPECT_EQ(CountOf(log, kUnknownLocale), static_cast<int>(want_records.size())) << log;
-    std::size_t from = 0;
-    for (const auto& r : want_records) {
-      const auto pos = log.find(r, from);
-      EXPECT_NE(pos, std::string::npos) << r << " in " << log;
-      from = pos == std::string::npos ? from : pos + r.size();
-    }
-
-    // Retry rule: the word anywhere in the entries denies, field or location.
-    const bool retryable = t.retry == RetryRule::kUnlessDenied;
-    EXPECT_EQ(err->IsRetryable(), retryable);
-    if (t.fields.count > 0) {
-      auto denied = kMakeFilled[i]();
-      denied->KVMap.at(std::string(t.fields.names[t.fields.count - 1])) += " AccessDeniedException";
-      EXPECT_FALSE(denied->IsRetryable());
-    }
-    auto denied_location = kMakeFilled[i]();
-    denied_location->KVMap.at("Location") += "/AccessDeniedException";
-    EXPECT_FALSE(denied_location->IsRetryable());
-  }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "common/errcode/catalogue.h"
 #include "common/errcode/type_registry.h"
@@ -14,9 +17,13 @@
 namespace errcode {
 namespace {
 
+// The catalogue is registered as a whole, from its constant tables; single
+// Register calls are kept beside it.
 struct Registry {
-  std::map<std::uint64_t, const ConcreteType*> by_code;
-  std::vector<const ConcreteType*> in_order;
+  bool catalogue = false;
+  std::size_t catalogue_at = 0;                 // how many single calls came before it
+  std::vector<const ConcreteType*> calls;       // single calls, in call order
+  std::map<std::uint64_t, std::size_t> by_code;  // code to the last single call under it
 };
 
 Registry& TheRegistry() {
@@ -66,18 +73,71 @@ std::string ErrorCodeImpl::formatUIErrorMessage(std::string_view msg) const {
 void Register(std::uint64_t code, const ConcreteType& type) {
   std::string name = "*errcode.";
   name += type.type_name;
-  if (auto refused = EncodingTypes().RegisterName(name, type.make_zero())) {
+  if (auto refused = EncodingTypes().RegisterName(name, MakeZeroRecord(type))) {
     std::fprintf(stderr, "errcode: cannot register %s: %s\n", name.c_str(), refused->c_str());
     std::abort();
   }
   Registry& registry = TheRegistry();
-  registry.by_code.insert_or_assign(code, &type);
-  registry.in_order.push_back(&type);
+  registry.calls.push_back(&type);
+  registry.by_code.insert_or_assign(code, registry.calls.size() - 1);
 }
 
-const std::map<std::uint64_t, const ConcreteType*>& errorCodeToConcreteType() { return TheRegistry().by_code; }
+void registerCatalogueTypes() {
+  Registry& registry = TheRegistry();
+  if (registry.catalogue) return;
+  if (auto refused = EncodingTypes().RegisterCatalogue()) {
+    std::fprintf(stderr, "errcode: cannot register the catalogue: %s\n", refused->c_str());
+    std::abort();
+  }
+  registry.catalogue = true;
+  registry.catalogue_at = registry.calls.size();
+}
 
-const std::vector<const ConcreteType*>& RegisteredTypes() { return TheRegistry().in_order; }
+const ConcreteType* CodeToTypeMap::find(std::uint64_t code) const {
+  const Registry& registry = TheRegistry();
+  const ConcreteType* catalogue = registry.catalogue ? CatalogueTypeByCode(code) : nullptr;
+  const auto single = registry.by_code.find(code);
+  if (single == registry.by_code.end()) return catalogue;
+  if (catalogue != nullptr && single->second < registry.catalogue_at) return catalogue;
+  return registry.calls[single->second];
+}
+
+const ConcreteType* CodeToTypeMap::at(std::uint64_t code) const {
+  const ConcreteType* type = find(code);
+  if (type == nullptr) throw std::out_of_range("errcode: no type registered under code 0x" + Hex(code));
+  return type;
+}
+
+std::size_t CodeToTypeMap::size() const {
+  const Registry& registry = TheRegistry();
+  if (!registry.catalogue) return registry.by_code.size();
+  std::size_t n = CatalogueTypes().size();
+  for (const auto& [code, call] : registry.by_code) n += CatalogueTypeByCode(code) == nullptr;
+  return n;
+}
+
+const CodeToTypeMap& errorCodeToConcreteType() {
+  static const CodeToTypeMap map;
+  return map;
+}
+
+std::size_t RegisteredTypeList::size() const {
+  const Registry& registry = TheRegistry();
+  return registry.calls.size() + (registry.catalogue ? CatalogueTypes().size() : 0);
+}
+
+const ConcreteType* RegisteredTypeList::operator[](std::size_t i) const {
+  const Registry& registry = TheRegistry();
+  if (!registry.catalogue || i < registry.catalogue_at) return registry.calls.at(i);
+  const auto catalogue = CatalogueTypes();
+  if (i - registry.catalogue_at < catalogue.size()) return catalogue[i - registry.catalogue_at];
+  return registry.calls.at(i - catalogue.size());
+}
+
+const RegisteredTypeList& RegisteredTypes() {
+  static const RegisteredTypeList list;
+  return list;
+}
 
 const std::map<std::string, std::string, std::less<>>& TrevaneFilesServerToUIValErrMap() { return TheValErrMap(); }
 

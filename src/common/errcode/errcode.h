@@ -3,6 +3,7 @@
 // and the code-to-type registry filled at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <vector>
 
 namespace errcode {
 
@@ -90,9 +90,11 @@ struct TypeRow;  // a catalogue row, see catalogue.h
 // The run-time identity of a catalogue type.
 struct ConcreteType {
   std::string_view type_name;  // e.g. "GeneratePrepConfFromFileFailedError"
-  const TypeRow* row;
-  const std::type_info* id;
-  std::shared_ptr<ErrorCode> (*make_zero)();  // a record with every field at zero
+  const TypeRow* row;          // null for a type outside the catalogue
+  const std::type_info* id;    // the C++ type of its records
+  // Makes a record with every field at zero; null for a catalogue type whose
+  // records are the generic CatalogueError over its row.
+  std::shared_ptr<ErrorCode> (*make_zero)();
 };
 
 // Registers a zero record of `type` with the encoding's type registry under
@@ -101,11 +103,49 @@ struct ConcreteType {
 // under another name, ends the program: the built-in catalogue is broken.
 void Register(std::uint64_t code, const ConcreteType& type);
 
-// Code to registered type; filled by Init.
-const std::map<std::uint64_t, const ConcreteType*>& errorCodeToConcreteType();
+// Code to registered type: the catalogue's constant tables once Init has run,
+// and what single Register calls added, the later registration of a code
+// winning.
+class CodeToTypeMap {
+ public:
+  std::size_t size() const;
+  bool contains(std::uint64_t code) const { return find(code) != nullptr; }
+  // The type registered under `code`, or null.
+  const ConcreteType* find(std::uint64_t code) const;
+  // As find; throws std::out_of_range when nothing is registered under `code`.
+  const ConcreteType* at(std::uint64_t code) const;
+};
+const CodeToTypeMap& errorCodeToConcreteType();
 
-// Every Register call so far, in call order.
-const std::vector<const ConcreteType*>& RegisteredTypes();
+// Every registered type, in registration order: the catalogue counts as
+// registered, in its own order, where Init ran among the Register calls.
+class RegisteredTypeList {
+ public:
+  class iterator {
+   public:
+    using value_type = const ConcreteType*;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const RegisteredTypeList* list, std::size_t i) : list_(list), i_(i) {}
+    const ConcreteType* operator*() const { return (*list_)[i_]; }
+    iterator& operator++() { ++i_; return *this; }
+    iterator operator++(int) { iterator old = *this; ++i_; return old; }
+    bool operator==(const iterator& other) const { return i_ == other.i_; }
+
+   private:
+    const RegisteredTypeList* list_ = nullptr;
+    std::size_t i_ = 0;
+  };
+
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  const ConcreteType* operator[](std::size_t i) const;
+  const ConcreteType* front() const { return (*this)[0]; }
+  const ConcreteType* back() const { return (*this)[size() - 1]; }
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+};
+const RegisteredTypeList& RegisteredTypes();
 
 // File-server validation text to the text the user interface shows.
 const std::map<std::string, std::string, std::less<>>& TrevaneFilesServerToUIValErrMap();

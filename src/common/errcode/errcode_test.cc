@@ -126,6 +126,60 @@ TEST(TypeRegistry, RefusesConflictingNames) {
   EXPECT_EQ(registry.Find("*errcode.Renamed"), nullptr);
 }
 
+TEST(TypeRegistry, EachCatalogueRowIsATypeOfItsOwn) {
+  const TypeRow& timeout = *CatalogueTypeByCode(kTimeout)->row;
+  const TypeRow& connection = *CatalogueTypeByCode(kConnectionFailed)->row;
+  TypeRegistry registry;
+  EXPECT_EQ(registry.RegisterName("*errcode.TimeoutError", std::make_shared<CatalogueError>(timeout)), std::nullopt);
+  EXPECT_EQ(registry.RegisterName("*errcode.ConnectionFailedError", std::make_shared<CatalogueError>(connection)),
+            std::nullopt);
+  EXPECT_NE(registry.RegisterName("*errcode.TimeoutError", std::make_shared<CatalogueError>(connection)), std::nullopt);
+  EXPECT_NE(registry.RegisterName("*errcode.Other", std::make_shared<CatalogueError>(timeout)), std::nullopt);
+  // The prep-config row is made as its own C++ type; a generic record of it is another type.
+  const TypeRow& prep = *CatalogueTypeByCode(kGeneratePrepConfFromFileFailed)->row;
+  EXPECT_EQ(registry.RegisterName("*errcode.GeneratePrepConfFromFileFailedError",
+                                  std::make_shared<GeneratePrepConfFromFileFailedError>()),
+            std::nullopt);
+  EXPECT_NE(registry.RegisterName("*errcode.GeneratePrepConfFromFileFailedError",
+                                  std::make_shared<CatalogueError>(prep)),
+            std::nullopt);
+  EXPECT_EQ(registry.size(), 3u);
+
+  // The catalogue as a whole agrees with what came before it, which then counts once.
+  EXPECT_EQ(registry.RegisterCatalogue(), std::nullopt);
+  EXPECT_EQ(registry.size(), 548u);
+  EXPECT_EQ(registry.RegisterName("*errcode.TimeoutError", std::make_shared<CatalogueError>(timeout)), std::nullopt);
+  EXPECT_NE(registry.RegisterName("*errcode.TimeoutError", std::make_shared<OneError>()), std::nullopt);
+  EXPECT_NE(registry.RegisterName("*errcode.Alias", std::make_shared<CatalogueError>(
+                                                        *CatalogueTypeByCode(kSetFileSizeFailed)->row)),
+            std::nullopt);
+  EXPECT_EQ(registry.size(), 548u);
+  ASSERT_NE(registry.Find("*errcode.SetFileSizeFailedError"), nullptr);
+  EXPECT_EQ(registry.Find("*errcode.SetFileSizeFailedError"), registry.Find("*errcode.SetFileSizeFailedError"))
+      << "one prototype per type";
+  EXPECT_EQ(registry.Find("*errcode.SetFileSizeFailedError")->Error(), MakeZeroRecord(*CatalogueTypeByCode(kSetFileSizeFailed))->Error());
+}
+
+TEST(TypeRegistry, CatalogueRefusedOverAConflict) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::shared_ptr<const ErrorCode> earlier;
+  };
+  const std::vector<Case> cases = {
+      {"another type under a catalogue name", "*errcode.TimeoutError", std::make_shared<OneError>()},
+      {"another row under a catalogue name", "*errcode.TimeoutError",
+       std::make_shared<CatalogueError>(*CatalogueTypeByCode(kConnectionFailed)->row)},
+      {"a catalogue type under another name", "*errcode.Alias",
+       std::make_shared<CatalogueError>(*CatalogueTypeByCode(kTimeout)->row)},
+  };
+  for (const auto& c : cases) {
+    TypeRegistry registry;
+    ASSERT_EQ(registry.RegisterName(c.name, c.earlier), std::nullopt) << c.what;
+    EXPECT_NE(registry.RegisterCatalogue(), std::nullopt) << c.what;
+  }
+}
+
 std::shared_ptr<ErrorCode> MakeOne() { return std::make_shared<OneError>(); }
 
 TEST(RegisterDeathTest, ConflictEndsStartUp) {
@@ -138,14 +192,23 @@ TEST(RegisterDeathTest, ConflictEndsStartUp) {
       },
       "\\*errcode\\.ConnectionFailedError");
   // A catalogue type under a second name.
-  static constexpr ConcreteType kAlias{"AliasError", nullptr, &typeid(TimeoutError),
-                                       &MakeZeroRecord<TimeoutError>};
+  static const ConcreteType kAlias{"AliasError", CatalogueTypeByCode(kTimeout)->row, &typeid(CatalogueError),
+                                    nullptr};
   EXPECT_DEATH(
       {
         Init();
         Register(0x2, kAlias);
       },
       "\\*errcode\\.AliasError");
+  // One catalogue row under another row's name, though both are CatalogueError.
+  static const ConcreteType kSwapped{"ConnectionFailedError", CatalogueTypeByCode(kTimeout)->row,
+                                     &typeid(CatalogueError), nullptr};
+  EXPECT_DEATH(
+      {
+        Init();
+        Register(0x3, kSwapped);
+      },
+      "\\*errcode\\.ConnectionFailedError");
 }
 
 TEST(Init, RegistersTheCatalogue) {

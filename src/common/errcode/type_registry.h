@@ -5,33 +5,59 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 
 #include "common/errcode/errcode.h"
 
 namespace errcode {
 
+struct TypeRow;
+
 class TypeRegistry {
  public:
   // Registers `prototype`'s dynamic type under `name`. Registering the same
   // pair again is accepted; a name already taken by another type, or a type
-  // already registered under another name, is refused with a reason.
+  // already registered under another name, is refused with a reason. Each
+  // catalogue row counts as a type of its own, though most rows share the
+  // C++ type CatalogueError.
   std::optional<std::string> RegisterName(std::string name, std::shared_ptr<const ErrorCode> prototype);
 
-  // The prototype registered under `name`, or null.
+  // Registers every catalogue type under "*errcode.<TypeName>" at once,
+  // straight from the catalogue's constant tables; refused, with a reason,
+  // when a name or type registered before stands against it. A second call
+  // does nothing.
+  std::optional<std::string> RegisterCatalogue();
+
+  // The prototype registered under `name`, or null. A catalogue type's zero
+  // record is made on its first lookup.
   const ErrorCode* Find(std::string_view name) const;
 
-  std::size_t size() const { return by_name_.size(); }
+  std::size_t size() const;
 
  private:
-  // Hashed: every program fills these with the whole catalogue at start-up,
-  // and ordered lookups on long type names cost a noticeable share of it.
+  // The catalogue row a record serves (null outside the catalogue) and its
+  // C++ type.
+  using TypeKey = std::pair<const TypeRow*, std::type_index>;
+  static TypeKey KeyOf(const ErrorCode& e);
+  // The name under which the catalogue registers the type `key`, if it is
+  // one of the catalogue's.
+  static std::optional<std::string> CatalogueNameOf(const TypeKey& key);
+  // The catalogue type registered under `name`, when the catalogue is.
+  const ConcreteType* CatalogueTypeNamed(std::string_view name) const;
+
+  bool catalogue_ = false;
+  // What RegisterName added.
   std::unordered_map<std::string, std::shared_ptr<const ErrorCode>> by_name_;
-  std::unordered_map<std::type_index, std::string> by_type_;
+  std::map<TypeKey, std::string> by_type_;
+  // Zero records of the catalogue types looked up so far.
+  mutable std::mutex made_mu_;
+  mutable std::unordered_map<const ConcreteType*, std::shared_ptr<const ErrorCode>> made_;
 };
 
 // The process-wide registry.

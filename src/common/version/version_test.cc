@@ -4,17 +4,23 @@
 
 #include <regex>
 
+#include "common/version/build_values.h"
+
 namespace {
 
+// The expected values come from the header generated out of the CMake cache,
+// so the test holds for a build configured with other values.
 TEST(Version, FilledAtInitWithBuildValues) {
   EXPECT_EQ(version::PLiteVersionConfig.DiskReaderVersion, "");
   version::Init();
   const auto& v = version::PLiteVersionConfig;
-  for (const auto* s : {&v.DiskReaderVersion, &v.CbtApiVersion, &v.CbtDriverWinVersion,
-                        &v.CbtDriverLinVersion, &v.CbtVerifyVersion}) {
-    EXPECT_EQ(*s, "6.1.2");
-  }
-  EXPECT_STREQ(version::AppDisplayName, "Trevane-Skarnel");
+  EXPECT_EQ(v.DiskReaderVersion, GUESTTOOLS_DISK_READER_VERSION);
+  EXPECT_EQ(v.CbtApiVersion, GUESTTOOLS_CBT_API_VERSION);
+  EXPECT_EQ(v.CbtDriverWinVersion, GUESTTOOLS_CBT_DRIVER_WIN_VERSION);
+  EXPECT_EQ(v.CbtDriverLinVersion, GUESTTOOLS_CBT_DRIVER_LIN_VERSION);
+  EXPECT_EQ(v.CbtVerifyVersion, GUESTTOOLS_CBT_VERIFY_VERSION);
+  EXPECT_STREQ(version::AppDisplayName, GUESTTOOLS_APP_DISPLAY_NAME);
+  EXPECT_STREQ(version::GitVersion, GUESTTOOLS_GIT_VERSION);
 }
 
 TEST(Version, GitVersionIsFortyLowerCaseHexDigits) {

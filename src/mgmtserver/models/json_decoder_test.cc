@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"AfterMismatch", R"({"PrefixLength":"x",})", 20,
                    "unexpected character '}', expected a string key"},
         SyntaxCase{"TopLevelArrayTruncated", "[", 1, "unexpected end of input, expected a value"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 struct TextCase {
   const char* name;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TruncatedSequenceOnePerByte", "\"\xe2\x82\"", "\uFFFD\uFFFD"},
         TextCase{"EncodedSurrogate", "\"\xed\xa0\x80\"", "\uFFFD\uFFFD\uFFFD"},
         TextCase{"Overlong", "\"\xc0\xaf\"", "\uFFFD\uFFFD"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 struct PrefixCase {
   const char* name;
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrefixCase{"Flag", "true", std::nullopt},
                     PrefixCase{"Object", "{}", std::nullopt},
                     PrefixCase{"Array", "[24]", std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 TEST(TypeMismatchTest, ReportsTheFirstWithItsPath) {
   const auto got = DecodeJSON<VMCustomizedNicsInfo>(
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"TrailingBlank", "NetworkName ", false},
                     KeyCase{"LookAlikeLetter", "Netw\u043ErkName", false},
                     KeyCase{"Prefix", "Network", false}, KeyCase{"Empty", "", false}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 TEST(KeyMatchTest, LongSFoldsOntoS) {
   const auto got = DecodeJSON<VMCustomizedNicInfo>("{\"ip\u017Finfo\":[]}");

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"TruncatedSequenceOnePerByte", "\xe2\x82", R"("\ufffd\ufffd")"},
         EscapeCase{"EncodedSurrogate", "\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
         EscapeCase{"Overlong", "\xc0\xaf", R"("\ufffd\ufffd")"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test_case) { return test_case.param.name; });
 
 // Writes {"a":[],"b":{},"c":[null,{"d":true}],"e":-7}.
 void WriteSample(JSONWriter& w) {

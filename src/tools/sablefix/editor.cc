@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/confstore/file_io.h"
+#include "platform/env.h"
 #include "platform/textconv.h"
 #include "platform/timeconv.h"
 
@@ -114,7 +114,7 @@ void EditorState::setConfigType() {
   // Network files keep "$" literally: they are sourced by shell scripts and
   // must round-trip unchanged.
   if (configType_ == kTypeLnfIfcfg) {
-    platform::confstore::ReadOptions read;
+    confstore::ReadOptions read;
     read.expand_references = false;
     SetReadOptions(read);
   }
@@ -140,15 +140,15 @@ void EditorState::doVersion() {
 void EditorState::doGet() {
   logb("Performing get operation");
   auto value = Get(opts_.getParam);
-  std::string text = value ? platform::confstore::FormatValue(*value) : "<nil>";
+  std::string text = value ? confstore::FormatValue(*value) : "<nil>";
   std::string line = opts_.rawPrint ? text : opts_.getParam + " = " + text;
   line += "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   exitAsSuccess();
 }
 
-platform::confstore::Value ConvertSetValue(const std::string& text, const std::string& vtype) {
-  using platform::confstore::Value;
+confstore::Value ConvertSetValue(const std::string& text, const std::string& vtype) {
+  using confstore::Value;
   auto refuse = [&](const std::string& why) -> Value {
     exitWithMsg("Invalid value:[" + text + "] for vtype:[" + vtype + "]. Got error:[" + why + "]",
                 ExitInvalidOptions);
@@ -192,14 +192,14 @@ void EditorState::updateConfigFile() {
   std::string line = "Writing updated config to file: " + opts_.outFile + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
-  platform::confstore::Error err;
+  confstore::Error err;
   std::string format;
   if (configType_ == kTypeLnfIfcfg && OutputFormat(opts_.outFile, format)) {
     // ifcfg names may hold a dot (ifcfg-eth0.100, a VLAN); what follows it
     // names no file format, so the file keeps its own.
     std::string data;
-    err = platform::confstore::EncodeConfig(ConfigType(), AllSettings(), data);
-    if (!err) err = platform::confstore::WriteFileAtomic(opts_.outFile, data);
+    err = confstore::EncodeConfig(ConfigType(), AllSettings(), data);
+    if (!err) err = platform::CurrentEnv().WriteFileAtomic(opts_.outFile, data, 0644);
   } else {
     err = WriteConfigAs(opts_.outFile);
   }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/confstore/store.h"
+#include "tools/sablefix/confstore/store.h"
 #include "tools/sablefix/console.h"
 
 namespace sablefix {
@@ -39,7 +39,7 @@ inline constexpr const char* kTypeLnfKeyfile = "lnf_keyfile";
 // Where NetworkManager keyfiles must live for set-from-meta.
 inline constexpr const char* kKeyfileDir = "/etc/NetworkManager/system-connections";
 
-class EditorState : public platform::confstore::Store {
+class EditorState : public confstore::Store {
  public:
   void Update(const EditorOptions& opts, const std::vector<std::string>& args);
 
@@ -91,6 +91,6 @@ void InitGlobalVars(const EditorOptions& opts, const std::vector<std::string>& a
 EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional);
 
 // Converts a set value to its vtype; refuses a text that does not convert.
-platform::confstore::Value ConvertSetValue(const std::string& text, const std::string& vtype);
+confstore::Value ConvertSetValue(const std::string& text, const std::string& vtype);
 
 }  // namespace sablefix

@@ -1,8 +1,10 @@
 // sablefix: prints its version, gets or sets one typed key of a
 // configuration file, or applies a NIC's customised IP configuration.
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/errcode/errcode.h"
+#include "common/types/generated/protoschema.h"
 #include "common/version/version.h"
 #include "marlog/marlog.h"
 #include "platform/flags.h"
@@ -17,6 +19,13 @@ int main(int argc, char** argv) {
   platform::flags::InitCommandLine(argv0);
   marlog::Init(argv0);
   errcode::Init();
+
+  // The service message schema; it needs none of the steps above. A schema
+  // the runtime refuses is broken built-in data.
+  if (std::string err = protoschema::Init(); !err.empty()) {
+    std::fprintf(stderr, "sablefix: cannot register the message schema: %s\n", err.c_str());
+    std::abort();
+  }
 
   // The editor's own option set; the process-wide set (and with it the
   // logger's options) is never parsed here.

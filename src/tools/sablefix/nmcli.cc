@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/process.h"
+#include "platform/env.h"
 #include "tools/sablefix/console.h"
 
 namespace sablefix {
@@ -10,9 +10,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const RetryOptions kRunningRetry{8, 1s, 60s, {"exit status 8"}};
-const RetryOptions kVersionRetry{3, 1s, 4s, {"exit status 2"}};
+using retry::RetryOptions;
+
+// The failures the checks report, by the exit status their text names.
+constexpr int kNotRunning = 8;
+constexpr int kNoVersion = 2;
+
+retry::RetryIf CodeIs(int code) {
+  return [code](const OpError& e) { return e.code == code; };
+}
+
+const RetryOptions kRunningRetry{8, 1s, 60s, CodeIs(kNotRunning)};
+const RetryOptions kVersionRetry{3, 1s, 4s, CodeIs(kNoVersion)};
 const RetryOptions kModifyRetry{4, 1s, 15s, {}};
+
+// The retry lines go to our console at the verbose level.
+void LogRetry(const std::string& line) { logv(line); }
+
+OpResult RetryLogged(const RetryOptions& opts, const retry::OperationInfo& info) {
+  return retry::RetryOperation(opts, info, LogRetry);
+}
 
 constexpr const char* kVersionPrefix = "nmcli tool, version";
 
@@ -27,7 +44,7 @@ std::string ListText(const std::vector<std::string>& items) {
 platform::ProcessResult RunNmcli(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"nmcli"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return platform::CurrentProcessRunner().Run(argv, platform::Capture::kCombined);
+  return platform::CurrentEnv().Run(argv, platform::ProcessOptions(platform::Capture::kCombined));
 }
 
 std::string Trim(const std::string& s) {
@@ -41,7 +58,7 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 bool IsNmcliAvailable() {
-  auto r = platform::CurrentProcessRunner().Run({"which", "nmcli"}, platform::Capture::kCombined);
+  auto r = platform::CurrentEnv().Run({"which", "nmcli"}, platform::ProcessOptions(platform::Capture::kCombined));
   if (r.ok()) return true;
   logb("nmcli cmd unavailble. Got error:[" + r.error + "]");
   return false;
@@ -66,11 +83,11 @@ bool Nmcli::chkNmRunning() {
 }
 
 OpResult Nmcli::waitForNetworkManager() {
-  return RetryOperation(kRunningRetry, {[this]() -> OpResult {
-                                          if (chkNmRunning()) return std::nullopt;
-                                          return OpError{"exit status 8"};
-                                        },
-                                        "Check NetworkManager Running"});
+  return RetryLogged(kRunningRetry, {[this]() -> OpResult {
+                                       if (chkNmRunning()) return std::nullopt;
+                                       return OpError{"exit status 8", kNotRunning};
+                                     },
+                                     "Check NetworkManager Running"});
 }
 
 std::string Nmcli::getNmcliVersion() {
@@ -84,13 +101,13 @@ std::string Nmcli::getNmcliVersion() {
 }
 
 OpResult Nmcli::populateVersion() {
-  return RetryOperation(kVersionRetry, {[this]() -> OpResult {
-                                          std::string v = getNmcliVersion();
-                                          if (v.empty()) return OpError{"exit status 2"};
-                                          version = v;
-                                          return std::nullopt;
-                                        },
-                                        "Collect nmcli version"});
+  return RetryLogged(kVersionRetry, {[this]() -> OpResult {
+                                       std::string v = getNmcliVersion();
+                                       if (v.empty()) return OpError{"exit status 2", kNoVersion};
+                                       version = v;
+                                       return std::nullopt;
+                                     },
+                                     "Collect nmcli version"});
 }
 
 bool Nmcli::validateAndPopulate() {
@@ -105,13 +122,13 @@ std::pair<std::string, OpResult> Nmcli::execute(const std::vector<std::string>& 
   logb("Executing - nmcli " + ListText(args));
   if (!isValidated) validateAndPopulate();
   std::string output;
-  OpResult err = RetryOperation(kModifyRetry, {[&]() -> OpResult {
-                                                 auto r = RunNmcli(args);
-                                                 output = r.output;
-                                                 if (r.ok()) return std::nullopt;
-                                                 return OpError{r.error};
-                                               },
-                                               "Executing 'nmcli " + Join(args, " ") + "' failed"});
+  OpResult err = RetryLogged(kModifyRetry, {[&]() -> OpResult {
+                                              auto r = RunNmcli(args);
+                                              output = r.output;
+                                              if (r.ok()) return std::nullopt;
+                                              return OpError{r.error};
+                                            },
+                                            "Executing 'nmcli " + Join(args, " ") + "' failed"});
   return {output, err};
 }
 

@@ -7,9 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "tools/sablefix/retry.h"
+#include "common/retry/retry.h"
 
 namespace sablefix {
+
+using retry::OpError;
+using retry::OpResult;
 
 // Runs `which nmcli`; its output is captured so it never reaches our console.
 bool IsNmcliAvailable();

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/process.h"
+#include "platform/env.h"
 #include "tools/sablefix/console.h"
 
 namespace sablefix {
@@ -92,9 +91,10 @@ class Transcript {
   fs::path file_;
 };
 
-class TranscriptClock final : public platform::Clock {
+// The real system, but sleeps are only written down.
+class TranscriptClock final : public platform::EnvWrapper {
  public:
-  explicit TranscriptClock(const Transcript& t) : t_(t) {}
+  explicit TranscriptClock(const Transcript& t) : EnvWrapper(platform::Env::Default()), t_(t) {}
   std::chrono::system_clock::time_point Now() override { return {}; }
   void Sleep(std::chrono::nanoseconds d) override {
     t_.Add("sleep " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d).count()) + "s");
@@ -106,7 +106,7 @@ class TranscriptClock final : public platform::Clock {
 
 // Answers like an installed tool with NetworkManager up. A failure rule makes
 // the first `times` runs holding `arg` fail (times < 0: every run).
-class FakeRunner final : public platform::ProcessRunner {
+class FakeRunner final : public platform::EnvWrapper {
  public:
   struct Failure {
     int times;
@@ -114,12 +114,12 @@ class FakeRunner final : public platform::ProcessRunner {
     std::string output;  // "%d" stands for the attempt number
   };
 
-  explicit FakeRunner(const Transcript& t) : t_(t) {}
+  FakeRunner(const Transcript& t, platform::Env* target) : EnvWrapper(target), t_(t) {}
 
-  platform::ProcessResult Run(const Argv& argv, platform::Capture capture) override {
+  platform::ProcessResult Run(const Argv& argv, const platform::ProcessOptions& options) override {
     t_.Add(Join(argv));
     calls.push_back(argv);
-    captures.push_back(capture);
+    captures.push_back(options.capture);
     platform::ProcessResult r;
     for (auto& [arg, f] : failures) {
       if (std::find(argv.begin(), argv.end(), arg) == argv.end()) continue;
@@ -128,7 +128,10 @@ class FakeRunner final : public platform::ProcessRunner {
       r.exit_status = f.status;
       r.output = f.output;
       if (auto at = r.output.find("%d"); at != std::string::npos) r.output.replace(at, 2, std::to_string(attempt));
-      if (f.status != 0) r.error = "exit status " + std::to_string(f.status);
+      if (f.status != 0) {
+        r.failure = platform::ProcessFailure::kExitNonZero;
+        r.error = "exit status " + std::to_string(f.status);
+      }
       return r;
     }
     r.exit_status = 0;
@@ -152,13 +155,11 @@ class NmcliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
-    platform::SetProcessRunner(&runner_);
-    platform::SetClock(&clock_);
+    platform::SetEnv(&runner_);
     DebugLevel = 0;
   }
   void TearDown() override {
-    platform::SetProcessRunner(nullptr);
-    platform::SetClock(nullptr);
+    platform::SetEnv(nullptr);
     DebugLevel = 0;
   }
 
@@ -175,8 +176,8 @@ class NmcliTest : public ::testing::Test {
   TempDir dir_;
   fs::path stdout_ = dir_.path() / "stdout";
   Transcript transcript_{dir_.path() / "transcript"};
-  FakeRunner runner_{transcript_};
   TranscriptClock clock_{transcript_};
+  FakeRunner runner_{transcript_, &clock_};
 };
 
 // The five updates in the order the connection is changed.
@@ -312,7 +313,7 @@ TEST_F(NmcliTest, ExecuteReturnsLastOutputAndError) {
 }
 
 TEST_F(NmcliTest, StartFailureCountsAsFailure) {
-  platform::SetProcessRunner(nullptr);
+  platform::SetEnv(&clock_);  // the real runner
   const char* old = std::getenv("PATH");
   std::string saved = old ? old : "";
   setenv("PATH", dir_.path().c_str(), 1);  // neither `which` nor `nmcli` here
@@ -466,7 +467,7 @@ class FakeNmcliScriptTest : public ::testing::Test {
       fs::create_symlink(fs::path("/usr/bin") / tool, tools_ / tool);
     Set("FAKE_NMCLI_DIR", dir_.path().string());
     Reset();
-    platform::SetClock(&clock_);
+    platform::SetEnv(&clock_);
     DebugLevel = 0;
   }
   void TearDown() override {
@@ -477,7 +478,7 @@ class FakeNmcliScriptTest : public ::testing::Test {
         unsetenv(name.c_str());
       }
     }
-    platform::SetClock(nullptr);
+    platform::SetEnv(nullptr);
   }
   void Set(const std::string& name, const std::string& value) {
     if (!saved_.count(name)) {

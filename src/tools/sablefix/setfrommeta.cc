@@ -1,16 +1,12 @@
 #include "tools/sablefix/setfrommeta.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include "platform/confstore/file_io.h"
+#include "common/netaddr/ip.h"
+#include "platform/env.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "platform/textconv.h"
 #include "platform/utf8.h"
 #include "tools/sablefix/console.h"
@@ -22,9 +18,15 @@ int LnfIcCurrentDnsIndex = 1;
 
 namespace {
 
-using platform::confstore::Error;
-using platform::confstore::Store;
-using platform::confstore::Value;
+using netaddr::IsIPLiteral;
+using netaddr::MacString;
+using netaddr::ParseMAC;
+using platform::BaseName;
+using platform::CleanPath;
+using platform::EscapePattern;
+using confstore::Error;
+using confstore::Store;
+using confstore::Value;
 
 std::vector<std::string> SplitAll(const std::string& text, char sep) {
   std::vector<std::string> parts;
@@ -42,32 +44,18 @@ std::vector<std::string> SplitAll(const std::string& text, char sep) {
 
 // "%v" of a stored value; an absent one reads "<nil>".
 std::string ValueText(const std::optional<Value>& v) {
-  return v ? platform::confstore::FormatValue(*v) : "<nil>";
+  return v ? confstore::FormatValue(*v) : "<nil>";
 }
 
 // The text of a key for reading a setting; absent is empty.
 std::string KeyText(const Store& store, std::string_view key) {
   auto v = store.Get(key);
-  return v ? platform::confstore::FormatValue(*v) : "";
-}
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return v ? confstore::FormatValue(*v) : "";
 }
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ValidOctetCount(size_t n) { return n == 6 || n == 8 || n == 20; }
 
 [[noreturn]] void improperMeta(const std::string& metaFile, const std::string& what) {
   exitWithMsg("Improper content in the prep conf file:[" + metaFile + "]: " + what, ExitLnfImproperMetaContent);
@@ -85,98 +73,13 @@ Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<s
 
 }  // namespace
 
-// ---- MAC addresses
-
-MacParseResult ParseMAC(std::string_view text) {
-  MacParseResult r;
-  auto fail = [&]() {
-    r.mac.clear();
-    r.error = "address " + std::string(text) + ": invalid MAC address";
-    return r;
-  };
-  const size_t n = text.size();
-  if (n < 14) return fail();
-  if (text[2] == ':' || text[2] == '-') {
-    if ((n + 1) % 3 != 0) return fail();
-    const size_t octets = (n + 1) / 3;
-    if (!ValidOctetCount(octets)) return fail();
-    const char sep = text[2];
-    for (size_t i = 0, x = 0; i < octets; ++i, x += 3) {
-      int hi = HexDigit(text[x]), lo = HexDigit(text[x + 1]);
-      if (hi < 0 || lo < 0) return fail();
-      if (i + 1 < octets && text[x + 2] != sep) return fail();
-      r.mac.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
-    return r;
-  }
-  if (text[4] == '.') {
-    if ((n + 1) % 5 != 0) return fail();
-    const size_t groups = (n + 1) / 5;
-    if (!ValidOctetCount(groups * 2)) return fail();
-    for (size_t g = 0, x = 0; g < groups; ++g, x += 5) {
-      for (size_t k = 0; k < 4; k += 2) {
-        int hi = HexDigit(text[x + k]), lo = HexDigit(text[x + k + 1]);
-        if (hi < 0 || lo < 0) return fail();
-        r.mac.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-      }
-      if (g + 1 < groups && text[x + 4] != '.') return fail();
-    }
-    return r;
-  }
-  return fail();
-}
-
-std::string MacString(const HardwareAddr& mac) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < mac.size(); ++i) {
-    if (i) out += ':';
-    out += kHex[mac[i] >> 4];
-    out += kHex[mac[i] & 0xF];
-  }
-  return out;
-}
-
 // ---- Paths and patterns
-
-std::string CleanPath(std::string_view path) {
-  if (path.empty()) return ".";
-  const bool rooted = path[0] == '/';
-  std::vector<std::string_view> parts;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t end = path.find('/', i);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(i, end - i);
-    i = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out = rooted ? "/" : "";
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k) out += '/';
-    out += parts[k];
-  }
-  if (out.empty()) out = ".";
-  return out;
-}
 
 std::optional<std::string> AbsPath(std::string_view path) {
   if (!path.empty() && path[0] == '/') return CleanPath(path);
-  std::vector<char> buf(4096);
-  while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return std::nullopt;
-    buf.resize(buf.size() * 2);
-  }
-  return CleanPath(std::string(buf.data()) + "/" + std::string(path));
+  auto cwd = platform::CurrentEnv().Getwd();
+  if (!cwd) return std::nullopt;
+  return CleanPath(*cwd + "/" + std::string(path));
 }
 
 std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std::string& dir) {
@@ -199,43 +102,24 @@ void validateKfReqs(const std::string& keyFilePath, const std::string& dir) {
   if (auto why = checkKfReqs(keyFilePath, dir)) exitWithMsg(*why, ExitLnfKeyFileValidationFailed);
 }
 
-std::string EscapePattern(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '*' || c == '?' || c == '[' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 namespace {
 
 Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return "open " + dir + ": " + std::strerror(errno);
   std::vector<std::string> names;
-  errno = 0;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-    errno = 0;
-  }
-  int readErr = errno;
-  closedir(d);
-  if (readErr != 0) return "read " + dir + ": " + std::strerror(readErr);
+  if (Error err = platform::ReadDirNames(dir, names)) return err;
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     std::string path = CleanPath(dir + "/" + name);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return "lstat " + path + ": " + std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) {
+    platform::FileStatus st;
+    if (Error err = platform::Lstat(path, st)) return err;
+    if (st.kind == platform::FileKind::kDirectory) {
       if (Error err = WalkInto(path, pattern, found)) return err;
       continue;
     }
-    int m = fnmatch(pattern.c_str(), name.c_str(), 0);
-    if (m == 0) {
+    platform::MatchResult m = platform::MatchName(pattern, name);
+    if (m == platform::MatchResult::kMatch) {
       found.push_back(path);
-    } else if (m != FNM_NOMATCH) {
+    } else if (m == platform::MatchResult::kBadPattern) {
       return std::string("syntax error in pattern");
     }
   }
@@ -246,15 +130,15 @@ Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<s
 
 MatchedFiles matchingFilesInDirectory(const std::string& dir, const std::string& pattern) {
   MatchedFiles r;
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) {
-    r.error = "lstat " + dir + ": " + std::strerror(errno);
+  platform::FileStatus st;
+  if (Error err = platform::Lstat(dir, st)) {
+    r.error = err;
     return r;
   }
-  if (!S_ISDIR(st.st_mode)) {
+  if (st.kind != platform::FileKind::kDirectory) {
     // A file given as the root is tested by itself.
     std::string name = BaseName(CleanPath(dir));
-    if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0) r.paths.push_back(CleanPath(dir));
+    if (platform::MatchName(pattern, name) == platform::MatchResult::kMatch) r.paths.push_back(CleanPath(dir));
     return r;
   }
   r.error = WalkInto(CleanPath(dir), pattern, r.paths);
@@ -374,16 +258,16 @@ HardwareAddr getMacFromConfigFile_LnfKf(const Store& store, const std::string& i
 }
 
 bool isStatic_LnfIc(const Store& store) {
-  std::string proto = platform::confstore::ToLowerAscii(KeyText(store, "BOOTPROTO"));
+  std::string proto = confstore::ToLowerAscii(KeyText(store, "BOOTPROTO"));
   return proto == "none" || proto == "static";
 }
 
 bool isDhcp_LnfIc(const Store& store) {
-  return platform::confstore::ToLowerAscii(KeyText(store, "BOOTPROTO")) == "dhcp";
+  return confstore::ToLowerAscii(KeyText(store, "BOOTPROTO")) == "dhcp";
 }
 
 bool isDhcp_LnfKf(const Store& store) {
-  return platform::confstore::ToLowerAscii(KeyText(store, "ipv4.method")) == "auto";
+  return confstore::ToLowerAscii(KeyText(store, "ipv4.method")) == "auto";
 }
 
 // ---- Prep-config
@@ -423,11 +307,6 @@ const models::VMCustomizedNicInfo* getNicInfoFromMeta(const std::optional<custom
     }
   }
   return nullptr;
-}
-
-bool IsIPLiteral(const std::string& text) {
-  unsigned char buf[sizeof(struct in6_addr)];
-  return inet_pton(AF_INET, text.c_str(), buf) == 1 || inet_pton(AF_INET6, text.c_str(), buf) == 1;
 }
 
 std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where) {
@@ -579,7 +458,7 @@ void confirmSrcIPsPresentInConfFile(const Store& store, const std::vector<std::s
   std::string all;
   for (const auto& file : files) {
     std::string data;
-    if (platform::confstore::ReadWholeFile(file, data))
+    if (platform::CurrentEnv().ReadFile(file, data))
       exitWithMsg("Could not access the config file:[" + confFilePath + "]", ExitConfigFileAccessFailed);
     all += "\n";
     all += data;

@@ -3,7 +3,6 @@
 // rewriting the ifcfg file or through the network-manager tool.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,8 +11,9 @@
 #include <vector>
 
 #include "common/customizevm/prepconf.h"
+#include "common/netaddr/mac.h"
 #include "mgmtserver/models/vm_customized_nics.h"
-#include "platform/confstore/store.h"
+#include "tools/sablefix/confstore/store.h"
 #include "tools/sablefix/editor.h"
 
 namespace sablefix {
@@ -32,25 +32,10 @@ extern int LnfIcCurrentDnsIndex;
 
 // ---- MAC addresses
 
-using HardwareAddr = std::vector<std::uint8_t>;
-
-struct MacParseResult {
-  HardwareAddr mac;
-  std::string error;  // empty on success
-  bool ok() const { return error.empty(); }
-};
-
-// 6, 8 or 20 octets as two-digit hex groups joined by ":" or "-" (one kind
-// throughout), or as four-digit groups joined by "."; either letter case.
-MacParseResult ParseMAC(std::string_view text);
-// Lower-case two-digit octets joined by ":".
-std::string MacString(const HardwareAddr& mac);
+using HardwareAddr = netaddr::HardwareAddr;
 
 // ---- Paths and patterns
 
-// Lexical clean: one "/" between elements, no "." elements, ".." resolved
-// against the element before it (and dropped at the root); "" gives ".".
-std::string CleanPath(std::string_view path);
 // `path` made absolute against the working directory, then cleaned; nullopt
 // when the working directory cannot be found.
 std::optional<std::string> AbsPath(std::string_view path);
@@ -60,10 +45,6 @@ std::optional<std::string> AbsPath(std::string_view path);
 std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std::string& dir);
 // Ends the process with status 50 when checkKfReqs fails.
 void validateKfReqs(const std::string& keyFilePath, const std::string& dir);
-
-// `text` with the shell-pattern characters "*", "?", "[" and "\" escaped, so
-// it matches only itself.
-std::string EscapePattern(std::string_view text);
 
 struct MatchedFiles {
   std::vector<std::string> paths;
@@ -106,11 +87,11 @@ using SrcIpToIsConfigured = std::map<std::string, bool>;
 
 // Ends with status 31 when the MAC address does not parse; inPath names
 // the file in the message.
-HardwareAddr getMacFromConfigFile_LnfIc(const platform::confstore::Store& store, const std::string& inPath);
-HardwareAddr getMacFromConfigFile_LnfKf(const platform::confstore::Store& store, const std::string& inPath);
-bool isStatic_LnfIc(const platform::confstore::Store& store);
-bool isDhcp_LnfIc(const platform::confstore::Store& store);
-bool isDhcp_LnfKf(const platform::confstore::Store& store);
+HardwareAddr getMacFromConfigFile_LnfIc(const confstore::Store& store, const std::string& inPath);
+HardwareAddr getMacFromConfigFile_LnfKf(const confstore::Store& store, const std::string& inPath);
+bool isStatic_LnfIc(const confstore::Store& store);
+bool isDhcp_LnfIc(const confstore::Store& store);
+bool isDhcp_LnfKf(const confstore::Store& store);
 
 // ---- Prep-config
 
@@ -129,8 +110,6 @@ const models::VMCustomizedNicInfo* getNicInfoFromMeta(const std::optional<custom
 // missing source, target or prefix, a target, gateway or DNS server that is
 // no IP literal), or nullopt. `where` names the NIC ("NicsInfo.1") in the text.
 std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where);
-// Whether text is an IPv4 or IPv6 address literal.
-bool IsIPLiteral(const std::string& text);
 void getIpInfoFinders(const models::VMCustomizedNicInfo& nic, SrcIpToIpInfo& srcIpToIpInfo,
                       SrcIpToIsConfigured& srcIpToIsConfigured);
 
@@ -140,32 +119,32 @@ std::pair<std::string, std::string> getKeywords_LnfIc(int lnfIpIndex);
 std::string getDnsKeyword_LnfIc();
 bool isAllowedGapOfIpIndex_LnfIc(int i, int gap);
 // Writes one IP entry at addAtIndex (then one further); ends with 34 past 255.
-void addIpInfo_LnfIc(platform::confstore::Store& store, const models::VMCustomizedIPInfo& ipInfo, int& addAtIndex,
+void addIpInfo_LnfIc(confstore::Store& store, const models::VMCustomizedIPInfo& ipInfo, int& addAtIndex,
                      bool& addUniqueFields);
 // Rewrites the store's ifcfg content; ends with 34 or 36. Returns true: the
 // store is to be written back.
-bool setNicInfoFromMeta_LnfIcFallback(platform::confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+bool setNicInfoFromMeta_LnfIcFallback(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
                                       SrcIpToIsConfigured& srcIpToIsConfigured);
 
 // ---- Through the network-manager tool
 
 // Ends with 36 or 37 unless every metaIp occurs in the network file (for
 // ifcfg also in its alias and sibling files); skipped for DHCP files.
-void confirmSrcIPsPresentInConfFile(const platform::confstore::Store& store, const std::vector<std::string>& metaIps,
+void confirmSrcIPsPresentInConfFile(const confstore::Store& store, const std::vector<std::string>& metaIps,
                                     const std::string& confFilePath, const std::string& confType);
 bool setNicInfoFromMeta_LnfNmcli(const std::string& confFilePath, const std::string& confType,
                                  const std::string& gateway, const std::string& dnsIps,
                                  const std::vector<std::string>& cidrIps);
 // Returns false: the network file is not written on this path.
-bool setNicInfoFromMeta_Lnf(const platform::confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+bool setNicInfoFromMeta_Lnf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
                             SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
                             const std::string& confType);
 
 // ---- Strategy choice and the operation
 
-bool setNicInfoFromMeta_LnfIc(platform::confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+bool setNicInfoFromMeta_LnfIc(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
                               SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath);
-bool setNicInfoFromMeta_LnfKf(const platform::confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+bool setNicInfoFromMeta_LnfKf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
                               SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath);
 [[noreturn]] void setFromMetaForLnf(EditorState& state);
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/confstore/codec.h"
+#include "platform/path.h"
+#include "tools/sablefix/confstore/codec.h"
 
 namespace sablefix {
 namespace {
@@ -20,76 +21,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::ExitedWithCode;
-
-// ---- MAC addresses
-
-TEST(ParseMAC, AcceptsTheThreeLengthsInEveryTextForm) {
-  struct Case {
-    const char* text;
-    const char* canonical;
-  } cases[] = {
-      {"52:54:00:ab:cd:ef", "52:54:00:ab:cd:ef"},
-      {"52-54-00-AB-CD-EF", "52:54:00:ab:cd:ef"},
-      {"52:54:00:Ab:cD:eF", "52:54:00:ab:cd:ef"},
-      {"5254.00ab.cdef", "52:54:00:ab:cd:ef"},
-      {"02:00:5e:10:00:00:00:01", "02:00:5e:10:00:00:00:01"},
-      {"0200.5e10.0000.0001", "02:00:5e:10:00:00:00:01"},
-      {"00:00:00:00:fe:80:00:00:00:00:00:00:02:00:5e:10:00:00:00:01",
-       "00:00:00:00:fe:80:00:00:00:00:00:00:02:00:5e:10:00:00:00:01"},
-      {"0000.0000.fe80.0000.0000.0000.0200.5e10.0000.0001",
-       "00:00:00:00:fe:80:00:00:00:00:00:00:02:00:5e:10:00:00:00:01"},
-  };
-  for (const auto& c : cases) {
-    auto r = ParseMAC(c.text);
-    ASSERT_TRUE(r.ok()) << c.text << ": " << r.error;
-    EXPECT_EQ(MacString(r.mac), c.canonical) << c.text;
-  }
-}
-
-TEST(ParseMAC, RefusesOtherShapes) {
-  for (const char* text : {
-           "",
-           "52:54:00:ab:cd",           // 5 octets
-           "52:54:00:ab:cd:ef:01",     // 7 octets
-           "52:54:00:ab:cd:ef:",       // trailing separator
-           "52:54-00:ab:cd:ef",        // mixed separators
-           "52:54:00:ab:cd:eg",        // not hex
-           "5:254:00:ab:cd:ef",        // one-digit group
-           "52.54.00.ab.cd.ef",        // two-digit groups with dots
-           "5254:00ab:cdef",           // four-digit groups with colons
-           "5254.00ab.cdef.",          // trailing dot
-           "5254.00ab.cde",            // short group
-           " 52:54:00:ab:cd:ef",       // blank
-           "52:54:00:ab:cd:ef\n",      // line end
-           "+2:54:00:ab:cd:ef",
-       }) {
-    auto r = ParseMAC(text);
-    EXPECT_FALSE(r.ok()) << '"' << text << '"';
-    EXPECT_THAT(r.mac, IsEmpty());
-  }
-  EXPECT_EQ(ParseMAC("zz").error, "address zz: invalid MAC address");
-}
+using netaddr::MacString;
+using netaddr::ParseMAC;
+using platform::CleanPath;
+using platform::EscapePattern;
 
 // ---- Paths
-
-TEST(CleanPath, ResolvesLexically) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"", "."},
-      {"/", "/"},
-      {"//etc///x", "/etc/x"},
-      {"/etc/./x/", "/etc/x"},
-      {"/etc/NetworkManager/system-connections/../../shadow", "/etc/shadow"},
-      {"/../../etc", "/etc"},
-      {"a/../..", ".."},
-      {"a/b/../../c", "c"},
-      {"../a/./b/..", "../a"},
-      {".", "."},
-  };
-  for (const auto& c : cases) EXPECT_EQ(CleanPath(c.in), c.out) << c.in;
-}
 
 TEST(AbsPath, JoinsRelativePathsToTheWorkingDirectory) {
   std::string cwd = fs::current_path().string();
@@ -133,11 +70,6 @@ TEST(KeyfileRequirements, RelativePathIsTakenFromTheWorkingDirectory) {
 }
 
 // ---- Patterns and the directory walk
-
-TEST(EscapePattern, PatternCharactersMatchOnlyThemselves) {
-  EXPECT_EQ(EscapePattern("ifcfg-eth0"), "ifcfg-eth0");
-  EXPECT_EQ(EscapePattern("a*b?c[d]e\\f"), "a\\*b\\?c\\[d]e\\\\f");
-}
 
 class TempTree : public ::testing::Test {
  protected:
@@ -349,10 +281,10 @@ TEST(GetNicInfoFromMetaDeathTest, RefusesBrokenEntriesBeforeTheMatch) {
 
 // ---- Network-file readers
 
-platform::confstore::Store StoreOf(const std::string& type, const std::string& text) {
-  platform::confstore::Store s;
+confstore::Store StoreOf(const std::string& type, const std::string& text) {
+  confstore::Store s;
   s.SetConfigType(type);
-  platform::confstore::ReadOptions read;
+  confstore::ReadOptions read;
   read.expand_references = false;
   s.SetReadOptions(read);
   EXPECT_FALSE(s.ReadConfig(text));
@@ -417,7 +349,7 @@ class Fallback : public ::testing::Test {
     if (log) *log = out;
     EXPECT_TRUE(doWrite);
     std::string text;
-    EXPECT_FALSE(platform::confstore::EncodeDotenv(store.AllSettings(), text));
+    EXPECT_FALSE(confstore::EncodeDotenv(store.AllSettings(), text));
     return text;
   }
 

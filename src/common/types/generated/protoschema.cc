@@ -1,0 +1,111 @@
+#include "common/types/generated/protoschema.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "protos/common_messages.pb.h"
+
+namespace protoschema {
+namespace {
+
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}();
+
+std::uint32_t Crc32(std::string_view data) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : data) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutLE32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+std::string CheckRegistered(const google::protobuf::DescriptorPool& pool) {
+  if (pool.FindFileByName(std::string(kFileName)) == nullptr) {
+    return "the protocol-buffers runtime refused the schema \"" + std::string(kFileName) + "\"";
+  }
+  return {};
+}
+
+std::string Init() {
+  static std::once_flag once;
+  static std::string error;
+  std::call_once(once, [] {
+    error = CheckRegistered(*google::protobuf::DescriptorPool::generated_pool());
+    // Naming one generated class keeps the generated code (and its static
+    // registration) in the program, and binds the reflection of every
+    // message of the file at once.
+    if (error.empty() && protos::ErrorInfo::descriptor() == nullptr) {
+      error = "the protocol-buffers runtime did not bind the schema's messages";
+    }
+  });
+  return error;
+}
+
+const std::string& SerializedSchema() {
+  static const std::string serialized = [] {
+    const auto* file = google::protobuf::DescriptorPool::generated_pool()->FindFileByName(std::string(kFileName));
+    if (file == nullptr) return std::string();
+    google::protobuf::FileDescriptorProto proto;
+    file->CopyTo(&proto);
+    file->CopyJsonNameTo(&proto);
+    return proto.SerializeAsString();
+  }();
+  return serialized;
+}
+
+MessageDescriptor Descriptor(const google::protobuf::Descriptor& message) {
+  static std::once_flag once;
+  static std::string gzip;
+  std::call_once(once, [] { gzip = GzipStored(SerializedSchema()); });
+
+  MessageDescriptor result{gzip, {}};
+  if (message.file()->name() != kFileName) return result;
+  for (const auto* d = &message; d != nullptr; d = d->containing_type()) {
+    result.index_path.insert(result.index_path.begin(), d->index());
+  }
+  return result;
+}
+
+std::string GzipStored(std::string_view data) {
+  constexpr std::size_t kBlock = 65535;
+  std::size_t blocks = data.size() / kBlock + 1;  // a final block always follows
+  std::string out;
+  out.reserve(10 + data.size() + 5 * blocks + 8);
+  // Deflate, no flags, no time, no extra flags, operating system unknown.
+  out.append("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10);
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < blocks; ++i) {
+    std::size_t len = std::min(kBlock, data.size() - pos);
+    bool final = i + 1 == blocks;
+    auto n = static_cast<std::uint16_t>(len);
+    auto nn = static_cast<std::uint16_t>(~n);
+    out.push_back(final ? '\x01' : '\x00');
+    out.push_back(static_cast<char>(n & 0xFF));
+    out.push_back(static_cast<char>(n >> 8));
+    out.push_back(static_cast<char>(nn & 0xFF));
+    out.push_back(static_cast<char>(nn >> 8));
+    out.append(data.substr(pos, len));
+    pos += len;
+  }
+  PutLE32(out, Crc32(data));
+  PutLE32(out, static_cast<std::uint32_t>(data.size()));
+  return out;
+}
+
+}  // namespace protoschema

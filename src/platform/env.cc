@@ -1,0 +1,65 @@
+#include "platform/env.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <ctime>
+#include <thread>
+
+#include "platform/sysinfo.h"
+
+// Times past January 2038 and files over 2 GiB must work in the 32-bit build too.
+#if defined(_WIN32) && !defined(_WIN64)
+// 32-bit Windows keeps the 32-bit time_t of its C runtime and thread library
+// (see cmake/i686-w64-mingw32.cmake): code there must carry times as
+// std::chrono values or __time64_t (_localtime64_s and the like), not time_t.
+#else
+static_assert(sizeof(std::time_t) == 8, "build with a 64-bit time_t (-D_TIME_BITS=64)");
+#endif
+#ifndef _WIN32
+static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets (-D_FILE_OFFSET_BITS=64)");
+#endif
+
+namespace platform {
+namespace {
+
+class SystemEnv final : public Env {
+ public:
+  std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now(); }
+  void Sleep(std::chrono::nanoseconds d) override { std::this_thread::sleep_for(d); }
+  ProcessResult Run(const std::vector<std::string>& argv, const ProcessOptions& options) override {
+    return RunProcess(argv, options);
+  }
+  int Pid() override { return platform::Pid(); }
+  std::optional<std::string> HostName() override { return platform::HostName(); }
+  std::optional<std::string> UserName() override { return platform::UserName(); }
+  std::string TempDir() override { return platform::TempDir(); }
+  std::optional<std::string> Getenv(const std::string& name) override { return platform::Getenv(name); }
+  std::optional<std::string> Getwd() override { return platform::Getwd(); }
+  FileError ReadFile(const std::string& path, std::string& out) override {
+    return platform::ReadFile(path, out);
+  }
+  FileError WriteFileAtomic(const std::string& path, std::string_view data,
+                            std::uint32_t new_mode) override {
+    return platform::WriteFileAtomic(path, data, new_mode);
+  }
+};
+
+// Atomic: the logger's flush thread reads it while a test may swap it.
+std::atomic<Env*> g_env{nullptr};
+
+}  // namespace
+
+Env* Env::Default() {
+  static auto* env = new SystemEnv;
+  return env;
+}
+
+Env& CurrentEnv() {
+  Env* env = g_env.load();
+  return env ? *env : *Env::Default();
+}
+
+void SetEnv(Env* env) { g_env.store(env); }
+
+}  // namespace platform

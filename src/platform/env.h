@@ -1,0 +1,85 @@
+// Everything the programs ask of the operating system that tests need to
+// replace: the clock, child processes, facts about the process and machine,
+// and whole-file reads and writes. Code asks CurrentEnv(); a test installs
+// its own Env (usually an EnvWrapper over Env::Default() that overrides only
+// what it needs) with SetEnv and restores the default with SetEnv(nullptr).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/process.h"
+
+namespace platform {
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The real system. Never destroyed: the logger's flush thread may still
+  // use it while the process exits.
+  static Env* Default();
+
+  // Clock and sleeping.
+  virtual std::chrono::system_clock::time_point Now() = 0;
+  virtual void Sleep(std::chrono::nanoseconds d) = 0;
+
+  // Runs a child process to completion (see process.h).
+  virtual ProcessResult Run(const std::vector<std::string>& argv, const ProcessOptions& options) = 0;
+
+  // Facts about the process and the machine (see sysinfo.h).
+  virtual int Pid() = 0;
+  virtual std::optional<std::string> HostName() = 0;
+  virtual std::optional<std::string> UserName() = 0;
+  virtual std::string TempDir() = 0;
+  virtual std::optional<std::string> Getenv(const std::string& name) = 0;
+  virtual std::optional<std::string> Getwd() = 0;
+
+  // Whole files (see file.h).
+  virtual FileError ReadFile(const std::string& path, std::string& out) = 0;
+  virtual FileError WriteFileAtomic(const std::string& path, std::string_view data,
+                                    std::uint32_t new_mode) = 0;
+};
+
+// Forwards every call to a target, so a test double overrides only what it
+// needs.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+  Env* target() const { return target_; }
+
+  std::chrono::system_clock::time_point Now() override { return target_->Now(); }
+  void Sleep(std::chrono::nanoseconds d) override { target_->Sleep(d); }
+  ProcessResult Run(const std::vector<std::string>& argv, const ProcessOptions& options) override {
+    return target_->Run(argv, options);
+  }
+  int Pid() override { return target_->Pid(); }
+  std::optional<std::string> HostName() override { return target_->HostName(); }
+  std::optional<std::string> UserName() override { return target_->UserName(); }
+  std::string TempDir() override { return target_->TempDir(); }
+  std::optional<std::string> Getenv(const std::string& name) override { return target_->Getenv(name); }
+  std::optional<std::string> Getwd() override { return target_->Getwd(); }
+  FileError ReadFile(const std::string& path, std::string& out) override {
+    return target_->ReadFile(path, out);
+  }
+  FileError WriteFileAtomic(const std::string& path, std::string_view data,
+                            std::uint32_t new_mode) override {
+    return target_->WriteFileAtomic(path, data, new_mode);
+  }
+
+ private:
+  Env* target_;
+};
+
+// The Env the programs use.
+Env& CurrentEnv();
+// Installs env as the current one; nullptr restores Env::Default(). Not
+// synchronised: tests call it while no other thread uses the Env.
+void SetEnv(Env* env);
+
+}  // namespace platform

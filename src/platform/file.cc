@@ -1,0 +1,68 @@
+#include "platform/file.h"
+
+namespace platform {
+namespace {
+
+// '*', '?', bracket expressions ('!' or '^' negates; ranges) and backslash
+// escapes; '/' and a leading '.' are not special.
+bool Match(std::string_view p, std::string_view s) {
+  while (!p.empty()) {
+    char c = p.front();
+    if (c == '*') {
+      while (!p.empty() && p.front() == '*') p.remove_prefix(1);
+      if (p.empty()) return true;
+      for (std::size_t i = 0; i <= s.size(); ++i)
+        if (Match(p, s.substr(i))) return true;
+      return false;
+    }
+    if (s.empty()) return false;
+    if (c == '?') {
+      p.remove_prefix(1);
+    } else if (c == '[') {
+      std::size_t i = 1;
+      bool negate = i < p.size() && (p[i] == '!' || p[i] == '^');
+      if (negate) ++i;
+      bool matched = false;
+      bool first = true;
+      while (i < p.size() && (first || p[i] != ']')) {
+        first = false;
+        char lo = p[i];
+        if (lo == '\\' && i + 1 < p.size()) lo = p[++i];
+        char hi = lo;
+        if (i + 2 < p.size() && p[i + 1] == '-' && p[i + 2] != ']') {
+          hi = p[i + 2];
+          if (hi == '\\' && i + 3 < p.size()) hi = p[++i + 2];
+          i += 2;
+        }
+        if (s.front() >= lo && s.front() <= hi) matched = true;
+        ++i;
+      }
+      if (i >= p.size()) {
+        // No closing bracket: the '[' stands for itself.
+        if (s.front() != '[') return false;
+        p.remove_prefix(1);
+      } else {
+        if (matched == negate) return false;
+        p.remove_prefix(i + 1);
+      }
+    } else {
+      if (c == '\\' && p.size() > 1) {
+        p.remove_prefix(1);
+        c = p.front();
+      }
+      if (s.front() != c) return false;
+      p.remove_prefix(1);
+    }
+    s.remove_prefix(1);
+  }
+  return s.empty();
+}
+
+}  // namespace
+
+MatchResult MatchNamePortable(const std::string& pattern, const std::string& name) {
+  // Like the C library's matcher without flags, no pattern is refused.
+  return Match(pattern, name) ? MatchResult::kMatch : MatchResult::kNoMatch;
+}
+
+}  // namespace platform

@@ -1,0 +1,203 @@
+// The Windows half of the file facility; paths cross the system boundary as
+// UTF-16 through the "W" functions.
+#include "platform/win32.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace platform {
+namespace {
+
+// "op PATH: reason", the reason's first letter in lower case as on POSIX.
+std::string OpError(std::string_view op, const std::string& path, DWORD code) {
+  std::string reason;
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      reason = "no such file or directory";
+      break;
+    case ERROR_ACCESS_DENIED:
+      reason = "permission denied";
+      break;
+    default:
+      reason = win32::ErrorText(code);
+      if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
+          !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z'))
+        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  }
+  return std::string(op) + " " + path + ": " + reason;
+}
+
+std::string RawError(std::string_view op, const std::string& path, DWORD code) {
+  return std::string(op) + " " + path + ": " + win32::ErrorText(code);
+}
+
+bool WriteAll(HANDLE h, std::string_view data) {
+  while (!data.empty()) {
+    DWORD n = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+    if (!::WriteFile(h, data.data(), chunk, &n, nullptr)) return false;
+    data.remove_prefix(n);
+  }
+  return true;
+}
+
+std::wstring DirName(const std::wstring& p) {
+  std::size_t sep = p.find_last_of(L"\\/");
+  if (sep == std::wstring::npos) return L".";
+  if (sep == 0 || (sep == 2 && p[1] == L':')) return p.substr(0, sep + 1);
+  return p.substr(0, sep);
+}
+
+// The file a path names once links are followed, or nullopt when nothing is
+// there yet.
+std::optional<std::wstring> FinalPath(const std::wstring& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<wchar_t> buf(MAX_PATH);
+  DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  if (n >= buf.size()) {
+    buf.resize(n + 1);
+    n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  }
+  ::CloseHandle(h);
+  if (n == 0 || n >= buf.size()) return path;
+  return std::wstring(buf.data(), n);
+}
+
+}  // namespace
+
+FileError ReadFile(const std::string& path, std::string& out) {
+  if (path.find('\0') != std::string::npos) return "open " + path + ": invalid argument";
+  std::wstring wpath = Widen(path);
+  DWORD attrs = ::GetFileAttributesW(wpath.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+    return "read " + path + ": is a directory";
+  HANDLE h = ::CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return OpError("open", path, ::GetLastError());
+  std::string data;
+  LARGE_INTEGER size;
+  if (::GetFileSizeEx(h, &size) && size.QuadPart > 0) data.reserve(static_cast<std::size_t>(size.QuadPart));
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+      DWORD err = ::GetLastError();
+      if (err == ERROR_BROKEN_PIPE) break;
+      ::CloseHandle(h);
+      return OpError("read", path, err);
+    }
+    if (n == 0) break;
+    data.append(buf, n);
+  }
+  ::CloseHandle(h);
+  out = std::move(data);
+  return std::nullopt;
+}
+
+FileError WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode) {
+  std::wstring wpath = Widen(path);
+  std::optional<std::wstring> final_path = FinalPath(wpath);
+  bool exists = final_path.has_value();
+  std::wstring target = exists ? *final_path : wpath;
+  if (exists) {
+    DWORD attrs = ::GetFileAttributesW(target.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+      return "open " + path + ": is a directory";
+    HANDLE probe = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      bool disk = ::GetFileType(probe) == FILE_TYPE_DISK;
+      if (!disk) {
+        // A device or pipe cannot be replaced: written in place.
+        bool ok = WriteAll(probe, data);
+        DWORD err = ::GetLastError();
+        ::CloseHandle(probe);
+        return ok ? FileError() : OpError("write", path, err);
+      }
+      ::CloseHandle(probe);
+    }
+  }
+
+  static std::atomic<unsigned> counter{0};
+  std::wstring dir = DirName(target);
+  std::wstring base = target.substr(target.find_last_of(L"\\/") == std::wstring::npos ? 0
+                                                                                      : target.find_last_of(L"\\/") + 1);
+  if (base.size() > 200) base.resize(200);
+  std::wstring tmp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int tries = 0; tries < 100 && h == INVALID_HANDLE_VALUE; ++tries) {
+    tmp = dir + (dir.empty() || dir.back() == L'\\' || dir.back() == L'/' ? L"" : L"\\") + L"." + base + L".tmp" +
+          std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+    h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (h == INVALID_HANDLE_VALUE) return OpError("open", path, ::GetLastError());
+  auto fail = [&](std::string_view op, DWORD err) -> FileError {
+    ::CloseHandle(h);
+    ::DeleteFileW(tmp.c_str());
+    return OpError(op, path, err);
+  };
+  if (!WriteAll(h, data)) return fail("write", ::GetLastError());
+  if (!::FlushFileBuffers(h)) return fail("sync", ::GetLastError());
+  ::CloseHandle(h);
+  // Only the owner's write bit has a Windows counterpart: read-only.
+  if (!exists && (new_mode & 0200) == 0)
+    ::SetFileAttributesW(tmp.c_str(), FILE_ATTRIBUTE_READONLY);
+  // Replacing keeps the old file's attributes, owner and access list.
+  bool ok = exists ? ::ReplaceFileW(target.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                    nullptr) != 0
+                   : ::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) {
+    DWORD err = ::GetLastError();
+    ::DeleteFileW(tmp.c_str());
+    return OpError("rename", path, err);
+  }
+  return std::nullopt;
+}
+
+FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  std::wstring pattern = Widen(dir);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND) return std::nullopt;  // an empty directory
+    return RawError("open", dir, err);
+  }
+  do {
+    std::string name = Narrow(fd.cFileName);
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  } while (::FindNextFileW(h, &fd));
+  DWORD err = ::GetLastError();
+  ::FindClose(h);
+  if (err != ERROR_NO_MORE_FILES) return RawError("read", dir, err);
+  return std::nullopt;
+}
+
+FileError Lstat(const std::string& path, FileStatus& status) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data))
+    return RawError("lstat", path, ::GetLastError());
+  DWORD a = data.dwFileAttributes;
+  status.kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? FileKind::kSymlink
+                : (a & FILE_ATTRIBUTE_DIRECTORY)   ? FileKind::kDirectory
+                                                   : FileKind::kRegular;
+  status.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  status.mode = (a & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  return std::nullopt;
+}
+
+MatchResult MatchName(const std::string& pattern, const std::string& name) {
+  return MatchNamePortable(pattern, name);
+}
+
+}  // namespace platform

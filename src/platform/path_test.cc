@@ -1,0 +1,47 @@
+#include "platform/path.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(CleanPath, ResolvesLexically) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", "."},
+      {"/", "/"},
+      {"//etc///x", "/etc/x"},
+      {"/etc/./x/", "/etc/x"},
+      {"/etc/NetworkManager/system-connections/../../shadow", "/etc/shadow"},
+      {"/../../etc", "/etc"},
+      {"a/../..", ".."},
+      {"a/b/../../c", "c"},
+      {"../a/./b/..", "../a"},
+      {".", "."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanPath(c.in), c.out) << c.in;
+}
+
+TEST(BaseName, TextAfterTheLastSlash) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"/etc/sysconfig/network-scripts/ifcfg-eth0", "ifcfg-eth0"},
+      {"Wired 1.nmconnection", "Wired 1.nmconnection"},
+      {"dir/", ""},
+      {"/", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BaseName(c.in), c.out) << c.in;
+}
+
+TEST(EscapePattern, PatternCharactersMatchOnlyThemselves) {
+  EXPECT_EQ(EscapePattern("ifcfg-eth0"), "ifcfg-eth0");
+  EXPECT_EQ(EscapePattern("a*b?c[d]e\\f"), "a\\*b\\?c\\[d]e\\\\f");
+}
+
+}  // namespace
+}  // namespace platform

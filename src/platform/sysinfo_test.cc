@@ -1,0 +1,65 @@
+// The system facts on this machine and their text handling.
+#include "platform/sysinfo.h"
+
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/utsname.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+TEST(Sysinfo, UserNameFromPasswd) {
+  const std::string passwd =
+      "root:x:0:0:root:/root:/bin/bash\n"
+      "# a comment:x:5:5\n"
+      "broken line\n"
+      "svc:x:1000\n"
+      "ops:x:100:100::/home/ops:/bin/sh\n"
+      "last:x:65534:65534::/:/usr/sbin/nologin";  // no final line end
+  struct Case {
+    unsigned long uid;
+    std::optional<std::string> name;
+  } cases[] = {
+      {0, "root"},     {100, "ops"},       {1000, "svc"},
+      {65534, "last"}, {10, std::nullopt}, {5, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UserNameFromPasswd(passwd, c.uid), c.name) << c.uid;
+  EXPECT_EQ(UserNameFromPasswd("", 0), std::nullopt);
+}
+
+TEST(Sysinfo, FactsOfThisProcess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "compares with uname and /etc/passwd, which Windows lacks";
+#else
+  EXPECT_EQ(Pid(), getpid());
+  struct utsname u;
+  ASSERT_EQ(uname(&u), 0);
+  EXPECT_EQ(HostName(), std::string(u.nodename));
+  // Whoever runs the tests is listed by uid in /etc/passwd here.
+  std::ifstream in("/etc/passwd");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(UserName(), UserNameFromPasswd(text.str(), getuid()));
+  EXPECT_TRUE(UserName().has_value());
+#endif
+}
+
+TEST(Sysinfo, EnvironmentAndWorkingDirectory) {
+  ASSERT_TRUE(Setenv("PLATFORM_TEST_VAR", "a=b"));
+  EXPECT_EQ(Getenv("PLATFORM_TEST_VAR"), "a=b");
+  auto env = Environ();
+  EXPECT_NE(std::find(env.begin(), env.end(), "PLATFORM_TEST_VAR=a=b"), env.end());
+  ASSERT_TRUE(Setenv("PLATFORM_TEST_VAR", std::nullopt));
+  EXPECT_EQ(Getenv("PLATFORM_TEST_VAR"), std::nullopt);
+  EXPECT_EQ(Getwd(), std::filesystem::current_path().string());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,58 @@
+// Whole-document readers and writers of the configuration formats. Each
+// works on text in memory; the store does the file handling around them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/sablefix/confstore/value.h"
+
+namespace sablefix::confstore {
+
+// A failure, as a message; nullopt is success.
+using Error = std::optional<std::string>;
+
+// Deeper nesting is refused by every reader, so recursive code over values
+// (copying, formatting, writing) stays within a modest stack.
+inline constexpr int kMaxNesting = 512;
+
+struct ReadOptions {
+  // dotenv: replace $NAME and ${NAME} (NAME of capitals, digits and "_") by
+  // the environment's value, else an earlier key's, else nothing. Off for
+  // files whose values must come back unchanged.
+  bool expand_references = true;
+};
+
+// Readers. Each fills `out` (replaced whole) with lower-case keys at every
+// level; two keys that differ only in letter case leave the later one.
+// On failure the parser's message is returned and `out` holds nothing useful.
+Error ParseJson(std::string_view data, Table& out);
+Error ParseToml(std::string_view data, Table& out);
+Error ParseYaml(std::string_view data, Table& out);
+Error ParseIni(std::string_view data, Table& out);
+Error ParseDotenv(std::string_view data, const ReadOptions& options, Table& out);
+
+// The reader for a store type: "json", "toml", "yaml"/"yml", "ini",
+// "env"/"dotenv". Another type gives `Unsupported Config Type "x"`.
+Error ParseConfig(std::string_view type, std::string_view data, const ReadOptions& options,
+                  Table& out);
+
+// Writers. Each encodes the whole tree into `out` or returns why it cannot.
+Error EncodeJson(const Table& settings, std::string& out);
+Error EncodeToml(const Table& settings, std::string& out);
+Error EncodeYaml(const Table& settings, std::string& out);
+Error EncodeIni(const Table& settings, std::string& out);
+Error EncodeDotenv(const Table& settings, std::string& out);
+Error EncodeProperties(const Table& settings, std::string& out);
+Error EncodeHcl(const Table& settings, std::string& out);
+
+// The writer for a file extension or store type: "json", "toml", "yaml",
+// "yml", "properties", "props", "prop", "hcl", "tfvars", "dotenv", "env",
+// "ini". Another name gives `Unsupported Config Type "x"`.
+Error EncodeConfig(std::string_view format, const Table& settings, std::string& out);
+
+// `Unsupported Config Type "x"`, with x quoted and escaped.
+std::string UnsupportedTypeError(std::string_view type);
+
+}  // namespace sablefix::confstore

@@ -1,0 +1,62 @@
+// Shared checks of the reader fuzzers: whatever a reader accepts must survive
+// every writer, and its own format must read back what its writer wrote.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/sablefix/confstore/codec.h"
+
+namespace sablefix::confstore::fuzz {
+
+// Equality in which NaN equals NaN.
+inline bool Same(const Value& a, const Value& b);
+
+inline bool Same(const Table& a, const Table& b) {
+  if (a.size() != b.size()) return false;
+  for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+    if (ia->first != ib->first || !Same(ia->second, ib->second)) return false;
+  }
+  return true;
+}
+
+inline bool Same(const Value& a, const Value& b) {
+  if (a.is_float() && b.is_float() && std::isnan(a.floating()) && std::isnan(b.floating())) {
+    return true;
+  }
+  if (a.kind() != b.kind()) return false;
+  if (a.is_list()) {
+    if (a.list().size() != b.list().size()) return false;
+    for (std::size_t i = 0; i < a.list().size(); ++i) {
+      if (!Same(a.list()[i], b.list()[i])) return false;
+    }
+    return true;
+  }
+  if (a.is_table()) return Same(a.table(), b.table());
+  return a == b;
+}
+
+[[noreturn]] inline void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "%s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+// Runs every writer over the tree, then reads `format`'s own output back.
+inline void CheckTree(std::string_view format, const Table& tree, const ReadOptions& options,
+                      bool compare) {
+  for (const char* f : {"json", "toml", "yaml", "ini", "env", "properties", "hcl"}) {
+    std::string out;
+    (void)EncodeConfig(f, tree, out);
+  }
+  std::string out;
+  if (EncodeConfig(format, tree, out)) return;  // e.g. NaN has no JSON form
+  Table back;
+  if (Error err = ParseConfig(format, out, options, back)) {
+    Fail("writer output does not read back", *err + "\n" + out);
+  }
+  if (compare && !Same(back, tree)) Fail("read back a different tree", out);
+}
+
+}  // namespace sablefix::confstore::fuzz

@@ -1,0 +1,113 @@
+// JSON through the library's event interface: values are built directly,
+// with lower-case keys, and a later key replaces an earlier one.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/sablefix/confstore/codec.h"
+
+namespace sablefix::confstore {
+namespace {
+
+class Builder final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return Put(Value()); }
+  bool boolean(bool b) override { return Put(Value(b)); }
+  bool number_integer(number_integer_t i) override { return Put(Value(std::int64_t{i})); }
+  bool number_unsigned(number_unsigned_t u) override {
+    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return Put(Value(static_cast<std::int64_t>(u)));
+    }
+    return Put(Value(static_cast<double>(u)));
+  }
+  bool number_float(number_float_t f, const string_t&) override { return Put(Value(f)); }
+  bool string(string_t& s) override { return Put(Value(std::move(s))); }
+  bool binary(binary_t&) override { return Fail("unexpected binary value"); }
+
+  bool start_object(std::size_t) override { return Open(Value(Table{})); }
+  bool key(string_t& k) override {
+    stack_.back().key = ToLowerAscii(k);
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(Value(List{})); }
+  bool end_array() override { return Close(); }
+
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& ex) override {
+    // Drop the library's "[json.exception.parse_error.N] " tag.
+    std::string what = ex.what();
+    if (!what.empty() && what[0] == '[') {
+      auto end = what.find("] ");
+      if (end != std::string::npos) what.erase(0, end + 2);
+    }
+    return Fail(std::move(what));
+  }
+
+  std::string error;
+  Value root;
+  bool done = false;
+
+ private:
+  struct Frame {
+    Value container;
+    std::string key;
+  };
+
+  bool Fail(std::string message) {
+    if (error.empty()) error = std::move(message);
+    return false;
+  }
+
+  bool Open(Value container) {
+    if (static_cast<int>(stack_.size()) >= kMaxNesting) return Fail("nesting too deep");
+    stack_.push_back(Frame{std::move(container), {}});
+    return true;
+  }
+
+  bool Close() {
+    Value done_value = std::move(stack_.back().container);
+    stack_.pop_back();
+    return Put(std::move(done_value));
+  }
+
+  bool Put(Value v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      done = true;
+      return true;
+    }
+    Frame& top = stack_.back();
+    if (top.container.is_table()) {
+      top.container.table().insert_or_assign(std::move(top.key), std::move(v));
+      top.key.clear();
+    } else {
+      top.container.list().push_back(std::move(v));
+    }
+    return true;
+  }
+
+  std::vector<Frame> stack_;
+};
+
+}  // namespace
+
+Error ParseJson(std::string_view data, Table& out) {
+  Builder builder;
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(data.begin(), data.end(), &builder);
+  } catch (const std::exception& ex) {
+    return std::string(ex.what());
+  }
+  if (!ok || !builder.done) {
+    return builder.error.empty() ? std::string("invalid JSON document") : builder.error;
+  }
+  if (!builder.root.is_table()) return std::string("top-level value is not an object");
+  out = std::move(builder.root.table());
+  return std::nullopt;
+}
+
+}  // namespace sablefix::confstore

@@ -1,0 +1,439 @@
+#include <stdlib.h>
+
+#include <cmath>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/test_support.h"
+
+namespace sablefix::confstore {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+Table MustParse(std::string_view type, std::string_view data, ReadOptions options = {}) {
+  Table out;
+  Error err = ParseConfig(type, data, options, out);
+  EXPECT_FALSE(err) << type << ": " << *err << "\n" << data;
+  return out;
+}
+
+std::string MustFail(std::string_view type, std::string_view data, ReadOptions options = {}) {
+  Table out;
+  Error err = ParseConfig(type, data, options, out);
+  EXPECT_TRUE(err) << type << " accepted:\n" << data;
+  return err.value_or("");
+}
+
+platform::Time At(const char* text) {
+  auto t = platform::ParseAnyTime(text);
+  EXPECT_TRUE(t.ok()) << text;
+  return t.value;
+}
+
+// ---- JSON
+
+TEST(JsonReaderTest, ValuesAndKinds) {
+  Table t = MustParse("json", R"({
+    "Text": "x", "Int": -7, "Big": 18446744073709551615, "Float": 1.0, "Exp": 1e2,
+    "Yes": true, "None": null, "List": [1, "a", {"K": 2}], "Nested": {"Inner": {"Deep": 1}}
+  })");
+  EXPECT_EQ(t["text"], Value("x"));
+  EXPECT_EQ(t["int"], Value(-7));
+  EXPECT_EQ(t["big"], Value(18446744073709551615.0));
+  EXPECT_EQ(t["float"], Value(1.0));
+  EXPECT_EQ(t["exp"], Value(100.0));
+  EXPECT_EQ(t["yes"], Value(true));
+  EXPECT_EQ(t["none"], Value());
+  EXPECT_EQ(t["list"], Value(List{Value(1), Value("a"), Value(Table{{"k", Value(2)}})}));
+  EXPECT_EQ(t["nested"], Value(Table{{"inner", Value(Table{{"deep", Value(1)}})}}));
+}
+
+TEST(JsonReaderTest, LaterKeyWinsWhateverItsCase) {
+  EXPECT_EQ(MustParse("json", R"({"Key": 1, "KEY": 2})")["key"], Value(2));
+  EXPECT_EQ(MustParse("json", R"({"KEY": 1, "key": 2, "Key": 3})")["key"], Value(3));
+  EXPECT_EQ(MustParse("json", R"({"a": {"x": 1}, "A": {"y": 2}})")["a"],
+            Value(Table{{"y", Value(2)}}));
+}
+
+TEST(JsonReaderTest, Errors) {
+  EXPECT_EQ(MustFail("json", "[1, 2]"), "top-level value is not an object");
+  EXPECT_EQ(MustFail("json", "\"text\""), "top-level value is not an object");
+  std::string err = MustFail("json", "{\"a\": }");
+  EXPECT_THAT(err, HasSubstr("line 1"));
+  EXPECT_THAT(err, ::testing::Not(StartsWith("[json.exception")));
+  MustFail("json", "");
+  MustFail("json", "{\"a\": 1} trailing");
+  MustFail("json", "{\"bad\xff\": 1}");
+  EXPECT_EQ(MustFail("json", std::string(600, '[') + std::string(600, ']')), "nesting too deep");
+}
+
+// ---- TOML
+
+TEST(TomlReaderTest, ValuesAndKinds) {
+  Table t = MustParse("toml", R"(
+Title = "x"
+n = 42
+f = 1.5
+inf = -inf
+b = true
+odt = 1979-05-27T07:32:00-08:00
+utc = 1979-05-27T07:32:00.5Z
+ld = 1979-05-27
+lt = 07:32:00.25
+ldt = 1979-05-27T07:32:00
+arr = [1, "two"]
+[Server.Sub]
+Host = "h"
+[[Items]]
+id = 1
+[[items]]
+id = 2
+)");
+  EXPECT_EQ(t["title"], Value("x"));
+  EXPECT_EQ(t["n"], Value(42));
+  EXPECT_EQ(t["f"], Value(1.5));
+  EXPECT_EQ(t["inf"], Value(-std::numeric_limits<double>::infinity()));
+  EXPECT_EQ(t["b"], Value(true));
+  EXPECT_EQ(t["odt"], Value(At("1979-05-27T07:32:00-08:00")));
+  EXPECT_EQ(t["utc"], Value(At("1979-05-27T07:32:00.5Z")));
+  EXPECT_EQ(t["ld"], Value::TomlLocal("1979-05-27"));
+  EXPECT_EQ(t["lt"], Value::TomlLocal("07:32:00.25"));
+  EXPECT_EQ(t["ldt"], Value::TomlLocal("1979-05-27T07:32:00"));
+  EXPECT_EQ(t["arr"], Value(List{Value(1), Value("two")}));
+  EXPECT_EQ(t["server"], Value(Table{{"sub", Value(Table{{"host", Value("h")}})}}));
+  // "Items" and "items" are distinct TOML keys; the later one stays.
+  EXPECT_EQ(t["items"], Value(List{Value(Table{{"id", Value(2)}})}));
+}
+
+TEST(TomlReaderTest, LaterKeyWinsWhateverItsCase) {
+  // The TOML library orders keys itself; the file's order must decide.
+  EXPECT_EQ(MustParse("toml", "b = 1\nB = 2\n")["b"], Value(2));
+  EXPECT_EQ(MustParse("toml", "B = 1\nb = 2\n")["b"], Value(2));
+  EXPECT_EQ(MustParse("toml", "[b]\nx = 1\n[B]\ny = 2\n")["b"], Value(Table{{"y", Value(2)}}));
+}
+
+TEST(TomlReaderTest, NonAsciiWhereWhitespaceMayBe) {
+  // A line-ending backslash skips blanks, not letters.
+  EXPECT_EQ(MustParse("toml", "s = \"\"\"a\\\n  \xc3\xa9t\xc3\xa9\"\"\"\n")["s"],
+            Value("a\xc3\xa9t\xc3\xa9"));
+  for (const char* doc : {"\xc3\xa9 = 1\n", "a = 1 \xd0\x96\n", "\xef\xba\xbf 1\n", "a = \xe2\xb4\x80\n"}) {
+    MustFail("toml", doc);
+  }
+}
+
+TEST(TomlReaderTest, Errors) {
+  EXPECT_THAT(MustFail("toml", "a = 1\nb = \n"), HasSubstr("line 2"));
+  MustFail("toml", "a = 1\na = 2\n");
+  MustFail("toml", "{\"json\": 1}");
+  MustFail("toml", "s = \"\xff\"\n");
+  EXPECT_TRUE(MustParse("toml", "").empty());
+  // A table header naming no key is a parse error, not a crash.
+  for (const char* doc : {"[!", "[ !]\n", "[#]\n", "[\xc3\xa9]\n", "[\xdb\x8a", "[[\xdb\x8a]]\n", "[[=]]\n"}) {
+    EXPECT_THAT(MustFail("toml", doc), HasSubstr("expected bare key starting character")) << doc;
+  }
+}
+
+// ---- YAML
+
+TEST(YamlReaderTest, PlainScalarResolution) {
+  struct Case {
+    const char* text;
+    Value want;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"~", Value()},
+      {"null", Value()},
+      {"NULL", Value()},
+      {"", Value()},
+      {"true", Value(true)},
+      {"True", Value(true)},
+      {"FALSE", Value(false)},
+      {"yes", Value("yes")},
+      {"off", Value("off")},
+      {"42", Value(42)},
+      {"-17", Value(-17)},
+      {"+5", Value(5)},
+      {"017", Value(17)},
+      {"0x1F", Value(31)},
+      {"0o17", Value(15)},
+      {"1_000", Value("1_000")},
+      {"99999999999999999999", Value(1e20)},
+      {"1.5", Value(1.5)},
+      {".5", Value(0.5)},
+      {"-1.", Value(-1.0)},
+      {"1e3", Value(1000.0)},
+      {".inf", Value(inf)},
+      {"-.Inf", Value(-inf)},
+      {"2001-12-14", Value("2001-12-14")},
+      {"12:30", Value("12:30")},
+      {"1.2.3", Value("1.2.3")},
+      {"hello world", Value("hello world")},
+      {"'quoted 1'", Value("quoted 1")},
+      {"\"123\"", Value("123")},
+      {"'true'", Value("true")},
+      {"!!str 123", Value("123")},
+      {"! 123", Value("123")},
+      {"!!int 12", Value(12)},
+  };
+  for (const Case& c : cases) {
+    Table t = MustParse("yaml", std::string("k: ") + c.text + "\n");
+    EXPECT_EQ(t["k"], c.want) << c.text;
+  }
+  Value nan = MustParse("yaml", "k: .NaN\n")["k"];
+  ASSERT_TRUE(nan.is_float());
+  EXPECT_TRUE(std::isnan(nan.floating()));
+}
+
+TEST(YamlReaderTest, StructureAndKeys) {
+  Table t = MustParse("yaml", R"(
+Top:
+  Inner: [1, two]
+  Block:
+    - a
+    - B: 2
+1: int key
+~: null key
+[x, y]: list key
+literal: |
+  line one
+  line two
+---
+second: document
+)");
+  EXPECT_EQ(t["top"], Value(Table{
+                          {"inner", Value(List{Value(1), Value("two")})},
+                          {"block", Value(List{Value("a"), Value(Table{{"b", Value(2)}})})},
+                      }));
+  EXPECT_EQ(t["1"], Value("int key"));
+  EXPECT_EQ(t["~"], Value("null key"));
+  EXPECT_EQ(t["[x y]"], Value("list key"));
+  EXPECT_EQ(t["literal"], Value("line one\nline two\n"));
+  EXPECT_EQ(t.count("second"), 0u);
+}
+
+TEST(YamlReaderTest, AnchorsAliasesAndMerges) {
+  Table t = MustParse("yaml", R"(
+base: &base {a: 1, b: 2}
+list: &l [x, y]
+copy: *base
+again: *l
+merged:
+  <<: *base
+  b: 3
+multi:
+  <<: [{c: 1}, {c: 2, d: 2}]
+quoted:
+  "<<": not a merge
+)");
+  Value base(Table{{"a", Value(1)}, {"b", Value(2)}});
+  EXPECT_EQ(t["copy"], base);
+  EXPECT_EQ(t["again"], Value(List{Value("x"), Value("y")}));
+  EXPECT_EQ(t["merged"], Value(Table{{"a", Value(1)}, {"b", Value(3)}}));
+  EXPECT_EQ(t["multi"], Value(Table{{"c", Value(1)}, {"d", Value(2)}}));
+  EXPECT_EQ(t["quoted"], Value(Table{{"<<", Value("not a merge")}}));
+}
+
+TEST(YamlReaderTest, LaterKeyWinsWhateverItsCase) {
+  EXPECT_EQ(MustParse("yaml", "Key: 1\nkey: 2\n")["key"], Value(2));
+  EXPECT_EQ(MustParse("yaml", "key: 1\nKEY: 2\n")["key"], Value(2));
+}
+
+TEST(YamlReaderTest, EmptyDocumentsAreEmptyTables) {
+  EXPECT_TRUE(MustParse("yaml", "").empty());
+  EXPECT_TRUE(MustParse("yaml", "# only a comment\n").empty());
+  EXPECT_TRUE(MustParse("yaml", "---\n~\n").empty());
+}
+
+TEST(YamlReaderTest, Errors) {
+  EXPECT_EQ(MustFail("yaml", "- a\n- b\n"), "top-level value is not a mapping");
+  EXPECT_EQ(MustFail("yaml", "just text\n"), "top-level value is not a mapping");
+  EXPECT_THAT(MustFail("yaml", "a: *nope\n"), HasSubstr("unknown anchor 'nope'"));
+  EXPECT_THAT(MustFail("yaml", "a: b: c\n"), HasSubstr("line 1"));
+  EXPECT_THAT(MustFail("yaml", "a: [1, 2\n"), HasSubstr("line"));
+  MustFail("yaml", "a: \xff\n");
+  MustFail("yaml", "m:\n  <<: 1\n");
+  EXPECT_EQ(MustFail("yaml", "a: " + std::string(600, '[') + std::string(600, ']')),
+            "nesting too deep");
+}
+
+TEST(YamlReaderTest, AliasBombIsRefused) {
+  std::string doc = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int i = 1; i < 10; ++i) {
+    std::string n = std::to_string(i), prev = "*a";
+    prev += std::to_string(i - 1);
+    doc += "a" + n + ": &a" + n + " [" + prev;
+    for (int k = 1; k < 10; ++k) doc += ", " + prev;
+    doc += "]\n";
+  }
+  EXPECT_EQ(MustFail("yaml", doc), "document contains excessive aliasing");
+}
+
+// ---- INI
+
+TEST(IniReaderTest, SectionsKeysAndComments) {
+  Table t = MustParse("ini", R"(; leading comment
+top = before any section
+Case=Value Kept
+
+[Ethernet]
+MAC-Address = 00:11:22:33:44:55
+mtu: 1500
+# a comment line
+cut = value # comment after a value
+semi = a;b
+
+[ipv4.Sub]
+method=manual
+[IPV4]
+dns = 8.8.8.8
+[default]
+extra = e
+)");
+  EXPECT_EQ(t["default"], Value(Table{{"top", Value("before any section")},
+                                      {"case", Value("Value Kept")},
+                                      {"extra", Value("e")}}));
+  EXPECT_EQ(t["ethernet"], Value(Table{{"mac-address", Value("00:11:22:33:44:55")},
+                                       {"mtu", Value("1500")},
+                                       {"cut", Value("value")},
+                                       {"semi", Value("a")}}));
+  // "[IPV4]" is the same section as "[ipv4.Sub]"'s first level.
+  EXPECT_EQ(t["ipv4"], Value(Table{{"sub", Value(Table{{"method", Value("manual")}})},
+                                   {"dns", Value("8.8.8.8")}}));
+}
+
+TEST(IniReaderTest, ValueForms) {
+  struct Case {
+    const char* line;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"k =   padded   ", "padded"},
+      {"k=", ""},
+      {"k = \"  blanks kept  \"", "  blanks kept  "},
+      {"k = 'single'", "single"},
+      {"k = \"quoted\" ; comment", "quoted"},
+      {"k = `a#b;c`", "a#b;c"},
+      {"k = \"\"\"has `tick`\"\"\"", "has `tick`"},
+      {"k = \"\"\"ends in quote\"\"\"\"", "ends in quote\""},
+      {"k = a=b:c", "a=b:c"},
+      {"k: colon first = ok", "colon first = ok"},
+  };
+  for (const Case& c : cases) {
+    Table t = MustParse("ini", std::string("[s]\n") + c.line + "\n");
+    EXPECT_EQ(t["s"].table().at("k"), Value(c.want)) << c.line;
+  }
+}
+
+TEST(IniReaderTest, MultiLineValues) {
+  Table t = MustParse("ini", "[s]\nk = \"\"\"first\n  second\nthird\"\"\"\nnext = 1\n");
+  EXPECT_EQ(t["s"].table().at("k"), Value("first\n  second\nthird"));
+  EXPECT_EQ(t["s"].table().at("next"), Value("1"));
+}
+
+TEST(IniReaderTest, LaterKeyWinsWhateverItsCase) {
+  EXPECT_EQ(MustParse("ini", "[s]\nKey=1\nkey=2\n")["s"], Value(Table{{"key", Value("2")}}));
+}
+
+TEST(IniReaderTest, Errors) {
+  EXPECT_THAT(MustFail("ini", "[open\n"), HasSubstr("[open"));
+  EXPECT_THAT(MustFail("ini", "[s]\nno delimiter here\n"), HasSubstr("no delimiter here"));
+  MustFail("ini", "[]\n");
+  MustFail("ini", "= value\n");
+  MustFail("ini", "k = \"\"\"never closed\nmore\n");
+}
+
+// ---- dotenv
+
+TEST(DotenvReaderTest, LineForms) {
+  ::unsetenv("CONFSTORE_TEST_UNSET");
+  struct Case {
+    const char* line;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"K=plain", "plain"},
+      {"K = spaced  ", "spaced"},
+      {"export K=exported", "exported"},
+      {"K: colon", "colon"},
+      {"K=", ""},
+      {"K=a b c", "a b c"},
+      {"K=value # comment", "value"},
+      {"K=no#comment", "no#comment"},
+      {"K='single $HOME \\n'", "single $HOME \\n"},
+      {"K=\"dq \\\" \\\\ \\$ \\` \\n \\t\"", "dq \" \\ $ ` \n \\t"},
+      {"K=\"quoted\" # comment", "quoted"},
+      {"K=\"System eth0\"", "System eth0"},
+      {"K=\"multi\nline\"", "multi\nline"},
+      {"K=crlf\r", "crlf"},
+      {"K=\"crlf\"\r", "crlf"},
+  };
+  for (const Case& c : cases) {
+    Table t = MustParse("env", c.line);
+    EXPECT_EQ(t["k"], Value(c.want)) << c.line;
+  }
+}
+
+TEST(DotenvReaderTest, SkipsCommentsAndBlankLinesAndLowersKeys) {
+  Table t = MustParse("env", "# comment\n\n   \nIPADDR0=10.0.0.5\n  # indented comment\nBootProto=none\n");
+  EXPECT_EQ(t, (Table{{"ipaddr0", Value("10.0.0.5")}, {"bootproto", Value("none")}}));
+  EXPECT_EQ(MustParse("env", "K=1\nk=2\n")["k"], Value("2"));
+}
+
+TEST(DotenvReaderTest, ReferencesExpand) {
+  ::setenv("CONFSTORE_TEST_VAR", "from-env", 1);
+  ::unsetenv("CONFSTORE_TEST_UNSET");
+  Table t = MustParse("env",
+                      "BASE=/opt\n"
+                      "A=$CONFSTORE_TEST_VAR/x\n"
+                      "B=\"${BASE}/bin\"\n"
+                      "C=[$CONFSTORE_TEST_UNSET]\n"
+                      "D='$BASE'\n"
+                      "E=\"\\$BASE\"\n"
+                      "F=$lower ${ bad} $\n");
+  EXPECT_EQ(t["a"], Value("from-env/x"));
+  EXPECT_EQ(t["b"], Value("/opt/bin"));
+  EXPECT_EQ(t["c"], Value("[]"));
+  EXPECT_EQ(t["d"], Value("$BASE"));
+  EXPECT_EQ(t["e"], Value("$BASE"));
+  EXPECT_EQ(t["f"], Value("$lower ${ bad} $"));
+}
+
+TEST(DotenvReaderTest, ExpansionCanBeTurnedOff) {
+  ::setenv("CONFSTORE_TEST_VAR", "from-env", 1);
+  ReadOptions raw;
+  raw.expand_references = false;
+  Table t = MustParse("env", "BASE=/opt\nA=$CONFSTORE_TEST_VAR\nB=\"${BASE}/bin $\"\nC=\"\\$X\"\n", raw);
+  EXPECT_EQ(t["a"], Value("$CONFSTORE_TEST_VAR"));
+  EXPECT_EQ(t["b"], Value("${BASE}/bin $"));
+  EXPECT_EQ(t["c"], Value("$X"));
+}
+
+TEST(DotenvReaderTest, LinesInNoKnownForm) {
+  struct Case {
+    const char* data;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"GOOD=1\njust words\n", "line `just words` doesn't match format"},
+      {"=value", "line `=value` doesn't match format"},
+      {"A B=1\r\n", "line `A B=1` doesn't match format"},
+      {"K=\"unterminated\nnext line\n", "line `K=\"unterminated` doesn't match format"},
+      {"K='open", "line `K='open` doesn't match format"},
+      {"K=\"x\"trailing", "line `K=\"x\"trailing` doesn't match format"},
+      {"export K", "line `export K` doesn't match format"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MustFail("env", c.data), c.want) << c.data;
+}
+
+TEST(ParseConfigTest, UnknownType) {
+  EXPECT_EQ(MustFail("xml", "<a/>"), "Unsupported Config Type \"xml\"");
+}
+
+}  // namespace
+}  // namespace sablefix::confstore

@@ -1,0 +1,54 @@
+// Small text helpers shared by the readers and writers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tools/sablefix/confstore/value.h"
+
+namespace sablefix::confstore::text {
+
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+inline std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+inline std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+inline std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+inline std::string_view StripBom(std::string_view s) {
+  if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  return s;
+}
+
+std::vector<std::string> Split(std::string_view s, char sep);
+
+// The leaves of a tree as (joined key, value) pairs in key order. Empty
+// tables vanish; lists are leaves.
+std::vector<std::pair<std::string, const Value*>> Flatten(const Table& table, char sep);
+
+// Appends the code point at s[i..] if it is well-formed UTF-8 and advances i;
+// otherwise appends U+FFFD and advances i by one byte. Returns the code point
+// (0xFFFD for a bad byte).
+char32_t NextRune(std::string_view s, std::size_t& i, std::string* out);
+
+// The same text with every ill-formed UTF-8 byte replaced by U+FFFD.
+std::string ValidUtf8(std::string_view s);
+
+// A finite float's shortest text, with ".0" added where it would otherwise
+// read back as an integer.
+std::string FloatText(double f);
+
+// Whether v is a non-empty list of tables only: the writers that have
+// repeated blocks or sections write it as those.
+bool IsListOfTables(const Value& v);
+
+}  // namespace sablefix::confstore::text

@@ -1,0 +1,214 @@
+// The writers of flat formats: INI, dotenv and properties. Keys are the
+// flattened paths of the tree; every value is written as its text form.
+#include <algorithm>
+#include <map>
+
+#include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/text.h"
+#include "platform/textconv.h"
+
+namespace sablefix::confstore {
+namespace {
+
+// The text a flat format stores for a value; nil is empty rather than "<nil>".
+std::string FlatText(const Value& v) { return v.is_nil() ? std::string() : FormatValue(v); }
+
+bool HasBlankEnd(std::string_view s) {
+  return !s.empty() && (text::IsBlank(s.front()) || text::IsBlank(s.back()));
+}
+
+// Whether `quote` occurs in no line of v but the last: the INI reader ends a
+// value spanning lines at the first later line holding its closing quote.
+bool OnlyInLastLine(std::string_view v, std::string_view quote) {
+  std::size_t last_line = v.rfind('\n');
+  std::size_t at = v.find(quote);
+  return at == std::string_view::npos || (last_line != std::string_view::npos && at > last_line);
+}
+
+// The INI value forms, chosen so that the INI reader gives back the same text.
+Error AppendIniValue(std::string_view key, std::string_view v, std::string& out) {
+  auto quoted = [&](std::string_view q) {
+    out += q;
+    out += v;
+    out += q;
+    return std::nullopt;
+  };
+  if (v.find('\n') != std::string_view::npos) {
+    if (OnlyInLastLine(v, "\"\"\"")) return quoted("\"\"\"");
+    if (OnlyInLastLine(v, "`")) return quoted("`");
+    return "value of key " + platform::Quote(key) + " cannot be written to an INI file";
+  }
+  if (v.find_first_of("\r`") != std::string_view::npos) return quoted("\"\"\"");
+  if (v.find_first_of("#;") != std::string_view::npos || (!v.empty() && v.front() == '"')) {
+    return quoted("`");
+  }
+  if (HasBlankEnd(v) || (!v.empty() && v.front() == '\'')) return quoted("\"");
+  out += v;
+  return std::nullopt;
+}
+
+Error CheckIniName(std::string_view name, bool section) {
+  bool bad = name.empty() || HasBlankEnd(name) ||
+             name.find_first_of(section ? "]\n" : "=:\n") != std::string_view::npos ||
+             (!section && std::string_view("[#;").find(name.front()) != std::string_view::npos);
+  if (bad) {
+    return std::string(section ? "section" : "key") + " " + platform::Quote(name) +
+           " cannot be written to an INI file";
+  }
+  return std::nullopt;
+}
+
+bool IsShellSafe(std::string_view v) {
+  for (char c : v) {
+    bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+    if (!safe) return false;
+  }
+  return true;
+}
+
+bool IsDotenvKey(std::string_view key) {
+  if (key.empty()) return false;
+  for (char c : key) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+void AppendPropertiesText(std::string_view s, bool key, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  bool leading = true;
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      char32_t r = text::NextRune(s, i, nullptr);
+      auto unit = [&](char32_t u) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+      };
+      if (r >= 0x10000) {
+        r -= 0x10000;
+        unit(0xD800 + (r >> 10));
+        unit(0xDC00 + (r & 0x3FF));
+      } else {
+        unit(r);
+      }
+      leading = false;
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\f': out += "\\f"; break;
+      case ' ':
+        out += (key || leading) ? "\\ " : " ";
+        break;
+      case ':': case '=': case '#': case '!':
+        if (key) out += '\\';
+        out += static_cast<char>(c);
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    if (c != ' ') leading = false;
+  }
+}
+
+}  // namespace
+
+Error EncodeIni(const Table& settings, std::string& out) {
+  // section -> (key, value text); "" is the headerless part at the top.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> sections;
+  for (const auto& [flat, value] : text::Flatten(settings, '.')) {
+    std::size_t dot = flat.rfind('.');
+    std::string section = dot == std::string::npos ? "" : flat.substr(0, dot);
+    std::string key = dot == std::string::npos ? flat : flat.substr(dot + 1);
+    if (section == "default") section.clear();
+    if (Error err = CheckIniName(key, false)) return err;
+    if (!section.empty()) {
+      if (Error err = CheckIniName(section, true)) return err;
+    }
+    sections[section].emplace_back(std::move(key), FlatText(*value));
+  }
+  std::string text;
+  for (const auto& [section, entries] : sections) {
+    if (!section.empty()) {
+      if (!text.empty()) text += '\n';
+      text += '[';
+      text += section;
+      text += "]\n";
+    }
+    for (const auto& [key, value] : entries) {
+      text += key;
+      text += '=';
+      if (Error err = AppendIniValue(key, value, text)) return err;
+      text += '\n';
+    }
+  }
+  // A first key starting like a byte order mark would lose it when read.
+  if (text.starts_with("\xEF\xBB\xBF")) text.insert(text.begin(), '\n');
+  out = std::move(text);
+  return std::nullopt;
+}
+
+Error EncodeDotenv(const Table& settings, std::string& out) {
+  auto flat = text::Flatten(settings, '_');
+  // Flattening "a.b" and "a_b" alike can reorder keys; sort the joined forms.
+  std::stable_sort(flat.begin(), flat.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (const auto& [key, value] : flat) {
+    if (!IsDotenvKey(key)) return "key " + platform::Quote(key) + " cannot be written to a dotenv file";
+    text += UpperAscii(key);
+    text += '=';
+    std::string v = FlatText(*value);
+    if (IsShellSafe(v)) {
+      text += v;
+    } else {
+      // Double quotes keep blanks, "#" and the rest as they are for a shell;
+      // only these four still mean something inside them.
+      text += '"';
+      for (char c : v) {
+        if (c == '\\' || c == '"' || c == '$' || c == '`') text += '\\';
+        text += c;
+      }
+      text += '"';
+    }
+    text += '\n';
+  }
+  out = std::move(text);
+  return std::nullopt;
+}
+
+Error EncodeProperties(const Table& settings, std::string& out) {
+  std::string text;
+  for (const auto& [key, value] : text::Flatten(settings, '.')) {
+    AppendPropertiesText(key, true, text);
+    text += " = ";
+    AppendPropertiesText(FlatText(*value), false, text);
+    text += '\n';
+  }
+  out = std::move(text);
+  return std::nullopt;
+}
+
+}  // namespace sablefix::confstore

@@ -1,0 +1,97 @@
+// JSON: two blanks per level, keys in order, <, > and & escaped so the text
+// can sit inside HTML, no line end after the closing brace. Floats always
+// carry a fraction or exponent so they read back as floats; times are
+// RFC 3339 texts, durations integer nanoseconds.
+#include <cmath>
+#include <cstdio>
+
+#include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/text.h"
+#include "platform/json_text.h"
+#include "platform/textconv.h"
+
+namespace sablefix::confstore {
+namespace {
+
+Error AppendValue(const Value& v, int depth, std::string& out);
+Error AppendTable(const Table& table, int depth, std::string& out);
+
+void Indent(int depth, std::string& out) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+
+Error AppendValue(const Value& v, int depth, std::string& out) {
+  switch (v.kind()) {
+    case Value::Kind::kNil:
+      out += "null";
+      return std::nullopt;
+    case Value::Kind::kText:
+      platform::json::AppendString(out, v.text());
+      return std::nullopt;
+    case Value::Kind::kBool:
+      out += v.boolean() ? "true" : "false";
+      return std::nullopt;
+    case Value::Kind::kInt:
+      out += std::to_string(v.integer());
+      return std::nullopt;
+    case Value::Kind::kFloat:
+      if (!std::isfinite(v.floating())) {
+        return "json: unsupported value: " + platform::FormatFloat(v.floating());
+      }
+      out += text::FloatText(v.floating());
+      return std::nullopt;
+    case Value::Kind::kTime:
+      platform::json::AppendString(out, platform::FormatRFC3339Nano(v.time()));
+      return std::nullopt;
+    case Value::Kind::kDuration:
+      out += std::to_string(v.duration().count());
+      return std::nullopt;
+    case Value::Kind::kList: {
+      const List& list = v.list();
+      if (list.empty()) {
+        out += "[]";
+        return std::nullopt;
+      }
+      out += "[\n";
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        Indent(depth + 1, out);
+        if (Error err = AppendValue(list[i], depth + 1, out)) return err;
+        out += i + 1 < list.size() ? ",\n" : "\n";
+      }
+      Indent(depth, out);
+      out += ']';
+      return std::nullopt;
+    }
+    case Value::Kind::kTable:
+      return AppendTable(v.table(), depth, out);
+  }
+  return std::nullopt;
+}
+
+Error AppendTable(const Table& table, int depth, std::string& out) {
+  if (table.empty()) {
+    out += "{}";
+    return std::nullopt;
+  }
+  out += "{\n";
+  std::size_t n = 0;
+  for (const auto& [key, item] : table) {
+    Indent(depth + 1, out);
+    platform::json::AppendString(out, key);
+    out += ": ";
+    if (Error err = AppendValue(item, depth + 1, out)) return err;
+    out += ++n < table.size() ? ",\n" : "\n";
+  }
+  Indent(depth, out);
+  out += '}';
+  return std::nullopt;
+}
+
+}  // namespace
+
+Error EncodeJson(const Table& settings, std::string& out) {
+  std::string text;
+  if (Error err = AppendTable(settings, 0, text)) return err;
+  out = std::move(text);
+  return std::nullopt;
+}
+
+}  // namespace sablefix::confstore
