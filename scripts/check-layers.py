@@ -18,6 +18,10 @@ LAYERS = {
     "platform": [],
     "marlog": ["platform"],
     "common/version": ["platform"],
+    "common/utils": ["platform"],
+    "common/config": ["platform", "common/version"],
+    "common/updater": ["platform"],
+    "common/set": ["platform"],
     "common/netaddr": ["platform"],
     "common/retry": ["platform"],
     "common/types/generated": [],
@@ -26,7 +30,8 @@ LAYERS = {
     "common/customizevm": ["platform", "marlog", "common/errcode", "mgmtserver/models"],
     "tools/*": ["platform", "marlog", "common/version", "common/netaddr", "common/retry",
                 "common/errcode", "mgmtserver/models", "common/customizevm",
-                "common/types/generated"],
+                "common/types/generated",
+                "common/utils", "common/config", "common/updater", "common/set"],
 }
 
 SYSTEM_HEADER = re.compile(
