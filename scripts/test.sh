@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the host build
 # (under AddressSanitizer and UndefinedBehaviorSanitizer), the shipped 32-bit
-# static build, and a short bounded run of each file-reader fuzzer.
+# static build, the Windows build under wine, and a short bounded run of each
+# file-reader fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,23 @@ for preset in native i686-static; do
   fi
   ctest --preset "${preset}" -j "${jobs}"
 done
+
+# The Windows libraries' tests under wine: the shipped 32-bit form where this
+# kernel runs 32-bit programs natively, else the 64-bit form, as a 32-bit
+# program under emulated wine takes minutes to start.
+exec32_mode=$(cat build/exec32-mode 2>/dev/null || true)
+if [ -z "${exec32_mode}" ] || [ "${exec32_mode}" = native ]; then
+  win_preset=windows-i686
+  win_why="32-bit programs run natively here: the shipped form under wine"
+else
+  win_preset=windows-x64
+  win_why="32-bit programs run ${exec32_mode} here, too slow under wine: the 64-bit form under wine64"
+fi
+echo "=== ${win_preset}: configure and build (${win_why})"
+cmake --preset "${win_preset}" >/dev/null
+cmake --build --preset "${win_preset}" -j "${jobs}"
+echo "=== ${win_preset}: test under wine"
+ctest --preset "${win_preset}"
 
 echo "=== fuzz: build"
 cmake --preset fuzz >/dev/null

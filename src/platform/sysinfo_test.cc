@@ -2,10 +2,13 @@
 #include "platform/sysinfo.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/utsname.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +35,9 @@ TEST(Sysinfo, UserNameFromPasswd) {
 }
 
 TEST(Sysinfo, FactsOfThisProcess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "compares with uname and /etc/passwd, which Windows lacks";
+#else
   EXPECT_EQ(Pid(), getpid());
   struct utsname u;
   ASSERT_EQ(uname(&u), 0);
@@ -42,6 +48,7 @@ TEST(Sysinfo, FactsOfThisProcess) {
   text << in.rdbuf();
   EXPECT_EQ(UserName(), UserNameFromPasswd(text.str(), getuid()));
   EXPECT_TRUE(UserName().has_value());
+#endif
 }
 
 TEST(Sysinfo, EnvironmentAndWorkingDirectory) {
@@ -51,9 +58,7 @@ TEST(Sysinfo, EnvironmentAndWorkingDirectory) {
   EXPECT_NE(std::find(env.begin(), env.end(), "PLATFORM_TEST_VAR=a=b"), env.end());
   ASSERT_TRUE(Setenv("PLATFORM_TEST_VAR", std::nullopt));
   EXPECT_EQ(Getenv("PLATFORM_TEST_VAR"), std::nullopt);
-  char buf[4096];
-  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-  EXPECT_EQ(Getwd(), std::string(buf));
+  EXPECT_EQ(Getwd(), std::filesystem::current_path().string());
 }
 
 }  // namespace
