@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+echo "=== layers"
+python3 scripts/check-layers.py
+
 # setup.sh found out how this kernel runs the shipped 32-bit programs.
 exec32=$(cat build/exec32-mode)
 
@@ -27,13 +30,12 @@ done
 # The Windows libraries' tests under wine: the shipped 32-bit form where this
 # kernel runs 32-bit programs natively, else the 64-bit form, as a 32-bit
 # program under emulated wine takes minutes to start.
-exec32_mode=$(cat build/exec32-mode 2>/dev/null || true)
-if [ -z "${exec32_mode}" ] || [ "${exec32_mode}" = native ]; then
+if [ "${exec32}" = native ]; then
   win_preset=windows-i686
   win_why="32-bit programs run natively here: the shipped form under wine"
 else
   win_preset=windows-x64
-  win_why="32-bit programs run ${exec32_mode} here, too slow under wine: the 64-bit form under wine64"
+  win_why="32-bit programs run ${exec32} here, too slow under wine: the 64-bit form under wine64"
 fi
 echo "=== ${win_preset}: configure and build (${win_why})"
 cmake --preset "${win_preset}" >/dev/null

@@ -34,6 +34,18 @@ TEST(Sysinfo, UserNameFromPasswd) {
   EXPECT_EQ(UserNameFromPasswd("", 0), std::nullopt);
 }
 
+// 2100-07-15 12:00:00 UTC is the 15th of July in every time zone, and past
+// the 32-bit time_t range of 32-bit Windows.
+TEST(Sysinfo, LocalTimeAfter2038) {
+  constexpr std::int64_t kSeconds = 4119336000;
+  for (const std::tm& tm : {LocalTime(kSeconds),
+                            LocalTime(std::chrono::system_clock::time_point(std::chrono::seconds(kSeconds)))}) {
+    EXPECT_EQ(tm.tm_year, 200);
+    EXPECT_EQ(tm.tm_mon, 6);
+    EXPECT_EQ(tm.tm_mday, 15);
+  }
+}
+
 TEST(Sysinfo, FactsOfThisProcess) {
 #ifdef _WIN32
   GTEST_SKIP() << "compares with uname and /etc/passwd, which Windows lacks";
