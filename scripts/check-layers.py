@@ -24,7 +24,9 @@ LAYERS = {
     "common/errcode": ["platform", "marlog"],
     "mgmtserver/models": ["platform", "marlog", "common/errcode"],
     "common/customizevm": ["platform", "marlog", "common/errcode", "mgmtserver/models"],
-    "tools/*": ["platform", "marlog", "common/version", "common/netaddr", "common/retry",
+    "common/tidewire": ["platform", "marlog", "common/version", "common/netaddr", "common/errcode",
+                        "mgmtserver/models", "common/customizevm"],
+    "tools/*": ["common/tidewire", "platform", "marlog", "common/version", "common/netaddr", "common/retry",
                 "common/errcode", "mgmtserver/models", "common/customizevm",
                 "common/types/generated"],
 }
