@@ -11,6 +11,8 @@ namespace tidewire {
 
 namespace {
 constexpr const char* kAppVersion = "1.1.0";
+constexpr const char* kMissingClusterFile = "Missing cluster IP file path:[%s].";
+constexpr const char* kMissingIpv6File = "Missing IPv6 static config file:[%s].";
 }  // namespace
 
 std::string NotBuilt(const char* operation) { return std::string(operation) + ": not built yet"; }
@@ -89,28 +91,24 @@ int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops) {
   Logf(spec.bannerFormat, kAppVersion, version::GitVersion);
   console::SetPrefix(true);
 
+  // A path the mode needs: its message and code when it is empty.
+  auto missing = [](const std::string& value, const char* format, ExitCode code) -> std::optional<int> {
+    if (!value.empty()) return std::nullopt;
+    Logf(format, value.c_str());
+    return code;
+  };
   auto fail = [](const Error& err, ExitCode code) {
     Logf("%s", err->c_str());
     return static_cast<int>(code);
   };
 
   if (o.isCustomStaticIP) {
-    if (o.customConfFile.empty()) {
-      Logf("Missing custom config file:[%s].", o.customConfFile.c_str());
-      return MissingConfFileFailure;
-    }
-    if (o.restoreStatic.empty()) {
-      Logf("Missing dumped nic-info file:[%s].", o.restoreStatic.c_str());
-      return MissingDumpFileFailure;
-    }
-    if (o.excludeClusterIps.empty()) {
-      Logf("Missing cluster IP file path:[%s].", o.excludeClusterIps.c_str());
-      return MissingClusterIPsFileFailure;
-    }
-    if (o.restoreStaticIpv6.empty()) {
-      Logf("Missing IPv6 static config file:[%s].", o.restoreStaticIpv6.c_str());
-      return MissingDumpFileFailure;
-    }
+    if (auto code = missing(o.customConfFile, "Missing custom config file:[%s].", MissingConfFileFailure))
+      return *code;
+    if (auto code = missing(o.restoreStatic, "Missing dumped nic-info file:[%s].", MissingDumpFileFailure))
+      return *code;
+    if (auto code = missing(o.excludeClusterIps, kMissingClusterFile, MissingClusterIPsFileFailure)) return *code;
+    if (auto code = missing(o.restoreStaticIpv6, kMissingIpv6File, MissingDumpFileFailure)) return *code;
     if (Error err = ops.setCustomStaticNicConfig(o)) return fail(err, CustomStaticIPFailure);
     Logf("Successfully configured custom IPs.");
     return ExitSuccess;
@@ -124,14 +122,8 @@ int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops) {
     if (Error err = ops.dumpPersistentRoutes(o.dumpRoutes)) return fail(err, DumpingNicOrRoutesFailure);
   }
   if (!o.restoreStatic.empty()) {
-    if (o.excludeClusterIps.empty()) {
-      Logf("Missing cluster IP file path:[%s].", o.excludeClusterIps.c_str());
-      return MissingClusterIPsFileFailure;
-    }
-    if (o.restoreStaticIpv6.empty()) {
-      Logf("Missing IPv6 static config file:[%s].", o.restoreStaticIpv6.c_str());
-      return MissingDumpFileFailure;
-    }
+    if (auto code = missing(o.excludeClusterIps, kMissingClusterFile, MissingClusterIPsFileFailure)) return *code;
+    if (auto code = missing(o.restoreStaticIpv6, kMissingIpv6File, MissingDumpFileFailure)) return *code;
     if (Error err = ops.restoreStaticNicConfig(o)) return fail(err, RestoreStaticOrRoutesFailure);
   }
   if (!o.restoreRoutes.empty() && !o.sourceNICs.empty()) {

@@ -33,7 +33,7 @@ TEST(ClusterIpFile, ShapesInBothTools) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    auto path = dir.Write("c" + std::to_string(n++) + ".json", c.content);
+    auto path = dir.Write(std::to_string(n++), c.content);
     testing::FakeEnv env;
     auto tw = getClusterIps(path, ClusterFileRules::kTidewire);
     EXPECT_EQ(!tw.err, c.tw_ok);
@@ -67,8 +67,8 @@ TEST(ClusterIpFile, MessagesOfTidewire) {
 
   env.log.clear();
   EXPECT_FALSE(getClusterIps(dir.path() + "/none.json", ClusterFileRules::kWmiTidewire).err);
-  EXPECT_EQ(env.log, "Fetching cluster IPs from, " + dir.path() + "/none.json\nCluster IPs file does not exist: " +
-                         dir.path() + "/none.json\n");
+  const std::string none = dir.path() + "/none.json";
+  EXPECT_EQ(env.log, "Fetching cluster IPs from, " + none + "\nCluster IPs file does not exist: " + none + "\n");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "common/tidewire/console.h"
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
@@ -10,29 +9,12 @@
 
 namespace tidewire {
 
-std::string Sprintf(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  va_list copy;
-  va_copy(copy, ap);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, ap);
-  va_end(ap);
-  return s;
-}
-
-std::string Join(const std::vector<std::string>& items, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
+std::string ListText(const std::vector<std::string>& items) {
+  std::string out = "[";
+  out += Join(items, " ");
+  out += "]";
   return out;
 }
-
-std::string ListText(const std::vector<std::string>& items) { return "[" + Join(items, " ") + "]"; }
 
 namespace console {
 namespace {
@@ -58,7 +40,7 @@ void Print(const std::string& msg, const char* file, int line) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    rec = stamp + BaseName(file) + ":" + std::to_string(line) + ": ";
+    rec.append(stamp).append(BaseName(file)).append(":").append(std::to_string(line)).append(": ");
   }
   rec += msg;
   if (rec.empty() || rec.back() != '\n') rec += '\n';

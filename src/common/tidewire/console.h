@@ -10,18 +10,16 @@
 #include <vector>
 
 #include "marlog/marlog.h"
+#include "platform/strformat.h"
 
 namespace tidewire {
 
-// printf into a std::string.
-std::string Sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using platform::Join;
+using platform::Sprintf;
 
 // A list as the log shows it: its items between square brackets, separated
 // by blanks ("[10.0.0.5 10.0.0.6]", "[]").
 std::string ListText(const std::vector<std::string>& items);
-
-// The items with sep between each two.
-std::string Join(const std::vector<std::string>& items, const std::string& sep);
 
 namespace console {
 

@@ -21,6 +21,18 @@ void SleepMillis(long long millis) {
   if (millis > 0) platform::CurrentEnv().Sleep(std::chrono::milliseconds(millis));
 }
 
+Error RunRenameTries(const std::vector<std::string>& argv, platform::Capture capture) {
+  platform::ProcessResult r;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    r = RunCommand(argv, capture);
+    Logln(r.output);
+    if (r.ok()) return std::nullopt;
+    SleepMillis(10);
+  }
+  Logln(r.error);
+  return r.error;
+}
+
 std::string ConnectionNameKey(const std::string& settingID) {
   return Sprintf("%s\\%s\\Connection",
                  "HKLM\\System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}",

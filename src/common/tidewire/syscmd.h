@@ -26,6 +26,11 @@ platform::ProcessResult RunCommand(const std::vector<std::string>& argv, platfor
 void SleepSeconds(long long seconds);
 void SleepMillis(long long millis);
 
+// A rename: runs argv up to three times, logging each try's output and
+// waiting 10 ms after each failed one; all three failing, the last failure
+// is logged and returned.
+Error RunRenameTries(const std::vector<std::string>& argv, platform::Capture capture);
+
 // One netsh command per item (address/prefix, gateway, server); each stops
 // at the first failure and returns it.
 Error enableStaticIPv6(const NIC& nic, const std::vector<std::string>& ipv6s);

@@ -1,5 +1,6 @@
 #include "tools/tidewire/powershell.h"
 
+#include <functional>
 #include <map>
 
 #include "common/tidewire/console.h"
@@ -21,7 +22,7 @@ std::string TrimSpace(const std::string& s) {
   return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-platform::ProcessResult RunPowerShell(const std::string& command, bool bypass, Capture capture) {
+std::vector<std::string> PowerShellArgv(const std::string& command, bool bypass) {
   std::vector<std::string> argv{kPowerShell, "-NoProfile", "-NonInteractive"};
   if (bypass) {
     argv.push_back("-ExecutionPolicy");
@@ -29,7 +30,50 @@ platform::ProcessResult RunPowerShell(const std::string& command, bool bypass, C
   }
   argv.push_back("-Command");
   argv.push_back(command);
-  return RunCommand(argv, capture);
+  return argv;
+}
+
+platform::ProcessResult RunPowerShell(const std::string& command, bool bypass, Capture capture) {
+  return RunCommand(PowerShellArgv(command, bypass), capture);
+}
+
+// What reg says when the key or value is not there.
+bool RegistryAbsent(const platform::ProcessResult& r) {
+  return Contains(r.output, "The system cannot find the file specified") ||
+         Contains(r.output, "ERROR: The system was unable to find the specified registry key or value") ||
+         Contains(r.error, "exit status 1");
+}
+
+// The texts of one kind of registry deletion.
+struct RegDeleteTexts {
+  const char* success;      // %s: output
+  const char* attemptErr;   // %d attempt, %s failure, %s output
+  const char* attemptLog;   // %d attempt, %s failure
+};
+
+// Up to MaxRetries runs of argv, waiting attempt seconds between them.
+// Success and absence end them (onAbsent logs the latter); returns the last
+// attempt's error when all fail.
+Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTexts& t,
+                        const std::function<void(int)>& onAbsent, bool& done) {
+  done = true;
+  Error last;
+  for (int attempt = 1; attempt <= MaxRetries; ++attempt) {
+    auto r = RunCommand(argv, Capture::kCombined);
+    if (r.ok()) {
+      Logf(t.success, r.output.c_str());
+      return std::nullopt;
+    }
+    if (RegistryAbsent(r)) {
+      onAbsent(attempt);
+      return std::nullopt;
+    }
+    last = Sprintf(t.attemptErr, attempt, r.error.c_str(), r.output.c_str());
+    Logf(t.attemptLog, attempt, r.error.c_str());
+    if (attempt < MaxRetries) SleepSeconds(attempt);
+  }
+  done = false;
+  return last;
 }
 
 // Refusals of values that cannot travel are logged where they happen.
@@ -248,39 +292,23 @@ Error PowerShellBackend::setNICName(const NIC& nic, const std::string& nicname) 
   if (!name) return RefusedLiteral("connection name", nicname);
   std::string command = "Rename-NetAdapter -InterfaceIndex " + ifIndex + " -NewName " + *name + " -PassThru";
   Logf("Execute PowerShell: %s\n", command.c_str());
-  platform::ProcessResult run;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    run = RunPowerShell(command, false, Capture::kCombined);
-    Logln(run.output);
-    if (run.ok()) return std::nullopt;
-    SleepMillis(10);
-  }
-  Logln(run.error);
-  return run.error;
+  return RunRenameTries(PowerShellArgv(command, false), Capture::kCombined);
 }
 
 Error PowerShellBackend::deleteNameRegistryEntry(const std::string& settingID) {
   if (!IsBracedGuid(settingID)) return std::nullopt;
   const std::string key = ConnectionNameKey(settingID);
   Logf("Execute reg %s\n", ("delete " + key + " /f").c_str());
-  Error last;
-  for (int attempt = 1; attempt <= MaxRetries; ++attempt) {
-    auto r = RunCommand({kReg, "delete", key, "/f"}, Capture::kCombined);
-    if (r.ok()) {
-      Logf("Registry deletion successful: %s", r.output.c_str());
-      return std::nullopt;
-    }
-    if (Contains(r.output, "The system cannot find the file specified") ||
-        Contains(r.output, "ERROR: The system was unable to find the specified registry key or value") ||
-        Contains(r.error, "exit status 1")) {
-      Logf("Registry key does not exist (attempt %d): %s - treating as success", attempt, key.c_str());
-      return std::nullopt;
-    }
-    last = Sprintf("registry deletion attempt %d failed: %s\nOutput: %s", attempt, r.error.c_str(),
-                   r.output.c_str());
-    Logf("Registry deletion attempt %d failed: %s", attempt, r.error.c_str());
-    if (attempt < MaxRetries) SleepSeconds(attempt);
-  }
+  bool done = false;
+  Error last = RegDeleteAttempts(
+      {kReg, "delete", key, "/f"},
+      {"Registry deletion successful: %s", "registry deletion attempt %d failed: %s\nOutput: %s",
+       "Registry deletion attempt %d failed: %s"},
+      [&](int attempt) {
+        Logf("Registry key does not exist (attempt %d): %s - treating as success", attempt, key.c_str());
+      },
+      done);
+  if (done) return std::nullopt;
   Logf("Warning: Failed to delete registry key after %d attempts: %s", MaxRetries, last->c_str());
   return std::nullopt;
 }
@@ -291,25 +319,17 @@ Error PowerShellBackend::deleteRegistryEntry(const std::string& path, const std:
     return std::nullopt;
   }
   Logf("Execute reg %s\n", ("delete " + path + " /v " + key + " /f").c_str());
-  Error last;
-  for (int attempt = 1; attempt <= MaxRetries; ++attempt) {
-    auto r = RunCommand({kReg, "delete", path, "/v", key, "/f"}, Capture::kCombined);
-    if (r.ok()) {
-      Logf("Registry operation successful: %s", r.output.c_str());
-      return std::nullopt;
-    }
-    if (Contains(r.output, "The system cannot find the file specified") ||
-        Contains(r.output, "ERROR: The system was unable to find the specified registry key or value") ||
-        Contains(r.error, "exit status 1")) {
-      Logf("Registry key/value does not exist (attempt %d): %s\\%s - treating as success", attempt, path.c_str(),
-           key.c_str());
-      return std::nullopt;
-    }
-    last = Sprintf("registry operation attempt %d failed: %s\nOutput: %s", attempt, r.error.c_str(),
-                   r.output.c_str());
-    Logf("Registry operation attempt %d failed: %s", attempt, r.error.c_str());
-    if (attempt < MaxRetries) SleepSeconds(attempt);
-  }
+  bool done = false;
+  Error last = RegDeleteAttempts(
+      {kReg, "delete", path, "/v", key, "/f"},
+      {"Registry operation successful: %s", "registry operation attempt %d failed: %s\nOutput: %s",
+       "Registry operation attempt %d failed: %s"},
+      [&](int attempt) {
+        Logf("Registry key/value does not exist (attempt %d): %s\\%s - treating as success", attempt, path.c_str(),
+             key.c_str());
+      },
+      done);
+  if (done) return std::nullopt;
   Logf("Attempting to clear registry value by setting to empty: %s\\%s", path.c_str(), key.c_str());
   auto r = RunCommand({kReg, "add", path, "/v", key, "/t", "REG_SZ", "/d", "", "/f"}, Capture::kCombined);
   if (!r.ok()) {

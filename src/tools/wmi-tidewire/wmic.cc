@@ -32,10 +32,14 @@ std::vector<std::string> WmicLines(const std::string& out) {
   return lines;
 }
 
-platform::ProcessResult RunWmic(const std::vector<std::string>& args) {
+std::vector<std::string> WmicArgv(const std::vector<std::string>& args) {
   std::vector<std::string> argv{kWmic};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunCommand(argv, Capture::kStdout);
+  return argv;
+}
+
+platform::ProcessResult RunWmic(const std::vector<std::string>& args) {
+  return RunCommand(WmicArgv(args), Capture::kStdout);
 }
 
 Error RefusedValue(const char* what, const std::string& v) {
@@ -201,15 +205,7 @@ Error WmicBackend::setNICName(const NIC& nic, const std::string& nicname) {
   quoted += "\"";
   std::vector<std::string> args{"NIC", "where", "index=" + index, "set", "NetConnectionID", "=", quoted};
   Logf("Execute wmic %s\n", Join(args, " ").c_str());
-  platform::ProcessResult r;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    r = RunWmic(args);
-    Logln(r.output);
-    if (r.ok()) return std::nullopt;
-    SleepMillis(10);
-  }
-  Logln(r.error);
-  return r.error;
+  return RunRenameTries(WmicArgv(args), Capture::kStdout);
 }
 
 Error WmicBackend::deleteNameRegistryEntry(const std::string& settingID) {
