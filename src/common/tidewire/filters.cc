@@ -81,6 +81,12 @@ Records filterDHCPIPs(const Records& nics, const TextForms& forms) {
   return Select(nics, forms, [&](const Record& r) { return BoolIs(r, "DHCPEnabled", "TRUE", forms); });
 }
 
+std::optional<std::string> firstMAC(const std::string& macText, const TextForms& forms) {
+  auto items = forms.parseList(macText);
+  if (items.empty() || items.front().empty()) return std::nullopt;
+  return items.front();
+}
+
 void printObj(const Record& obj, const std::vector<std::string>& names) {
   Logln("{");
   for (const auto& name : names) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ Records filterSourceIPs(const Records& nics, const TextForms& forms);
 Records filterStaticIPs(const Records& nics, const StaticIpv6ConfigMap* ipv6, const TextForms& forms);
 Records filterDHCPIPs(const Records& nics, const TextForms& forms);
 bool isStaticIpv6Nic(const Record& nic, const StaticIpv6ConfigMap* ipv6);
+
+// The first item of a MAC-address list text; nullopt when the list has no
+// item or its first item is empty, so that an adapter without a MAC address
+// never matches another one.
+std::optional<std::string> firstMAC(const std::string& macText, const TextForms& forms);
 
 // Logs "{", one line per name ("    name=value" or a warning), "}".
 void printObj(const Record& obj, const std::vector<std::string>& names);

@@ -106,6 +106,14 @@ TEST(AddressOperations, AddressKinds) {
   EXPECT_FALSE(IsLinkLocalUnicast("fec0::1"));
 }
 
+TEST(FirstMac, EmptyListsHaveNone) {
+  EXPECT_EQ(firstMAC("00:50:56:AA:BB:CC", kPowerShellForms), "00:50:56:AA:BB:CC");
+  EXPECT_EQ(firstMAC("{\"00:50:56:AA:BB:CC\"}", kWmicForms), "00:50:56:AA:BB:CC");
+  EXPECT_EQ(firstMAC("", kPowerShellForms), std::nullopt);
+  EXPECT_EQ(firstMAC("", kWmicForms), std::nullopt);
+  EXPECT_EQ(firstMAC("{\"\"}", kWmicForms), std::nullopt);
+}
+
 TEST(PrintObj, PresentEmptyAndMissingKeys) {
   testing::FakeEnv env;
   printObj({{"Index", "7"}, {"DNSDomain", ""}}, {"Index", "DNSDomain", "Name"});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tidewire/cli.h"
 #include "tidewire/fake_env.h"
 
 namespace tidewire {
@@ -224,6 +225,67 @@ TEST(Registry, ValueFallsBackToBlanking) {
   EXPECT_EQ(env.calls.size(), 4u);
   EXPECT_EQ(env.sleeps, (std::vector<std::chrono::nanoseconds>{seconds(1), seconds(2)}));
   EXPECT_NE(env.log.find("Registry value cleared successfully: ok"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tidewire
+
+namespace tidewire {
+namespace {
+
+TEST(NonAsciiNames, SurviveQueryAndRename) {
+  FakeEnv env;
+  const std::string cmd =
+      "Get-CimInstance Win32_NetworkAdapterConfiguration | ForEach-Object { \"InterfaceIndex=$($_.InterfaceIndex)\"; \"\" }";
+  env.Expect(Ps(cmd), {"InterfaceIndex=11\r\n\r\nInterfaceIndex=12\r\n\r\n", 0});
+  env.Expect(Ps("(Get-NetAdapter -InterfaceIndex 11).Name", false), {"Подключение по локальной сети\r\n", 0});
+  env.Expect(Ps("(Get-NetAdapter -InterfaceIndex 12).Name", false), {"イーサネット 2\r\n", 0});
+  auto recs = netGet("Win32_NetworkAdapterConfiguration", {"InterfaceIndex"});
+  ASSERT_FALSE(recs.err);
+  ASSERT_EQ(recs.value.size(), 2u);
+  env.calls.clear();
+  env.fallback = [](const Argv&) { return Reply{"", 0}; };
+  PowerShellBackend b;
+  for (const auto& r : recs.value) EXPECT_FALSE(b.setNICName(NewNIC(r), Prop(r, "Name") + "_bak"));
+  EXPECT_EQ(env.Argvs(), (std::vector<Argv>{
+                             Ps("Rename-NetAdapter -InterfaceIndex 11 -NewName 'Подключение по локальной сети_bak' "
+                                "-PassThru",
+                                false),
+                             Ps("Rename-NetAdapter -InterfaceIndex 12 -NewName 'イーサネット 2_bak' -PassThru", false),
+                         }));
+}
+
+TEST(Reports, ManufacturerAndStaticIPs) {
+  static const ToolSpec kSpec{"", "", false, "no static IPs"};
+  PowerShellBackend b;
+  Operations ops(b, kSpec);
+  std::string adapters;
+  for (const auto& p : kAdapterProperties) adapters += (adapters.empty() ? "" : "; ") + ("\"" + p + "=$($_." + p + ")\"");
+  const Argv query = Ps("Get-CimInstance Win32_NetworkAdapterConfiguration | ForEach-Object { " + adapters + "; \"\" }");
+  {
+    FakeEnv env;
+    env.Expect(Ps(kQuery), {"Manufacturer=Acme Inc.\r\n\r\nManufacturer=\r\n\r\n", 0});
+    EXPECT_FALSE(ops.printManufacturer());
+    // One line per record, the one without a manufacturer empty.
+    const std::string tail = "Retrieved 2 network adapter configurations\nAcme Inc.\n\n";
+    ASSERT_GE(env.log.size(), tail.size());
+    EXPECT_EQ(env.log.substr(env.log.size() - tail.size()), tail) << env.log;
+  }
+  {
+    FakeEnv env;
+    env.Expect(query, {"IPEnabled=True\r\nDHCPEnabled=False\r\nIPAddress=10.0.0.5 fe80::1\r\n\r\n"
+                       "IPEnabled=True\r\nDHCPEnabled=True\r\nIPAddress=10.0.0.6\r\n\r\n",
+                       0});
+    EXPECT_FALSE(ops.printStaticIPs());
+    EXPECT_NE(env.log.find("Retrieved 2 network adapter configurations\n10.0.0.5 fe80::1\n"), std::string::npos)
+        << env.log;
+    EXPECT_EQ(env.log.find("10.0.0.6"), std::string::npos);
+  }
+  {
+    FakeEnv env;
+    env.Expect(query, {"IPEnabled=True\r\nDHCPEnabled=True\r\nIPAddress=10.0.0.6\r\n\r\n", 0});
+    EXPECT_EQ(ops.printStaticIPs(), "no static IPs");
+  }
 }
 
 }  // namespace

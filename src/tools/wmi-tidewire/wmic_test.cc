@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tidewire/cli.h"
 #include "tidewire/fake_env.h"
 
 namespace tidewire {
@@ -113,6 +114,27 @@ TEST(WmicRegistry, OneAttemptAndFailuresReturned) {
   EXPECT_FALSE(b.deleteRegistryEntry("HKLM\\X\\" + guid, "IPAddress"));
   EXPECT_EQ(env.calls.size(), 2u);
   EXPECT_TRUE(env.sleeps.empty());
+}
+
+}  // namespace
+}  // namespace tidewire
+
+namespace tidewire {
+namespace {
+
+TEST(WmicReports, ExactCapitalsAndOwnTexts) {
+  static const ToolSpec kSpec{"", "", true, "No static IPs"};
+  WmicBackend b;
+  Operations ops(b, kSpec);
+  FakeEnv env;
+  env.Expect({"wmic", "nicconfig", "get", "/format:list"},
+             {"\r\r\nIPEnabled=True\r\r\nDHCPEnabled=False\r\r\nIPAddress={\"10.0.0.5\"}\r\r\n\r\r\n", 0});
+  EXPECT_EQ(ops.printStaticIPs(), "No static IPs");
+  env.Expect({"wmic", "computersystem", "get", "manufacturer", "/format:list"},
+             {"\r\r\nManufacturer=Acme\r\r\n\r\r\n", 0});
+  env.log.clear();
+  EXPECT_FALSE(ops.printManufacturer());
+  EXPECT_EQ(env.log, "Acme\n");
 }
 
 }  // namespace
