@@ -1,6 +1,7 @@
 // Runs the host builds of tidewire and wmi-tidewire through the exit paths
 // that need no child process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -90,6 +91,24 @@ TEST(TidewireCli, ExitCodesOfTheSteps) {
       }
     }
   }
+}
+
+// A search path whose powershell answers every query with no instances.
+TEST(TidewireCli, ReportsOfAMachineWithoutAdapters) {
+  testutil::TempDir dir;
+  std::string ps = dir.Write("powershell", "#!/bin/sh\nexit 0\n");
+  ASSERT_EQ(chmod(ps.c_str(), 0755), 0);
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), TIDEWIRE_BIN);
+    return testutil::Run(args, {{"PATH", dir.path()}});
+  };
+  auto r = run({"-manufacturer"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(kPrefix + "Retrieved 0 network adapter configurations\n$"))) << r.err;
+  r = run({"-manufacturer", "-staticIPs"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(kPrefix + "no static IPs\n$"))) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 TEST(TidewireCli, OptionParser) {
