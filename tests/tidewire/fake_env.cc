@@ -9,10 +9,12 @@ FakeEnv::FakeEnv() : platform::EnvWrapper(platform::Env::Default()) {
   platform::SetEnv(this);
   console::SetPrefix(false);
   console::SetSink([this](const std::string& rec) { log += rec; });
+  console::SetStdoutSink([this](const std::string& text) { out += text; });
 }
 
 FakeEnv::~FakeEnv() {
   console::SetSink(nullptr);
+  console::SetStdoutSink(nullptr);
   console::SetPrefix(true);
   platform::SetEnv(nullptr);
 }

@@ -39,6 +39,7 @@ class FakeEnv : public platform::EnvWrapper {
   std::vector<Call> calls;
   std::vector<std::chrono::nanoseconds> sleeps;
   std::string log;  // the console log's records, without their prefixes
+  std::string out;  // what went to standard output
 
   // The argument vectors run, in order.
   std::vector<std::vector<std::string>> Argvs() const;

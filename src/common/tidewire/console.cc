@@ -20,6 +20,7 @@ namespace console {
 namespace {
 bool g_prefix = true;
 std::function<void(const std::string&)> g_sink;
+std::function<void(const std::string&)> g_stdout_sink;
 
 std::string BaseName(const char* file) {
   std::string f = file ? file : "???";
@@ -52,7 +53,13 @@ void Print(const std::string& msg, const char* file, int line) {
   std::fflush(stderr);
 }
 
+void SetStdoutSink(std::function<void(const std::string&)> sink) { g_stdout_sink = std::move(sink); }
+
 void Stdout(const std::string& text) {
+  if (g_stdout_sink) {
+    g_stdout_sink(text);
+    return;
+  }
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }

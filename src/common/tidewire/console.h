@@ -36,6 +36,8 @@ void SetSink(std::function<void(const std::string&)> sink);
 
 // Writes text to standard output as it is, without the log's prefix.
 void Stdout(const std::string& text);
+// Where that text goes instead (tests); nullptr restores standard output.
+void SetStdoutSink(std::function<void(const std::string&)> sink);
 
 namespace internal {
 template <typename T>
