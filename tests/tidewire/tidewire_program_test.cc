@@ -41,6 +41,12 @@ TEST(TidewireCli, BannerWithAndWithoutPrefix) {
     r = RunTool(t, {"-version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::regex_match(r.err, std::regex(t.banner))) << r.err;
+
+    // The version changes only the banner: the run goes on, prefixed again.
+    r = RunTool(t, {"-version", "-dump", "nics.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(std::string(t.banner) + kPrefix + "dumpNicConfig: not built yet\n")))
+        << r.err;
   }
 }
 
