@@ -1,0 +1,31 @@
+// tidewire: dumps a Windows guest's network configuration and puts it back
+// onto the adapters of the migrated guest, through PowerShell.
+#include <cstdio>
+
+#include "common/errcode/errcode.h"
+#include "common/tidewire/cli.h"
+#include "common/version/version.h"
+#include "marlog/marlog.h"
+#include "platform/flags.h"
+#include "tools/tidewire/powershell.h"
+
+int main(int argc, char** argv) {
+  const char* argv0 = argc > 0 ? argv[0] : "tidewire";
+
+  // Start-up in dependency order: version record, logger, error registry.
+  version::Init();
+  platform::flags::InitCommandLine(argv0);
+  marlog::Init(argv0);
+  errcode::Init();
+  // (The REST enumeration value lists are filled here.)
+
+  static const tidewire::ToolSpec kSpec{
+      "Provide the current version of this tidewire app.",
+      "\n  Version Info\n  ------------\n  AppVersion:[%s]\n  GitVersion:[%s]",
+      false,
+      "no static IPs",
+  };
+  tidewire::PowerShellBackend backend;
+  tidewire::Operations ops(backend, kSpec);
+  return tidewire::RunTool(argc, argv, kSpec, ops);
+}

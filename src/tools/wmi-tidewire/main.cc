@@ -1,0 +1,31 @@
+// wmi-tidewire: the tool's earlier form, asking and changing the machine
+// through wmic.
+#include <cstdio>
+
+#include "common/errcode/errcode.h"
+#include "common/tidewire/cli.h"
+#include "common/version/version.h"
+#include "marlog/marlog.h"
+#include "platform/flags.h"
+#include "tools/wmi-tidewire/wmic.h"
+
+int main(int argc, char** argv) {
+  const char* argv0 = argc > 0 ? argv[0] : "wmi-tidewire";
+
+  // Start-up in dependency order: version record, logger, error registry.
+  version::Init();
+  platform::flags::InitCommandLine(argv0);
+  marlog::Init(argv0);
+  errcode::Init();
+  // (The REST enumeration value lists are filled here.)
+
+  static const tidewire::ToolSpec kSpec{
+      "Provide the current version of this wmi-tidewire app.",
+      "\nVersion Info\n------------\nAppVersion:[%s]\nGitVersion:[%s]",
+      true,
+      "No static IPs",
+  };
+  tidewire::WmicBackend backend;
+  tidewire::Operations ops(backend, kSpec);
+  return tidewire::RunTool(argc, argv, kSpec, ops);
+}
