@@ -22,9 +22,9 @@ FakeEnv::~FakeEnv() {
 void FakeEnv::Expect(const std::vector<std::string>& argv, Reply r) { table_[argv].push_back(std::move(r)); }
 
 std::vector<std::vector<std::string>> FakeEnv::Argvs() const {
-  std::vector<std::vector<std::string>> out;
-  for (const auto& c : calls) out.push_back(c.argv);
-  return out;
+  std::vector<std::vector<std::string>> argvs;
+  for (const auto& c : calls) argvs.push_back(c.argv);
+  return argvs;
 }
 
 platform::ProcessResult FakeEnv::Run(const std::vector<std::string>& argv, const platform::ProcessOptions& options) {

@@ -6,18 +6,20 @@
 #include "common/tidewire/cli.h"
 #include "common/version/version.h"
 #include "marlog/marlog.h"
+#include "mgmtserver/models/enum_lists.h"
 #include "platform/flags.h"
 #include "tools/tidewire/powershell.h"
 
 int main(int argc, char** argv) {
   const char* argv0 = argc > 0 ? argv[0] : "tidewire";
 
-  // Start-up in dependency order: version record, logger, error registry.
+  // Start-up in dependency order: version record, logger, error registry,
+  // the REST enumeration lists.
   version::Init();
   platform::flags::InitCommandLine(argv0);
   marlog::Init(argv0);
   errcode::Init();
-  // (The REST enumeration value lists are filled here.)
+  models::Init();
 
   static const tidewire::ToolSpec kSpec{
       "Provide the current version of this tidewire app.",
