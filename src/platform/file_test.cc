@@ -1,12 +1,15 @@
 #include "platform/file.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -17,9 +20,15 @@ namespace {
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "platform-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = tmpl;
+    // A name nobody holds yet: create_directory fails on an existing one.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int i = 0; i < 100 && path_.empty(); ++i) {
+      const std::filesystem::path dir = base / ("platform-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(dir, ec)) path_ = dir.generic_string();
+    }
+    if (path_.empty()) ADD_FAILURE() << "no temporary directory";
   }
   ~TempDir() {
     std::error_code ec;
@@ -37,7 +46,7 @@ class TempDir {
   std::string path_;
 };
 
-std::string Slurp(const std::string& path) {
+[[maybe_unused]] std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -49,19 +58,24 @@ void Put(const std::string& path, const std::string& data) {
   out << data;
 }
 
+#ifndef _WIN32
 struct stat Stat(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st;
 }
+#endif
 
-std::size_t EntryCount(const std::string& dir) {
+[[maybe_unused]] std::size_t EntryCount(const std::string& dir) {
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
   return n;
 }
 
 TEST(WriteFileAtomicTest, NewFileIs0644WhateverTheUmask) {
+#ifdef _WIN32
+  GTEST_SKIP() << "checks POSIX permission bits and the umask";
+#else
   TempDir dir;
   mode_t old = ::umask(077);
   FileError err = WriteFileAtomic(dir.File("new"), "data");
@@ -70,9 +84,13 @@ TEST(WriteFileAtomicTest, NewFileIs0644WhateverTheUmask) {
   EXPECT_EQ(Slurp(dir.File("new")), "data");
   EXPECT_EQ(Stat(dir.File("new")).st_mode & 07777, 0644u);
   EXPECT_EQ(EntryCount(dir.path()), 1u);  // no temporary file left
+#endif
 }
 
 TEST(WriteFileAtomicTest, ExistingFileKeepsModeAndOwner) {
+#ifdef _WIN32
+  GTEST_SKIP() << "checks POSIX permission bits and owners";
+#else
   TempDir dir;
   std::string path = dir.File("cfg");
   Put(path, "old content that is longer than the new one");
@@ -90,9 +108,13 @@ TEST(WriteFileAtomicTest, ExistingFileKeepsModeAndOwner) {
     EXPECT_EQ(st.st_gid, 8765u);
   }
   EXPECT_EQ(EntryCount(dir.path()), 1u);
+#endif
 }
 
 TEST(WriteFileAtomicTest, SymbolicLinksAreFollowedAndKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "creates symbolic links and checks them with lstat";
+#else
   TempDir dir;
   std::filesystem::create_directory(dir.File("real"));
   Put(dir.File("real/target"), "old");
@@ -112,9 +134,13 @@ TEST(WriteFileAtomicTest, SymbolicLinksAreFollowedAndKept) {
   std::filesystem::create_symlink("loop", dir.File("loop"));
   EXPECT_EQ(WriteFileAtomic(dir.File("loop"), "x"),
             "open " + dir.File("loop") + ": too many levels of symbolic links");
+#endif
 }
 
 TEST(WriteFileAtomicTest, FailuresLeaveTheTargetByteIdentical) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a read-only directory by POSIX permission bits, fork and setuid";
+#else
   TempDir dir;
   std::string path = dir.File("cfg");
   const std::string original = "original\ncontent\n";
@@ -148,9 +174,13 @@ TEST(WriteFileAtomicTest, FailuresLeaveTheTargetByteIdentical) {
   EXPECT_EQ(msg, "open " + path + ": permission denied");
   EXPECT_EQ(Slurp(path), original);
   EXPECT_EQ(EntryCount(dir.path()), 1u);
+#endif
 }
 
 TEST(WriteFileAtomicTest, DirectoriesAndDevices) {
+#ifdef _WIN32
+  GTEST_SKIP() << "writes to /dev/null and checks it with lstat";
+#else
   TempDir dir;
   EXPECT_EQ(WriteFileAtomic(dir.path(), "x"), "open " + dir.path() + ": is a directory");
   EXPECT_EQ(WriteFileAtomic(dir.File("no/such/dir"), "x"),
@@ -158,6 +188,7 @@ TEST(WriteFileAtomicTest, DirectoriesAndDevices) {
   // A device is written in place, never replaced by a regular file.
   ASSERT_FALSE(WriteFileAtomic("/dev/null", "discarded"));
   EXPECT_TRUE(S_ISCHR(Stat("/dev/null").st_mode));
+#endif
 }
 
 TEST(ReadFileTest, ContentAndErrors) {
@@ -177,6 +208,9 @@ TEST(ReadFileTest, ContentAndErrors) {
 }
 
 TEST(DirectoryTest, NamesStatusAndErrors) {
+#ifdef _WIN32
+  GTEST_SKIP() << "creates symbolic links and looks at /dev/null";
+#else
   TempDir dir;
   Put(dir.File("a.txt"), "12345");
   std::filesystem::create_directory(dir.File("sub"));
@@ -200,6 +234,7 @@ TEST(DirectoryTest, NamesStatusAndErrors) {
   ASSERT_FALSE(Lstat("/dev/null", st));
   EXPECT_EQ(st.kind, FileKind::kOther);
   EXPECT_EQ(Lstat(dir.File("none"), st), "lstat " + dir.File("none") + ": No such file or directory");
+#endif
 }
 
 TEST(MatchNameTest, Wildcards) {
