@@ -1,20 +1,11 @@
 #include "common/tidewire/configure.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "common/tidewire/console.h"
 #include "common/tidewire/syscmd.h"
 
 namespace tidewire {
 
 namespace {
-
-std::string Folded(std::string s, const TextForms& forms) {
-  if (forms.fold_case)
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
 
 // The IPv4 addresses, masks, gateways and DNS servers; skipped without IPv4
 // addresses.
@@ -34,9 +25,11 @@ void ApplyDNS(RestoreTargets& t, const NIC& nic, const SourceValues& v) {
   t.backend.setDNSDomain(nic, v.dnsDomain);
   t.backend.setDNSSuffixSearchOrder(nic, v.dnsDomainSuffixSearchOrder);
   const TextForms& forms = t.backend.Forms();
-  const std::string full = Folded(v.fullDnsRegistrationEnabled, forms);
-  const std::string domain = Folded(v.domainDnsRegistrationEnabled, forms);
-  if ((full == "TRUE" && domain == "TRUE") || (full == "FALSE" && domain == "FALSE"))
+  auto both = [&](const char* want) {
+    return BoolTextIs(v.fullDnsRegistrationEnabled, want, forms) &&
+           BoolTextIs(v.domainDnsRegistrationEnabled, want, forms);
+  };
+  if (both("TRUE") || both("FALSE"))
     t.backend.setDynamicDNSRegistration(nic, v.fullDnsRegistrationEnabled, v.domainDnsRegistrationEnabled);
 }
 
@@ -133,7 +126,7 @@ Error configureSubnet(RestoreTargets& t, const SourceValues& v) {
   const TextForms& forms = t.backend.Forms();
   NIC* picked = nullptr;
   for (auto& nic : t.enabledNics) {
-    if (!nic.configured && Folded(nic.Get("DHCPEnabled"), forms) == "FALSE") {
+    if (!nic.configured && BoolTextIs(nic.Get("DHCPEnabled"), "FALSE", forms)) {
       picked = &nic;
       Logf("Pick static enabled NIC %s for IPs %s\n", nic.Get("Index").c_str(), ListText(v.ips).c_str());
       break;

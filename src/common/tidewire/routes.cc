@@ -1,7 +1,5 @@
 #include "common/tidewire/routes.h"
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "common/tidewire/adapters.h"
@@ -13,13 +11,6 @@
 namespace tidewire {
 
 namespace {
-
-bool Enabled(const Record& r, const TextForms& forms) {
-  std::string v = Prop(r, "IPEnabled");
-  if (forms.fold_case)
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return v == "TRUE";
-}
 
 bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 
@@ -60,7 +51,7 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
   if (all.err) return all.err;
   Records sources;
   for (auto& r : all.value) {
-    if (!Enabled(r, forms)) continue;
+    if (!BoolTextIs(Prop(r, "IPEnabled"), "TRUE", forms)) continue;
     // Without an index there is nothing a route could be mapped from.
     if (Prop(r, "InterfaceIndex").empty()) {
       Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", Prop(r, "Index").c_str());
