@@ -197,6 +197,111 @@ TEST(TidewireCli, RestoresOnAQuietMachine) {
   }
 }
 
+// A source machine of one adapter, scripted: both tools' queries, the
+// IPv6 listings and the route listings, with Windows line ends.
+constexpr const char* kNetshScript = R"(#!/bin/sh
+case "$*" in
+"interface ipv6 show addresses")
+  printf '\r\nInterface 12: Ethernet0\r\n\r\nAddr Type  DAD State   Valid Life Pref. Life Address\r\n'
+  printf -- '---------  ----------- ---------- ---------- ------------------------\r\n'
+  printf 'Manual     Preferred     infinite   infinite 2001:db8::5\r\n'
+  printf 'Other      Preferred     infinite   infinite fe80::1%%12\r\n\r\n' ;;
+"interface ipv6 show dns 12")
+  printf '    Statically Configured DNS Servers:    2001:db8::53\r\n' ;;
+"interface ipv4 show route store=persistent")
+  printf '\r\nPublish  Type      Met  Prefix                    Idx  Gateway/Interface Name\r\n'
+  printf -- '-------  --------  ---  ------------------------  ---  ------------------------\r\n'
+  printf 'No       Manual    1    0.0.0.0/0                  12  10.0.0.1\r\n'
+  printf 'No       Manual    5    10.20.0.0/16               12  10.0.0.254\r\n' ;;
+"interface ipv6 show route store=persistent")
+  printf '\r\nPublish  Type      Met  Prefix                    Idx  Gateway/Interface Name\r\n'
+  printf -- '-------  --------  ---  ------------------------  ---  ------------------------\r\n' ;;
+*) exit 1 ;;
+esac
+)";
+constexpr const char* kPowerShellScript = R"(#!/bin/sh
+for last; do :; done
+case "$last" in
+"Get-CimInstance Win32_NetworkAdapterConfiguration"*)
+  printf 'Index=1\r\nIPEnabled=True\r\nDHCPEnabled=False\r\nIPAddress=10.0.0.5 2001:db8::5\r\n'
+  printf 'MACAddress=00:50:56:AA:BB:01\r\nInterfaceIndex=12\r\nDNSDomain=<corp>\r\n\r\n' ;;
+"(Get-NetAdapter -InterfaceIndex 12).Name") printf 'LAN & WAN\r\n' ;;
+*) exit 1 ;;
+esac
+)";
+constexpr const char* kWmicScript = R"(#!/bin/sh
+case "$*" in
+"nicconfig get /format:list")
+  printf '\r\r\n\r\r\nIndex=1\r\r\nIPEnabled=TRUE\r\r\nIPAddress={"10.0.0.5","2001:db8::5"}\r\r\n'
+  printf 'MACAddress=00:50:56:AA:BB:01\r\r\nInterfaceIndex=12\r\r\nDNSDomain=\r\r\n\r\r\n' ;;
+"nic where index=1 get netconnectionid /format:list") printf '\r\r\nNetConnectionID=LAN & WAN\r\r\n\r\r\n' ;;
+*) exit 1 ;;
+esac
+)";
+
+TEST(TidewireCli, DumpsOfAScriptedMachine) {
+  const std::string v6 =
+      "[\n    {\n"
+      "        \"DNS\": \"2001:db8::53\",\n"
+      "        \"IPv6address\": \"2001:db8::5\",\n"
+      "        \"InterfaceIndex\": \"12\",\n"
+      "        \"MACAddress\": \"00:50:56:AA:BB:01\"\n"
+      "    }\n]\n";
+  auto routes = [](const std::string& ip) {
+    return "[\n    {\n"
+           "        \"gateway\": \"10.0.0.254\",\n"
+           "        \"interfaceindex\": \"12\",\n"
+           "        \"ipaddress\": \"" + ip + "\",\n"
+           "        \"macaddress\": \"00:50:56:AA:BB:01\",\n"
+           "        \"metric\": \"5\",\n"
+           "        \"network\": \"10.20.0.0/16\"\n"
+           "    }\n]\n";
+  };
+  struct Case {
+    const Tool& tool;
+    std::string nics, routes;
+  } cases[] = {
+      {kTools[0],
+       "[\n    {\n"
+       "        \"DHCPEnabled\": \"False\",\n"
+       "        \"DNSDomain\": \"\\u003ccorp\\u003e\",\n"
+       "        \"IPAddress\": \"10.0.0.5 2001:db8::5\",\n"
+       "        \"IPEnabled\": \"True\",\n"
+       "        \"Index\": \"1\",\n"
+       "        \"InterfaceIndex\": \"12\",\n"
+       "        \"MACAddress\": \"00:50:56:AA:BB:01\",\n"
+       "        \"Name\": \"LAN \\u0026 WAN\"\n"
+       "    }\n]\n",
+       routes("10.0.0.5 2001:db8::5")},
+      {kTools[1],
+       "[\n    {\n"
+       "        \"DNSDomain\": \"\",\n"
+       "        \"IPAddress\": \"{\\\"10.0.0.5\\\",\\\"2001:db8::5\\\"}\",\n"
+       "        \"IPEnabled\": \"TRUE\",\n"
+       "        \"Index\": \"1\",\n"
+       "        \"InterfaceIndex\": \"12\",\n"
+       "        \"MACAddress\": \"00:50:56:AA:BB:01\",\n"
+       "        \"Name\": \"LAN \\u0026 WAN\"\n"
+       "    }\n]\n",
+       routes("{\\\"10.0.0.5\\\",\\\"2001:db8::5\\\"}")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool.bin);
+    testutil::TempDir bin, files;
+    for (auto [name, text] : {std::pair{"netsh", kNetshScript}, {"powershell", kPowerShellScript}, {"wmic", kWmicScript}}) {
+      std::string p = bin.Write(name, text);
+      ASSERT_EQ(chmod(p.c_str(), 0755), 0);
+    }
+    auto r = testutil::Run({c.tool.bin, "-dump", files.path() + "/nics.json", "-dumpStaticIpv6",
+                            files.path() + "/v6.json", "-dumpRoutes", files.path() + "/routes.json"},
+                           {{"PATH", bin.path()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files.Read("nics.json"), c.nics);
+    EXPECT_EQ(files.Read("v6.json"), v6);
+    EXPECT_EQ(files.Read("routes.json"), c.routes);
+  }
+}
+
 TEST(TidewireCli, OptionParser) {
   for (const auto& t : kTools) {
     SCOPED_TRACE(t.bin);
