@@ -165,26 +165,29 @@ Result<Records> getPersistentRoutes(const Records& nics) {
   return res;
 }
 
-Error dumpNicConfig(Backend& backend, const std::string& path, platform::json::StringStyle style) {
+namespace {
+// Queries the adapters, derives the file's records from them, and writes the
+// file only when every step succeeded.
+Error DumpDerived(Backend& backend, const std::string& path, platform::json::StringStyle style,
+                  Result<Records> (*derive)(const Records&)) {
   auto nics = backend.QueryAdapters();
   if (nics.err) return nics.err;
-  return WriteRecordsFile(path, nics.value, style);
+  auto recs = derive(nics.value);
+  if (recs.err) return recs.err;
+  return WriteRecordsFile(path, recs.value, style);
+}
+}  // namespace
+
+Error dumpNicConfig(Backend& backend, const std::string& path, platform::json::StringStyle style) {
+  return DumpDerived(backend, path, style, [](const Records& nics) { return Result<Records>{nics, std::nullopt}; });
 }
 
 Error dumpStaticIpv6Config(Backend& backend, const std::string& path, platform::json::StringStyle style) {
-  auto nics = backend.QueryAdapters();
-  if (nics.err) return nics.err;
-  auto v6 = getStaticIpv6Config(nics.value);
-  if (v6.err) return v6.err;
-  return WriteRecordsFile(path, v6.value, style);
+  return DumpDerived(backend, path, style, getStaticIpv6Config);
 }
 
 Error dumpPersistentRoutes(Backend& backend, const std::string& path, platform::json::StringStyle style) {
-  auto nics = backend.QueryAdapters();
-  if (nics.err) return nics.err;
-  auto routes = getPersistentRoutes(nics.value);
-  if (routes.err) return routes.err;
-  return WriteRecordsFile(path, routes.value, style);
+  return DumpDerived(backend, path, style, getPersistentRoutes);
 }
 
 }  // namespace tidewire
