@@ -1,6 +1,7 @@
 #include "winguest/scenario.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -134,7 +135,10 @@ std::string LoadScenario(const std::string& path, Scenario& out) {
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return path + ": not a JSON object";
   out.name = j.value("name", fs::path(path).stem().string());
+  out.dir = fs::path(path).parent_path().string();
   out.state = j.value("state", Json::object());
+  out.files = j.value("files", Json::object());
+  out.wine = j.value("wine", false);
   out.command.clear();
   if (!j.contains("command") || !j["command"].is_array() || j["command"].empty()) return path + ": \"command\" must be a non-empty array";
   for (const auto& a : j["command"]) {
@@ -154,12 +158,66 @@ std::vector<std::string> ScenarioFiles(const std::string& dir) {
   return files;
 }
 
-std::vector<std::string> CheckScenario(const Scenario& s, const std::string& guest_binary) {
+namespace {
+
+// A file content of a scenario: a text, or {"golden": path} relative to the
+// scenario's folder. False when the golden file cannot be read.
+bool Content(const Scenario& s, const Json& spec, std::string& out, std::string& error) {
+  if (spec.is_string()) {
+    out = spec.get<std::string>();
+    return true;
+  }
+  if (spec.is_object() && spec.contains("golden") && spec["golden"].is_string()) {
+    std::string path = Join(s.dir, spec["golden"].get<std::string>());
+    if (auto err = platform::ReadFile(path, out)) {
+      error = "golden file " + path + ": " + *err;
+      return false;
+    }
+    return true;
+  }
+  error = "a file content must be a text or {\"golden\": path}: " + spec.dump();
+  return false;
+}
+
+// Where two texts first differ, with a little context, for a readable mismatch.
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  size_t from = i < 40 ? 0 : i - 40;
+  return "at byte " + std::to_string(i) + ": got " + Json(got.substr(from, 120)).dump() + ", want " +
+         Json(want.substr(from, 120)).dump();
+}
+
+}  // namespace
+
+std::vector<std::string> CheckScenario(const Scenario& s, const std::string& guest_binary,
+                                       const std::map<std::string, std::string>& programs) {
   std::vector<std::string> bad;
   Guest g(guest_binary);
   if (!g.error().empty()) return {g.error()};
-  if (std::string e = g.WriteState(s.state); !e.empty()) return {e};
-  RunResult r = g.Run(s.command);
+  Json state = s.state;
+  if (state.is_object() && state.contains("golden")) {
+    std::string text, error;
+    if (!Content(s, state, text, error)) return {error};
+    state = Json::parse(text, nullptr, false);
+    if (state.is_discarded()) return {"machine file " + s.state.dump() + " is no JSON"};
+  }
+  if (std::string e = g.WriteState(state); !e.empty()) return {e};
+  for (auto it = s.files.begin(); it != s.files.end(); ++it) {
+    std::string text, error;
+    if (!Content(s, it.value(), text, error)) return {error};
+    if (auto err = platform::WriteFileAtomic(Join(g.dir(), it.key()), text)) return {*err};
+  }
+  std::vector<std::string> command = s.command;
+  for (auto& a : command)
+    if (a.size() > 2 && a.front() == '{' && a.back() == '}') {
+      auto p = programs.find(a.substr(1, a.size() - 2));
+      if (p == programs.end()) return {"no program for " + a};
+      a = p->second;
+    }
+  auto start = std::chrono::steady_clock::now();
+  RunResult r = g.Run(command);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const Json& x = s.expect;
   auto text_of = [](const Json& j) { return j.dump(); };
   if (x.contains("status") && x["status"].get<int>() != r.status)
@@ -173,8 +231,35 @@ std::vector<std::string> CheckScenario(const Scenario& s, const std::string& gue
         if (got.find(part.get<std::string>()) == std::string::npos)
           bad.push_back(std::string(stream) + ": " + part.dump() + " not in " + Json(got).dump());
   }
+  if (x.contains("stderr_excludes"))
+    for (const auto& part : x["stderr_excludes"])
+      if (r.err.find(part.get<std::string>()) != std::string::npos)
+        bad.push_back("stderr_excludes: " + part.dump() + " in " + Json(r.err).dump());
+  if (x.contains("seconds_at_least") && seconds < x["seconds_at_least"].get<double>())
+    bad.push_back("ran " + std::to_string(seconds) + " s, want at least " + x["seconds_at_least"].dump());
+  if (x.contains("files"))
+    for (auto it = x["files"].begin(); it != x["files"].end(); ++it) {
+      std::string got;
+      bool exists = !platform::ReadFile(Join(g.dir(), it.key()), got);
+      if (it.value().is_null()) {
+        if (exists) bad.push_back("file " + it.key() + " exists");
+        continue;
+      }
+      std::string want, error;
+      if (!Content(s, it.value(), want, error)) bad.push_back(error);
+      else if (!exists) bad.push_back("file " + it.key() + " missing");
+      else if (got != want) bad.push_back("file " + it.key() + " differs " + FirstDifference(got, want));
+    }
   Json after = g.State();
-  if (x.contains("state") && after != x["state"]) bad.push_back("state " + text_of(after) + ", want " + x["state"].dump());
+  if (x.contains("state")) {
+    Json want = x["state"];
+    std::string text, error;
+    if (want.is_object() && want.contains("golden")) {
+      if (!Content(s, want, text, error)) bad.push_back(error);
+      want = Json::parse(text, nullptr, false);
+    }
+    if (after != want) bad.push_back("state " + text_of(after) + ", want " + want.dump());
+  }
   for (const char* section : {"routes", "registry"})
     if (x.contains(section) && after.value(section, Json()) != x[section])
       bad.push_back(std::string(section) + " " + after.value(section, Json()).dump() + ", want " + x[section].dump());
@@ -193,10 +278,28 @@ std::vector<std::string> CheckScenario(const Scenario& s, const std::string& gue
           bad.push_back("adapter " + it.key() + " " + p.key() + " " + adapter->value(p.key(), Json()).dump() + ", want " + p.value().dump());
     }
   }
-  if (x.contains("journal")) {
-    Json got = Json::array();
-    for (const auto& call : g.Journal()) got.push_back(call);
-    if (got != x["journal"]) bad.push_back("journal " + got.dump() + ", want " + x["journal"].dump());
+  Json journal = Json::array();
+  for (const auto& call : g.Journal()) journal.push_back(call);
+  if (x.contains("journal") && journal != x["journal"]) {
+    size_t i = 0;
+    while (i < journal.size() && i < x["journal"].size() && journal[i] == x["journal"][i]) ++i;
+    bad.push_back("journal differs at call " + std::to_string(i) + ": got " +
+                  (i < journal.size() ? journal[i].dump() : "nothing") + ", want " +
+                  (i < x["journal"].size() ? x["journal"][i].dump() : "nothing") + "; whole journal " + journal.dump());
+  }
+  if (x.contains("journal_count") && journal.size() != x["journal_count"].get<size_t>())
+    bad.push_back("journal holds " + std::to_string(journal.size()) + " calls, want " + x["journal_count"].dump() +
+                  "; whole journal " + journal.dump());
+  if (x.contains("journal_in_order")) {
+    size_t at = 0;
+    for (const auto& want : x["journal_in_order"]) {
+      while (at < journal.size() && journal[at] != want) ++at;
+      if (at == journal.size()) {
+        bad.push_back("journal_in_order: " + want.dump() + " not found in order; whole journal " + journal.dump());
+        break;
+      }
+      ++at;
+    }
   }
   return bad;
 }

@@ -4,6 +4,7 @@
 // A test then reads: machine before, command, machine after, journal.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,16 +60,29 @@ class Guest {
   std::string error_;
 };
 
-// A scenario file: {"name": ..., "state": machine before, "command": argv,
-// "expect": {"status", "stdout", "stdout_contains": [...], "stderr_contains":
-// [...], "state": whole machine after, "adapters": {Index: {property:
+// A scenario file: {"name": ..., "state": machine before (or {"golden":
+// path} naming a file that holds it), "files": {name:
+// content} written into the guest's folder (the working folder of the run)
+// beforehand, "command": argv, "expect": {"status", "stdout",
+// "stdout_contains": [...], "stderr_contains": [...], "stderr_excludes":
+// [...], "state": whole machine after (or {"golden": path}), "adapters": {Index: {property:
 // value}} (only the named properties compared), "routes", "registry",
-// "journal": [[argv]...]}}; every key of "expect" is optional.
+// "journal": [[argv]...] (every call), "journal_in_order": [[argv]...] (these
+// calls in this order, others between them allowed), "journal_count",
+// "files": {name: content, or null for a file that must not exist},
+// "seconds_at_least": the run's shortest wall time}}; every key of "expect"
+// is optional. A content is a text, or {"golden": path} naming a file
+// relative to the scenario file's folder. An item "{name}" of the command
+// stands for the program of that name that the test passes in. "wine":
+// true marks the scenarios that also run with the Windows programs.
 struct Scenario {
   std::string name;
+  std::string dir;  // the scenario file's folder
   Json state;
+  Json files;
   std::vector<std::string> command;
   Json expect;
+  bool wine = false;
 };
 
 // Reads a scenario file; returns an error text or "".
@@ -76,6 +90,8 @@ std::string LoadScenario(const std::string& path, Scenario& out);
 // The scenario files of a folder, sorted by name.
 std::vector<std::string> ScenarioFiles(const std::string& dir);
 // Runs the scenario on a fresh guest; the mismatches found (empty: passed).
-std::vector<std::string> CheckScenario(const Scenario& s, const std::string& guest_binary);
+// programs: what each "{name}" item of the command stands for.
+std::vector<std::string> CheckScenario(const Scenario& s, const std::string& guest_binary,
+                                       const std::map<std::string, std::string>& programs = {});
 
 }  // namespace winguest
