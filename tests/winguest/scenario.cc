@@ -138,6 +138,7 @@ std::string LoadScenario(const std::string& path, Scenario& out) {
   out.dir = fs::path(path).parent_path().string();
   out.state = j.value("state", Json::object());
   out.files = j.value("files", Json::object());
+  out.failures = j.value("failures", Json());
   out.wine = j.value("wine", false);
   out.command.clear();
   if (!j.contains("command") || !j["command"].is_array() || j["command"].empty()) return path + ": \"command\" must be a non-empty array";
@@ -202,6 +203,7 @@ std::vector<std::string> CheckScenario(const Scenario& s, const std::string& gue
     state = Json::parse(text, nullptr, false);
     if (state.is_discarded()) return {"machine file " + s.state.dump() + " is no JSON"};
   }
+  if (s.failures.is_array()) state["failures"] = s.failures;
   if (std::string e = g.WriteState(state); !e.empty()) return {e};
   for (auto it = s.files.begin(); it != s.files.end(); ++it) {
     std::string text, error;
@@ -231,6 +233,8 @@ std::vector<std::string> CheckScenario(const Scenario& s, const std::string& gue
         if (got.find(part.get<std::string>()) == std::string::npos)
           bad.push_back(std::string(stream) + ": " + part.dump() + " not in " + Json(got).dump());
   }
+  if (x.contains("stderr_starts_with") && r.err.rfind(x["stderr_starts_with"].get<std::string>(), 0) != 0)
+    bad.push_back("stderr " + Json(r.err.substr(0, 200)).dump() + " does not start with " + x["stderr_starts_with"].dump());
   if (x.contains("stderr_excludes"))
     for (const auto& part : x["stderr_excludes"])
       if (r.err.find(part.get<std::string>()) != std::string::npos)

@@ -61,25 +61,27 @@ class Guest {
 };
 
 // A scenario file: {"name": ..., "state": machine before (or {"golden":
-// path} naming a file that holds it), "files": {name:
-// content} written into the guest's folder (the working folder of the run)
-// beforehand, "command": argv, "expect": {"status", "stdout",
-// "stdout_contains": [...], "stderr_contains": [...], "stderr_excludes":
-// [...], "state": whole machine after (or {"golden": path}), "adapters": {Index: {property:
-// value}} (only the named properties compared), "routes", "registry",
-// "journal": [[argv]...] (every call), "journal_in_order": [[argv]...] (these
-// calls in this order, others between them allowed), "journal_count",
-// "files": {name: content, or null for a file that must not exist},
-// "seconds_at_least": the run's shortest wall time}}; every key of "expect"
-// is optional. A content is a text, or {"golden": path} naming a file
-// relative to the scenario file's folder. An item "{name}" of the command
-// stands for the program of that name that the test passes in. "wine":
-// true marks the scenarios that also run with the Windows programs.
+// path} naming a file that holds it), "failures": the failures to inject
+// (replacing the machine's own), "files": {name: content} written into the
+// guest's folder (the working folder of the run) beforehand, "command":
+// argv, "expect": {"status", "stdout", "stdout_contains": [...],
+// "stderr_contains": [...], "stderr_excludes": [...], "stderr_starts_with",
+// "state": whole machine after (or {"golden": path}), "adapters": {Index:
+// {property: value}} (only the named properties compared), "routes",
+// "registry", "journal": [[argv]...] (every call), "journal_in_order":
+// [[argv]...] (these calls in this order, others between them allowed),
+// "journal_count", "files": {name: content, or null for a file that must
+// not exist}, "seconds_at_least": the run's shortest wall time}}; every key
+// of "expect" is optional. A content is a text, or {"golden": path} naming
+// a file relative to the scenario file's folder. An item "{name}" of the
+// command stands for the program of that name that the test passes in.
+// "wine": true marks the scenarios that also run with the Windows programs.
 struct Scenario {
   std::string name;
   std::string dir;  // the scenario file's folder
   Json state;
   Json files;
+  Json failures;
   std::vector<std::string> command;
   Json expect;
   bool wine = false;
