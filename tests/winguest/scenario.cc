@@ -220,6 +220,16 @@ std::vector<std::string> CheckScenario(const Scenario& s, const std::string& gue
   auto start = std::chrono::steady_clock::now();
   RunResult r = g.Run(command);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (kWindows && command[0] != s.command[0]) {
+    // The tools are console programs writing text streams, with CRLF line
+    // ends on Windows; the guest's own answers are bytes and stay exact.
+    for (std::string* stream : {&r.out, &r.err}) {
+      std::string lf;
+      for (size_t i = 0; i < stream->size(); ++i)
+        if (!((*stream)[i] == '\r' && i + 1 < stream->size() && (*stream)[i + 1] == '\n')) lf += (*stream)[i];
+      *stream = std::move(lf);
+    }
+  }
   const Json& x = s.expect;
   auto text_of = [](const Json& j) { return j.dump(); };
   if (x.contains("status") && x["status"].get<int>() != r.status)
