@@ -1,7 +1,10 @@
 // Runs the real sablefix binary and checks its streams, files and status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -279,6 +282,87 @@ TEST(SablefixFormats, GetShowsTablesAndListsInTheirTextForm) {
   std::string yaml = dir.Write("c.yaml", "db:\n  host: h\n  ports: [1, 2]\n  ssl: true\n");
   auto r = Sablefix({"-type", "yaml", "-in", yaml, "-get", "DB"});
   EXPECT_EQ(r.out, "DB = map[host:h ports:[1 2] ssl:true]\n");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Parts(int n) {
+  std::string out = "k";
+  for (int i = 1; i < n; ++i) out += ".k";
+  return out;
+}
+
+TEST(SablefixHostile, InputsThatCrashedOrHungEndWithAClearError) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string toml = dir.Write("deep.toml", Parts(15000) + " = 1\n");
+  const std::string ini = dir.Write("deep.ini", "[" + Parts(50000) + "]\nk=v\n");
+  const std::string plain = dir.Write("plain.toml", "a = 1\n");
+  const std::string escape = dir.Write("term.env", "A=1\n\033[2J\033]0;owned\007\n");
+  const std::string read_error = "Fatal error reading config file: ";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"-in", toml, "-get", "k"}, 2, read_error + "While parsing config: nesting too deep\n"},
+      {{"-type", "ini", "-in", ini, "-set", "x", "-value", "1"}, 2,
+       read_error + "While parsing config: nesting too deep\n"},
+      {{"-in", fifo, "-get", "a"}, 2, read_error + "read " + fifo + ": not a regular file\n"},
+      {{"-in", fifo, "-set", "a", "-value", "1"}, 2, read_error + "read " + fifo + ": not a regular file\n"},
+      {{"-in", "/dev/zero", "-get", "a"}, 2, read_error + "read /dev/zero: not a regular file\n"},
+      {{"-in", plain, "-out", fifo, "-set", "a", "-value", "1"}, 1,
+       "Writing updated config to file: " + fifo + "\nFatal error writing config file: open " + fifo +
+           ": not a regular file\n"},
+      {{"-in", plain, "-set", Parts(600), "-value", "1"}, 1,
+       "Fatal error writing config file: key \"k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.\"... has 600 parts; "
+       "at most 512 can be read back\n"},
+      {{"-type", "env", "-in", escape, "-get", "a"}, 2,
+       read_error + "While parsing config: line `\\x1b[2J\\x1b]0;owned\\x07` doesn't match format\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out.substr(0, 120));
+    auto r = Sablefix(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_EQ(dir.Read("plain.toml"), "a = 1\n");
+  // A key of many parts is looked up in linear time, not half a minute.
+  auto r = Sablefix({"-in", plain, "-get", Parts(60000), "-rawout"});
+  EXPECT_EQ(r.out, "<nil>\n");
+}
+
+TEST(SablefixHostile, ConcurrentSetsOfDifferentKeysKeepBoth) {
+  TempDir dir;
+  for (int round = 0; round < 15; ++round) {
+    std::string file = dir.Write("ifcfg-eth0", "DEVICE=eth0\n");
+    auto set = [&](const std::string& key) {
+      return Sablefix({"-type", "lnf_ifcfg", "-in", file, "-set", key, "-value", "yes"}).status;
+    };
+    auto first = std::async(std::launch::async, set, "ONBOOT");
+    auto second = std::async(std::launch::async, set, "NM_CONTROLLED");
+    ASSERT_EQ(first.get(), 0);
+    ASSERT_EQ(second.get(), 0);
+    ASSERT_EQ(dir.Read("ifcfg-eth0"), "DEVICE=eth0\nNM_CONTROLLED=yes\nONBOOT=yes\n") << "round " << round;
+  }
+  // No lock file or temporary file beside the target.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(SablefixHostile, HardLinkedFileIsWrittenInPlaceAndSaysSo) {
+  TempDir dir;
+  std::string file = dir.Write("ifcfg-eth0", "DEVICE=eth0\n");
+  std::string other = dir.path() + "/other-name";
+  ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+  auto r = Sablefix({"-type", "lnf_ifcfg", "-in", file, "-set", "ONBOOT", "-value", "yes", "-debug", "2"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("2> Rewrote " + file + " in place: it has 2 hard links\n"), std::string::npos) << r.out;
+  EXPECT_EQ(testutil::ReadFile(other), "DEVICE=eth0\nONBOOT=yes\n");
 }
 
 }  // namespace

@@ -474,6 +474,15 @@ TEST_F(SetFromMeta, UnreadablePrepConfigEndsWith31AndLogsTheCause) {
   }
   auto r = Run({"-type", "lnf_ifcfg", "-in", file, "-setFromMeta", dir_.path() + "/missing.json"}, NoTool());
   EXPECT_EQ(r.status, 31);
+  // Neither a pipe without a writer nor an endless device is waited on or read.
+  const std::string fifo = dir_.path() + "/prep.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& prep : {fifo, std::string("/dev/zero")}) {
+    r = Run({"-type", "lnf_ifcfg", "-in", file, "-setFromMeta", prep}, NoTool());
+    EXPECT_EQ(r.status, 31) << prep;
+    EXPECT_THAT(r.err, HasSubstr("read " + prep + ": not a regular file"));
+    EXPECT_EQ(testutil::ReadFile(file), kStaticIfcfg);
+  }
 }
 
 TEST_F(SetFromMeta, IndexPastTwoHundredFiftyFiveEndsWith34) {

@@ -1,5 +1,6 @@
 #include "tools/sablefix/confstore/store.h"
 
+#include <chrono>
 #include <cmath>
 
 #include <gmock/gmock.h>
@@ -146,6 +147,49 @@ TEST(StoreTest, SetOverADottedFileKeyReplacesIt) {
     ASSERT_FALSE(again.ReadInConfig()) << c.type;
     EXPECT_EQ(again.Get(c.key), Value("debug")) << c.type << " " << c.file;
   }
+}
+
+std::string KeyOfParts(int n) {
+  std::string key = "k";
+  for (int i = 1; i < n; ++i) key += ".k";
+  return key;
+}
+
+TEST(StoreTest, SetRefusesKeysNoReaderWouldTakeBack) {
+  // The deepest key a set accepts reads back from every format it writes.
+  for (const char* type : {"toml", "json", "yaml", "ini"}) {
+    TempDir dir;
+    std::string path = dir.File(std::string("deep.") + type);
+    Store s = FromText(type, std::string_view(type) == "json" ? "{}" : "");
+    ASSERT_FALSE(s.Set(KeyOfParts(kMaxNesting), Value("bottom"))) << type;
+    ASSERT_FALSE(s.WriteConfigAs(path)) << type;
+    Store back;
+    back.SetConfigType(type);
+    back.SetConfigFile(path);
+    ASSERT_FALSE(back.ReadInConfig()) << type;
+    EXPECT_EQ(back.Get(KeyOfParts(kMaxNesting)), Value("bottom")) << type;
+  }
+  Store s = FromText("toml", "a = 1\n");
+  for (int parts : {kMaxNesting + 1, 600, 60000}) {
+    EXPECT_THAT(s.Set(KeyOfParts(parts), Value(1)).value_or(""),
+                HasSubstr("has " + std::to_string(parts) + " parts; at most 512 can be read back"));
+  }
+  EXPECT_EQ(s.AllSettings(), FromText("toml", "a = 1\n").AllSettings());
+}
+
+TEST(StoreTest, LongKeysAreLookedUpInLinearTime) {
+  // 60,000 parts: the earlier lookup copied the key's prefixes over and
+  // over and took half a minute.
+  Store s = FromText("json", R"({"k": {"k": {"k": 1}}, "k.k.k.k": 2})");
+  s.Set("k.k", Value(Table{{"x", Value(3)}}));
+  const std::string key = KeyOfParts(60000);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.Get(key), std::nullopt);
+  EXPECT_FALSE(s.InConfig(key));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(s.Get("K.K.K.K"), Value(2));
+  EXPECT_EQ(s.Get("k.k.k"), Value(1));
+  EXPECT_EQ(s.Get("k.k.x"), Value(3));
 }
 
 TEST(StoreTest, ReadErrors) {
