@@ -366,3 +366,104 @@ TEST(SablefixHostile, HardLinkedFileIsWrittenInPlaceAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SablefixFidelity, KeysNotSetKeepTheirValueTextForAShell) {
+  TempDir dir;
+  // Each line as a shell reads it; only ONBOOT is set.
+  const std::string before =
+      "A=\"a\\nb\"\n"
+      "BACKQUOTE=\"`hostname`\"\n"
+      "BRACED=\"${DEVICE}.100\"\n"
+      "COMMAND=\"$(cat /etc/hostname)\"\n"
+      "ETHTOOL_OPTS=\"-K $DEVICE tso off\"\n"
+      "HOME_DIR=~/x\n"
+      "LITERAL='$1 \"q\"'\n";
+  const std::string after =
+      "SPACED=\"two words\"\n"
+      "UNQUOTED=$DEVICE\n";
+  std::string file = dir.Write("ifcfg-eth0", "# comment\n" + before + after);
+  auto r = Sablefix({"-type", "lnf_ifcfg", "-in", file, "-set", "ONBOOT", "-value", "yes"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("ifcfg-eth0"), before + "ONBOOT=yes\n" + after);
+
+  // A set value that needs quoting gets the safe kind.
+  r = Sablefix({"-type", "lnf_ifcfg", "-in", file, "-set", "ONBOOT", "-value", "$(reboot) `x`"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("ifcfg-eth0"), before + "ONBOOT=\"\\$(reboot) \\`x\\`\"\n" + after);
+}
+
+TEST(SablefixFidelity, DotenvSetWritesNoEnvironmentIntoOtherKeys) {
+  TempDir dir;
+  std::string file = dir.Write("app.env", "PASSWORD=pa$SECRET_X\nHOST=\"db\"\n");
+  auto r = testutil::Run({SABLEFIX_BIN, "-type", "env", "-in", file, "-set", "PORT", "-value", "5432"},
+                         {{"SECRET_X", "hunter2"}});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("app.env"), "HOST=db\nPASSWORD=pa$SECRET_X\nPORT=5432\n");
+}
+
+TEST(SablefixFidelity, NumbersNotTouchedKeepTheirDigits) {
+  TempDir dir;
+  std::string json = dir.Write("c.json",
+                               "{\"max\": 18446744073709551615, \"huge\": 123456789012345678901234567890, "
+                               "\"neg\": -123456789012345678901234567890, \"f\": 0.1}");
+  auto r = Sablefix({"-type", "json", "-in", json, "-set", "x", "-value", "1", "-vtype", "int"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("c.json"),
+            "{\n  \"f\": 0.1,\n  \"huge\": 123456789012345678901234567890,\n  \"max\": 18446744073709551615,\n"
+            "  \"neg\": -123456789012345678901234567890,\n  \"x\": 1\n}");
+  EXPECT_EQ(Sablefix({"-type", "json", "-in", json, "-get", "max", "-rawout"}).out, "18446744073709551615\n");
+
+  std::string yaml = dir.Write("c.yaml", "max: 18446744073709551615\nhuge: 123456789012345678901234567890\n");
+  r = Sablefix({"-type", "yaml", "-in", yaml, "-set", "x", "-value", "1"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("c.yaml"), "huge: 123456789012345678901234567890\nmax: 18446744073709551615\nx: \"1\"\n");
+  EXPECT_EQ(Sablefix({"-type", "yaml", "-in", yaml, "-get", "huge", "-rawout"}).out,
+            "123456789012345678901234567890\n");
+}
+
+TEST(SablefixFidelity, SetRefusesAYamlFileOfSeveralDocuments) {
+  TempDir dir;
+  const std::string original = "a: 1\n---\nb: 2\n";
+  std::string yaml = dir.Write("c.yaml", original);
+  auto r = Sablefix({"-type", "yaml", "-in", yaml, "-set", "a", "-value", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Writing updated config to file: " + yaml +
+                       "\nFatal error writing config file: the file holds more than one YAML document; writing "
+                       "it would keep only the first\n");
+  EXPECT_EQ(dir.Read("c.yaml"), original);
+  EXPECT_EQ(Sablefix({"-type", "yaml", "-in", yaml, "-get", "a", "-rawout"}).out, "1\n");
+  EXPECT_EQ(Sablefix({"-type", "yaml", "-in", yaml, "-get", "b", "-rawout"}).out, "<nil>\n");
+  // One document, with or without its end marker, is written as before.
+  for (const std::string& one : {std::string("a: 1\n"), std::string("---\na: 1\n...\n")}) {
+    yaml = dir.Write("one.yaml", one);
+    r = Sablefix({"-type", "yaml", "-in", yaml, "-set", "a", "-value", "3", "-vtype", "int"});
+    EXPECT_EQ(r.status, 0) << one;
+    EXPECT_EQ(dir.Read("one.yaml"), "a: 3\n") << one;
+  }
+}
+
+TEST(SablefixFidelity, FloatsPrintInTheGeneralForm) {
+  TempDir dir;
+  std::string toml = dir.Write("f.toml",
+                               "a = 999999.5\nb = 1234567.0\nc = 1000000.0\nd = 1.5e10\ne = 123456789.0\n"
+                               "f = 0.0001\ng = 0.00001\nh = 2.0\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"a", "999999.5"}, {"b", "1.234567e+06"}, {"c", "1e+06"}, {"d", "1.5e+10"},
+      {"e", "1.23456789e+08"}, {"f", "0.0001"}, {"g", "1e-05"}, {"h", "2"},
+  };
+  for (const auto& [key, want] : cases) {
+    EXPECT_EQ(Sablefix({"-in", toml, "-get", key}).out, std::string(key) + " = " + want + "\n");
+  }
+  std::string env = dir.Write("f.env", "");
+  auto r = Sablefix({"-type", "env", "-in", env, "-set", "K", "-value", "1000000", "-vtype", "float64"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("f.env"), "K=1e+06\n");
+  std::string json = dir.Write("f.json", "{}");
+  r = Sablefix({"-type", "json", "-in", json, "-set", "k", "-value", "1e-7", "-vtype", "float64"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("f.json"), "{\n  \"k\": 1e-7\n}");
+}
+
+}  // namespace

@@ -56,13 +56,14 @@ class Parser {
       ++pos_;
       SkipSpaces();
       std::string value;
-      if (Error err = ReadValue(value)) return err;
+      std::string_view spelling;
+      if (Error err = ReadValue(value, spelling)) return err;
       if (expanded_ > kExpansionBudget) {
         return "variable references expand to more than " + std::to_string(kExpansionBudget) +
                " bytes";
       }
       earlier_[key] = value;
-      out.insert_or_assign(ToLowerAscii(key), Value(std::move(value)));
+      out.insert_or_assign(ToLowerAscii(key), Value::Spelled(std::move(value), std::string(spelling)));
     }
     return std::nullopt;
   }
@@ -90,12 +91,16 @@ class Parser {
     return "line `" + std::string(line) + "` doesn't match format";
   }
 
-  Error ReadValue(std::string& value) {
+  // The value at pos_, and its spelling in the file: quotes included, a
+  // comment and the blanks around it not.
+  Error ReadValue(std::string& value, std::string_view& spelling) {
+    const std::size_t open = pos_;
     if (pos_ < s_.size() && s_[pos_] == '\'') {
       std::size_t close = s_.find('\'', pos_ + 1);
       if (close == std::string_view::npos) return LineError();
       value.assign(s_.substr(pos_ + 1, close - pos_ - 1));
       pos_ = close + 1;
+      spelling = s_.substr(open, pos_ - open);
       return AfterQuoted();
     }
     if (pos_ < s_.size() && s_[pos_] == '"') {
@@ -105,6 +110,7 @@ class Parser {
         char c = s_[pos_];
         if (c == '"') {
           ++pos_;
+          spelling = s_.substr(open, pos_ - open);
           return AfterQuoted();
         }
         if (c == '\\' && pos_ + 1 < s_.size()) {
@@ -133,6 +139,7 @@ class Parser {
       }
     }
     raw = text::Trim(raw);
+    spelling = raw;
     if (options_.expand_references) {
       for (std::size_t i = 0; i < raw.size();) {
         std::size_t used = ExpandAt(raw, i, value);

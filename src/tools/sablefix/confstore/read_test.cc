@@ -44,7 +44,7 @@ TEST(JsonReaderTest, ValuesAndKinds) {
   })");
   EXPECT_EQ(t["text"], Value("x"));
   EXPECT_EQ(t["int"], Value(-7));
-  EXPECT_EQ(t["big"], Value(18446744073709551615.0));
+  EXPECT_EQ(t["big"], Value::BigInteger("18446744073709551615"));
   EXPECT_EQ(t["float"], Value(1.0));
   EXPECT_EQ(t["exp"], Value(100.0));
   EXPECT_EQ(t["yes"], Value(true));
@@ -163,7 +163,9 @@ TEST(YamlReaderTest, PlainScalarResolution) {
       {"0x1F", Value(31)},
       {"0o17", Value(15)},
       {"1_000", Value("1_000")},
-      {"99999999999999999999", Value(1e20)},
+      {"99999999999999999999", Value::BigInteger("99999999999999999999")},
+      {"+123456789012345678901234567890", Value::BigInteger("123456789012345678901234567890")},
+      {"-123456789012345678901234567890", Value::BigInteger("-123456789012345678901234567890")},
       {"1.5", Value(1.5)},
       {".5", Value(0.5)},
       {"-1.", Value(-1.0)},

@@ -72,8 +72,8 @@ Value ResolveYamlPlain(std::string_view s) {
   if (IsDigits(unsigned_part, IsDec)) {
     auto r = platform::ParseInt(s, 10, 64);
     if (r.ok()) return Value(r.value);
-    auto f = platform::ParseFloat(s);  // too large for 64 bits: keep the magnitude
-    return Value(f.value);
+    // Too large for 64 bits: keep every digit.
+    return Value::BigInteger(std::string(c == '+' ? s.substr(1) : s));
   }
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'o')) {
     bool hex = s[1] == 'x';

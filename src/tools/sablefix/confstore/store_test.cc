@@ -275,10 +275,14 @@ TEST(StoreTest, FailedWritesLeaveTheFileAlone) {
 }
 
 // What a set value reads back as, per output format: text-only formats hold
-// its plain text form; JSON and YAML have no time type; durations are
-// nanoseconds in JSON and their text form elsewhere.
+// its plain text form; JSON has no whole floats, JSON and YAML no time type;
+// durations are nanoseconds in JSON and their text form elsewhere.
 Value Expected(std::string_view format, const Value& set) {
   if (format == "ini" || format == "env") return Value(FormatValue(set));
+  // JSON writes a whole float as an integer.
+  if (format == "json" && set.is_float() && set.floating() == std::trunc(set.floating())) {
+    return Value(static_cast<std::int64_t>(set.floating()));
+  }
   if (set.is_time()) return format == "toml" ? set : Value(platform::FormatRFC3339Nano(set.time()));
   if (set.is_duration()) {
     return format == "json" ? Value(set.duration().count()) : Value(platform::FormatDuration(set.duration()));
@@ -382,7 +386,7 @@ TEST(StoreTest, IfcfgRewriteKeepsValuesAsTheyAre) {
             "NAME=\"System eth0\"\n"
             "PEERDNS=no\n"
             "PREFIX0=24\n"
-            "SCRIPT_ARG=\"\\$1\"\n"
+            "SCRIPT_ARG='$1'\n"
             "TYPE=Ethernet\n");
 }
 

@@ -181,7 +181,13 @@ Error EncodeDotenv(const Table& settings, std::string& out) {
     text += UpperAscii(key);
     text += '=';
     std::string v = FlatText(*value);
-    if (IsShellSafe(v)) {
+    const std::string* spelling = value->spelling();
+    if (spelling && (!IsShellSafe(v) || spelling->find_first_of("$`\\") != std::string::npos)) {
+      // Read from a dotenv file and not set since: as the file had it, so
+      // a shell reads it exactly as before. Quotes around a plain word,
+      // which mean nothing to a shell, are dropped below.
+      text += *spelling;
+    } else if (IsShellSafe(v)) {
       text += v;
     } else {
       // Double quotes keep blanks, "#" and the rest as they are for a shell;
