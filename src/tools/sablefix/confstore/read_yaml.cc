@@ -20,7 +20,7 @@ constexpr std::string_view kTagPrefix = "tag:yaml.org,2002:";
 // Nodes and text bytes copied for anchors and aliases, on top of the
 // document's own: a few aliases of one long text cost as much as many nodes.
 constexpr std::size_t kCopyNodeBudget = 1'000'000;
-constexpr std::size_t kCopyByteBudget = 32u << 20;
+constexpr std::size_t kCopyByteBudget = 4u << 20;
 
 bool IsDigits(std::string_view s, bool (*ok)(char)) {
   if (s.empty()) return false;

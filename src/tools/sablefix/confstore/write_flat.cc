@@ -146,6 +146,11 @@ Error EncodeIni(const Table& settings, std::string& out) {
     if (Error err = CheckIniName(key, false)) return err;
     if (!section.empty()) {
       if (Error err = CheckIniName(section, true)) return err;
+      // A key holding dots adds section levels once written; the reader
+      // would refuse a section deeper than its limit.
+      if (std::count(section.begin(), section.end(), '.') + 2 > kMaxNesting) {
+        return "section " + platform::Quote(section.substr(0, 40)) + "... nests too deep for an INI file";
+      }
     }
     sections[section].emplace_back(std::move(key), FlatText(*value));
   }
