@@ -124,6 +124,33 @@ TEST(WriteFileAtomicTest, SymbolicLinksAreFollowedAndKept) {
             "open " + dir.File("loop") + ": too many levels of symbolic links");
 }
 
+// Runs fn in a child process, as nobody when running as root (which ignores
+// permissions); its text comes back.
+std::string AsNobody(const std::function<std::string()>& fn) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(3);
+    }
+    std::string msg = fn();
+    ssize_t ignored = ::write(fds[1], msg.data(), msg.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string msg;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) msg.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not run as nobody";
+  return msg;
+}
+
 TEST(WriteFileAtomicTest, FailuresLeaveTheTargetByteIdentical) {
   TempDir dir;
   std::string path = dir.File("cfg");
@@ -132,29 +159,10 @@ TEST(WriteFileAtomicTest, FailuresLeaveTheTargetByteIdentical) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
 
   // Root ignores directory permissions, so the attempt runs as nobody.
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+  std::string msg = AsNobody([&] {
     FileError err = WriteFileAtomic(path, "replacement");
-    std::string msg = err.value_or("");
-    ssize_t ignored = ::write(fds[1], msg.data(), msg.size());
-    (void)ignored;
-    ::_exit(err ? 0 : 1);
-  }
-  ::close(fds[1]);
-  std::string msg;
-  char buf[256];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) msg.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write succeeded";
+    return err ? *err : std::string("the write succeeded");
+  });
   EXPECT_EQ(msg, "open " + path + ": permission denied");
   EXPECT_EQ(Slurp(path), original);
   EXPECT_EQ(EntryCount(dir.path()), 1u);
@@ -228,11 +236,17 @@ std::string AclBlob(std::initializer_list<std::array<std::uint32_t, 3>> entries)
 constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
 constexpr std::uint32_t kNoId = 0xFFFFFFFF;
 
+// A file "old\n" of mode 0600 in dir.
+std::string OldFile(const TempDir& dir, const std::string& name) {
+  std::string path = dir.File(name);
+  Put(path, "old\n");
+  EXPECT_EQ(::chmod(path.c_str(), 0600), 0);
+  return path;
+}
+
 TEST(WriteFileAtomicTest, AclAndExtendedAttributesAreKept) {
   TempDir dir;
-  std::string path = dir.File("ifcfg-eth0");
-  Put(path, "old\n");
-  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  std::string path = OldFile(dir, "ifcfg-eth0");
   // user::rw- user:nobody:rw- group::--- mask::rw- other::---
   const std::string acl = AclBlob({{kUserObj, 6, kNoId}, {kUser, 6, 65534}, {kGroupObj, 0, kNoId},
                                    {kMask, 6, kNoId}, {kOther, 0, kNoId}});
@@ -255,9 +269,7 @@ TEST(WriteFileAtomicTest, AclAndExtendedAttributesAreKept) {
 
 TEST(WriteFileAtomicTest, NoAclIsGainedFromTheDirectory) {
   TempDir dir;
-  std::string path = dir.File("cfg");
-  Put(path, "old\n");
-  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  std::string path = OldFile(dir, "cfg");
   const std::string inherited = AclBlob({{kUserObj, 7, kNoId}, {kUser, 7, 65534}, {kGroupObj, 7, kNoId},
                                          {kMask, 7, kNoId}, {kOther, 7, kNoId}});
   if (::setxattr(dir.path().c_str(), "system.posix_acl_default", inherited.data(), inherited.size(), 0) != 0) {
@@ -281,30 +293,6 @@ TEST(WriteFileAtomicTest, HardLinkedFilesAreWrittenInPlace) {
   EXPECT_EQ(Slurp(other), "new\n");
   EXPECT_EQ(Stat(path).st_ino, inode);
   EXPECT_EQ(EntryCount(dir.path()), 2u);
-}
-
-// Runs fn as nobody in a child process; its text comes back.
-std::string AsNobody(const std::function<std::string()>& fn) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    std::string msg = fn();
-    ssize_t ignored = ::write(fds[1], msg.data(), msg.size());
-    (void)ignored;
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string msg;
-  char buf[256];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) msg.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not run as nobody";
-  return msg;
 }
 
 TEST(WriteFileAtomicTest, AnOwnerTheWriterCannotGiveMeansInPlace) {
