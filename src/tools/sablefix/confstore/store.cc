@@ -209,6 +209,11 @@ Error Store::WriteConfigAs(const std::string& path, const std::string& format,
   } catch (const std::bad_alloc&) {
     return std::string("out of memory");
   }
+  // A file no later read would take is not written.
+  if (data.size() > platform::kMaxReadSize) {
+    return "the output of " + std::to_string(data.size()) + " bytes is over the limit of " +
+           std::to_string(platform::kMaxReadSize) + " bytes";
+  }
   return platform::CurrentEnv().WriteFileAtomic(path, data, 0644, report);
 }
 

@@ -54,7 +54,8 @@ class Store {
   // "dotenv", "env", "ini"), or the store's type when it has none. The file
   // is replaced atomically (see platform::WriteFileAtomic, which fills
   // `report`); a new one gets mode 0644. A YAML file of several documents is
-  // not written: only the first was read, and the others would be lost.
+  // not written: only the first was read, and the others would be lost. Nor
+  // is an output over platform::kMaxReadSize, which could not be read back.
   Error WriteConfigAs(const std::string& path, platform::WriteReport* report = nullptr) const;
   // The same in a given format, whatever the path's extension.
   Error WriteConfigAs(const std::string& path, const std::string& format,

@@ -269,6 +269,12 @@ TEST(StoreTest, FailedWritesLeaveTheFileAlone) {
   EXPECT_EQ(s.WriteConfigAs(dir.File("c.json")), "json: unsupported value: NaN");
   EXPECT_EQ(ReadFile(dir.File("c.json")), original);
 
+  // An output no read would take back.
+  s.Set("ratio", Value(std::string(platform::kMaxReadSize, 'x')));
+  EXPECT_THAT(s.WriteConfigAs(dir.File("c.json")).value_or(""),
+              HasSubstr("bytes is over the limit of " + std::to_string(platform::kMaxReadSize) + " bytes"));
+  EXPECT_EQ(ReadFile(dir.File("c.json")), original);
+
   WriteFile(dir.File("c.bak"), original);
   EXPECT_EQ(s.WriteConfigAs(dir.File("c.bak")), "Unsupported Config Type \"bak\"");
   EXPECT_EQ(ReadFile(dir.File("c.bak")), original);
