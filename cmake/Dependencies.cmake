@@ -1,9 +1,26 @@
 # Third-party code comes from Debian packages only (scripts/setup.sh).
 find_package(Threads REQUIRED)
 
-find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
 add_library(dep_json INTERFACE)
-target_include_directories(dep_json SYSTEM INTERFACE ${NLOHMANN_JSON_INCLUDE_DIR})
+if(WIN32)
+  # Header-only, so the host package serves the Windows build too, from a
+  # folder of its own: the host's include folder must not reach mingw-w64.
+  find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED NO_CMAKE_FIND_ROOT_PATH
+    PATHS /usr/include NO_DEFAULT_PATH)
+  set(_json_dir ${CMAKE_BINARY_DIR}/deps/include)
+  file(MAKE_DIRECTORY ${_json_dir})
+  file(CREATE_LINK ${NLOHMANN_JSON_INCLUDE_DIR}/nlohmann ${_json_dir}/nlohmann SYMBOLIC)
+  target_include_directories(dep_json SYSTEM INTERFACE ${_json_dir})
+else()
+  find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp REQUIRED)
+  target_include_directories(dep_json SYSTEM INTERFACE ${NLOHMANN_JSON_INCLUDE_DIR})
+endif()
+
+# The editor's configuration store, the only user of these two, is not built
+# for Windows: Debian ships neither for mingw-w64.
+if(WIN32)
+  return()
+endif()
 
 # Header-only mode: the package's CMake config points at the amd64 shared
 # library, which the static 32-bit build cannot use.

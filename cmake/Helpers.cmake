@@ -6,7 +6,8 @@ function(guesttools_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+  # Under wine the first listing also makes the wine prefix: give it time.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
 endfunction()
 
 # guesttools_fuzzer(NAME SOURCE LIBS ...): a libFuzzer target, only with GUESTTOOLS_FUZZ.

@@ -2,14 +2,15 @@
 """Fails when the source tree breaks its layering.
 
 1. Only the platform layer's paired halves (src/platform/*_posix.cc,
-   *_win32.cc and their tests) include operating-system headers.
+   *_win32.cc, their tests, and win32.h, shared by the Windows halves)
+   include operating-system headers.
 2. A module includes only itself and the modules listed below it in LAYERS.
 """
 import pathlib
 import re
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
 SRC = ROOT / "src"
 
 # Module -> the modules it may include. A module is a folder under src/;
@@ -18,15 +19,22 @@ LAYERS = {
     "platform": [],
     "marlog": ["platform"],
     "common/version": ["platform"],
+    "common/utils": ["platform"],
+    "common/config": ["platform", "common/version"],
+    "common/updater": ["platform"],
+    "common/set": ["platform"],
     "common/netaddr": ["platform"],
     "common/retry": ["platform"],
     "common/types/generated": [],
     "common/errcode": ["platform", "marlog"],
     "mgmtserver/models": ["platform", "marlog", "common/errcode"],
     "common/customizevm": ["platform", "marlog", "common/errcode", "mgmtserver/models"],
-    "tools/*": ["platform", "marlog", "common/version", "common/netaddr", "common/retry",
+    "common/tidewire": ["platform", "marlog", "common/version", "common/netaddr", "common/errcode",
+                        "mgmtserver/models", "common/customizevm"],
+    "tools/*": ["common/tidewire", "platform", "marlog", "common/version", "common/netaddr", "common/retry",
                 "common/errcode", "mgmtserver/models", "common/customizevm",
-                "common/types/generated"],
+                "common/types/generated",
+                "common/utils", "common/config", "common/updater", "common/set"],
 }
 
 SYSTEM_HEADER = re.compile(
@@ -49,7 +57,8 @@ def module_of(path):
 
 def may_use_system_headers(path):
     rel = path.relative_to(SRC)
-    return rel.parts[0] == "platform" and re.search(r"_(posix|win32)(_test)?\.cc$", rel.name)
+    return rel.parts[0] == "platform" and (
+        re.search(r"_(posix|win32)(_test)?\.cc$", rel.name) or rel.name == "win32.h")
 
 
 def main():

@@ -11,12 +11,17 @@ native_pkgs=(
   python3 network-manager dbus util-linux iproute2
 )
 i386_pkgs=(libprotobuf-dev:i386 libyaml-dev:i386 zlib1g-dev:i386)
+# The Windows build (mingw-w64, static) and wine to run its tests.
+windows_pkgs=(
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  wine wine64 wine32:i386
+)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 missing=()
-for p in "${native_pkgs[@]}" "${i386_pkgs[@]}"; do
+for p in "${native_pkgs[@]}" "${i386_pkgs[@]}" "${windows_pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi

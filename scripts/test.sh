@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the host build
 # (under AddressSanitizer and UndefinedBehaviorSanitizer), the shipped 32-bit
-# static build, and a short bounded run of each file-reader fuzzer.
+# static build, the Windows build under wine, and a short bounded run of each
+# file-reader fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+
+echo "=== layers"
+python3 scripts/check-layers.py
 
 # setup.sh found out how this kernel runs the shipped 32-bit programs.
 exec32=$(cat build/exec32-mode)
@@ -22,6 +26,22 @@ for preset in native i686-static; do
   fi
   ctest --preset "${preset}" -j "${jobs}"
 done
+
+# The Windows libraries' tests under wine: the shipped 32-bit form where this
+# kernel runs 32-bit programs natively, else the 64-bit form, as a 32-bit
+# program under emulated wine takes minutes to start.
+if [ "${exec32}" = native ]; then
+  win_preset=windows-i686
+  win_why="32-bit programs run natively here: the shipped form under wine"
+else
+  win_preset=windows-x64
+  win_why="32-bit programs run ${exec32} here, too slow under wine: the 64-bit form under wine64"
+fi
+echo "=== ${win_preset}: configure and build (${win_why})"
+cmake --preset "${win_preset}" >/dev/null
+cmake --build --preset "${win_preset}" -j "${jobs}"
+echo "=== ${win_preset}: test under wine"
+ctest --preset "${win_preset}"
 
 echo "=== fuzz: build"
 cmake --preset fuzz >/dev/null

@@ -16,7 +16,7 @@ namespace {
 constexpr int kFatal = static_cast<int>(severity::fatalLog);
 
 std::string logName(const loggingT& l, const char* tag, std::chrono::system_clock::time_point t) {
-  std::tm tm = platform::LocalTime(std::chrono::system_clock::to_time_t(t));
+  std::tm tm = platform::LocalTime(t);
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -25,7 +25,7 @@ std::string logName(const loggingT& l, const char* tag, std::chrono::system_cloc
 }
 
 std::string HeaderLines(const loggingT& l, std::chrono::system_clock::time_point t) {
-  std::tm tm = platform::LocalTime(std::chrono::system_clock::to_time_t(t));
+  std::tm tm = platform::LocalTime(t);
   char created[64];
   std::snprintf(created, sizeof created, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);

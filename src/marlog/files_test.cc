@@ -2,6 +2,7 @@
 // the system-log sink.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <thread>
@@ -23,13 +25,21 @@ namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
+using testsupport::CanSymlink;
+using testsupport::ContainsRe;
 using testsupport::Exists;
+using testsupport::Listing;
+using testsupport::MatchesRe;
 using testsupport::ListDir;
 using testsupport::ReadFile;
 using testsupport::ReadLink;
 
 constexpr const char* kErrorFile = "tool.web1.ops.log.ERROR.20240102-030405.4242";
 constexpr const char* kInfoFile = "tool.web1.ops.log.INFO.20240102-030405.4242";
+#ifdef _WIN32
+constexpr const char* kNoFileSizeLimit =
+    "needs a per-process file-size limit (setrlimit) and fork, which Windows lacks";
+#endif
 
 std::string Quiet(const std::function<void()>& f) {
   CaptureStderr();
@@ -50,14 +60,18 @@ TEST_F(MarlogFiles, NamesLinksAndHeaderLines) {
   Quiet([] { Errorln("x"); });
   std::string content = ReadFile(log_dir + "/" + kErrorFile);
   EXPECT_THAT(HeaderOf(content),
-              testing::MatchesRegex("Log file created at: 2024/01/02 03:04:05\n"
+              MatchesRe(std::string("Log file created at: 2024/01/02 03:04:05\n"
                                     "Running on machine: web1\n"
-                                    "Binary: Built with [a-z]+ [0-9.]+ for linux/[a-z0-9_]+\n"
-                                    "Log line format: \\[IWEF\\]mmdd hh:mm:ss\\.uuuuuu threadid "
-                                    "file:line\\] msg\n"));
-  for (const char* sev : {"ERROR", "WARNING", "INFO"})
-    EXPECT_EQ(ReadLink(log_dir + "/tool." + sev),
-              std::string("tool.web1.ops.log.") + sev + ".20240102-030405.4242");
+                                    "Binary: Built with [a-z]+ [0-9.]+ for ") +
+                        testsupport::kOsName +
+                        "/[a-z0-9_]+\n"
+                        "Log line format: \\[IWEF\\]mmdd hh:mm:ss\\.uuuuuu threadid "
+                        "file:line\\] msg\n"));
+  if (CanSymlink()) {
+    for (const char* sev : {"ERROR", "WARNING", "INFO"})
+      EXPECT_EQ(ReadLink(log_dir + "/tool." + sev),
+                std::string("tool.web1.ops.log.") + sev + ".20240102-030405.4242");
+  }
 }
 
 TEST_F(MarlogFiles, HostAndUserNamesInFileNames) {
@@ -75,10 +89,10 @@ TEST_F(MarlogFiles, HostAndUserNamesInFileNames) {
     facts.user = c.user;
     testhooks::Reset();
     testsupport::RemoveTree(log_dir);
-    mkdir(log_dir.c_str(), 0755);
+    testsupport::MakeDir(log_dir);
     Option("log_dir", log_dir);
     Logln(severity::infoLog, "x");
-    EXPECT_EQ(ListDir(log_dir), (std::vector<std::string>{"tool.INFO", c.name}));
+    EXPECT_EQ(ListDir(log_dir), Listing({"tool.INFO"}, {c.name}));
   }
 }
 
@@ -86,7 +100,9 @@ TEST_F(MarlogFiles, MissingLogDirFallsBackToTheTemporaryDirectory) {
   Option("log_dir", root + "/absent");
   Quiet([] { Errorln("x"); });
   EXPECT_TRUE(Exists(tmp_dir + "/" + kErrorFile));
-  EXPECT_EQ(ReadLink(tmp_dir + "/tool.ERROR"), kErrorFile);
+  if (CanSymlink()) {
+    EXPECT_EQ(ReadLink(tmp_dir + "/tool.ERROR"), kErrorFile);
+  }
 }
 
 TEST_F(MarlogFiles, LinkNamesTheNewestRunInTheSameSecond) {
@@ -96,9 +112,10 @@ TEST_F(MarlogFiles, LinkNamesTheNewestRunInTheSameSecond) {
   Option("log_dir", log_dir);
   Logln(severity::infoLog, "second run");
   EXPECT_EQ(ListDir(log_dir),
-            (std::vector<std::string>{"tool.INFO", kInfoFile,
-                                      "tool.web1.ops.log.INFO.20240102-030405.4243"}));
-  EXPECT_EQ(ReadLink(log_dir + "/tool.INFO"), "tool.web1.ops.log.INFO.20240102-030405.4243");
+            Listing({"tool.INFO"}, {kInfoFile, "tool.web1.ops.log.INFO.20240102-030405.4243"}));
+  if (CanSymlink()) {
+    EXPECT_EQ(ReadLink(log_dir + "/tool.INFO"), "tool.web1.ops.log.INFO.20240102-030405.4243");
+  }
   EXPECT_THAT(ReadFile(log_dir + "/" + kInfoFile), testing::HasSubstr("first run"));
 }
 
@@ -110,9 +127,11 @@ TEST_F(MarlogFiles, PlantedEntriesAtTheFileName) {
     std::function<void()> plant;
     bool used;  // the log directory takes the file
   } cases[] = {
+#ifndef _WIN32  // planted with POSIX calls
       {"symbolic link", [&] { symlink(victim.c_str(), target.c_str()); }, false},
       {"fifo", [&] { mkfifo(target.c_str(), 0666); }, false},
-      {"directory", [&] { mkdir(target.c_str(), 0755); }, false},
+#endif
+      {"directory", [&] { testsupport::MakeDir(target); }, false},
       {"plain file",
        [&] {
          std::FILE* f = std::fopen(target.c_str(), "w");
@@ -126,8 +145,8 @@ TEST_F(MarlogFiles, PlantedEntriesAtTheFileName) {
     testhooks::Reset();
     testsupport::RemoveTree(log_dir);
     testsupport::RemoveTree(tmp_dir);
-    mkdir(log_dir.c_str(), 0755);
-    mkdir(tmp_dir.c_str(), 0755);
+    testsupport::MakeDir(log_dir);
+    testsupport::MakeDir(tmp_dir);
     Option("log_dir", log_dir);
     std::FILE* f = std::fopen(victim.c_str(), "w");
     std::fputs("keep", f);
@@ -160,7 +179,7 @@ TEST_F(MarlogFiles, RotatesBeforeTheRecordThatWouldReachTheLimit) {
     SCOPED_TRACE(c.max_size);
     testhooks::Reset();
     testsupport::RemoveTree(log_dir);
-    mkdir(log_dir.c_str(), 0755);
+    testsupport::MakeDir(log_dir);
     Option("log_dir", log_dir);
     testhooks::SetMaxSize(c.max_size);
     Logln(severity::infoLog, "a");
@@ -174,7 +193,9 @@ TEST_F(MarlogFiles, RotatesBeforeTheRecordThatWouldReachTheLimit) {
       EXPECT_EQ(next.rfind("Log file created at: 2024/01/02 03:04:06\n", 0), 0u);
       EXPECT_EQ(next.size(), h_plus_r);
       EXPECT_THAT(next, testing::EndsWith("] b\n"));
-      EXPECT_EQ(ReadLink(log_dir + "/tool.INFO"), "tool.web1.ops.log.INFO.20240102-030406.4242");
+      if (CanSymlink()) {
+        EXPECT_EQ(ReadLink(log_dir + "/tool.INFO"), "tool.web1.ops.log.INFO.20240102-030406.4242");
+      }
     } else {
       EXPECT_EQ(ReadFile(first).size(), h_plus_r + r);
       EXPECT_FALSE(Exists(second));
@@ -197,7 +218,7 @@ TEST_F(MarlogFiles, RealStackDumpAtTheBacktraceLocation) {
   const int line = __LINE__ + 2;
   Option("log_backtrace_at", "files_test.cc:" + std::to_string(line));
   std::string out = Quiet([] { Errorln("t"); });
-  EXPECT_THAT(out, testing::MatchesRegex(
+  EXPECT_THAT(out, MatchesRe(
                        "E[^\n]*\\] t\nthread [0-9]+ \\[running\\]:\n  #0 [^\n]+\n(.|\n)*"));
 }
 
@@ -223,17 +244,24 @@ TEST_F(MarlogExits, NoDirectoryTakesTheFile) {
   facts.temp_dir = root + "/also-absent";
   testhooks::Reset();
   Option("log_dir", root + "/absent");
+#ifdef _WIN32
+  // Windows joins with a backslash and words the system's error its own way.
+  const std::string missing = root + "/also-absent\\\\" + kErrorFile + ": [^\n]+";
+#else
+  const std::string missing = root + "/also-absent/" + kErrorFile + ": No such file or directory";
+#endif
   // ERROR reaches standard error by threshold, WARNING only because the
   // file failed; either way exactly once, before the exit message.
   EXPECT_EXIT(Errorln("boom"), testing::ExitedWithCode(2),
-              "^E0102 03:04:05\\.123456    4242 files_test\\.cc:[0-9]+\\] boom\n"
-              "log: exiting because of error: log: cannot create log: open " +
-                  root + "/also-absent/" + kErrorFile + ": No such file or directory\n$");
+              ContainsRe("^E0102 03:04:05\\.123456    4242 files_test\\.cc:[0-9]+\\] boom\n"
+                         "log: exiting because of error: log: cannot create log: open " +
+                         missing + "\n$"));
   EXPECT_EXIT(Logln(severity::warningLog, "boom"), testing::ExitedWithCode(2),
-              "^W0102 03:04:05\\.123456    4242 files_test\\.cc:[0-9]+\\] boom\n"
-              "log: exiting because of error: log: cannot create log: open .*\n$");
+              ContainsRe("^W0102 03:04:05\\.123456    4242 files_test\\.cc:[0-9]+\\] boom\n"
+                         "log: exiting because of error: log: cannot create log: open .*\n$"));
 }
 
+#ifndef _WIN32
 // Runs f in a process whose files may not grow past limit bytes (limit_of
 // gives it once f's setup step ran), passing its standard error and exit
 // status on. The limit would cut the death test's own capture of standard
@@ -263,15 +291,23 @@ void WithFileSizeLimit(const std::function<rlim_t()>& limit_of, const std::funct
   waitpid(pid, &status, 0);
   std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 91);
 }
+#endif
 
 TEST_F(MarlogExits, HeaderLinesCannotBeWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFileSizeLimit;
+#else
   EXPECT_EXIT(WithFileSizeLimit([] { return 10; }, [] { Logln(severity::infoLog, "lost?"); }),
               testing::ExitedWithCode(2),
-              "^I0102 [^\n]*\\] lost\\?\nlog: exiting because of error: write " + log_dir + "/" +
-                  kInfoFile + ": File too large\n$");
+              ContainsRe("^I0102 [^\n]*\\] lost\\?\nlog: exiting because of error: write " +
+                         log_dir + "/" + kInfoFile + ": File too large\n$"));
+#endif
 }
 
 TEST_F(MarlogExits, WriteErrorSticksAndEndsTheNextRecord) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFileSizeLimit;
+#else
   const std::string file = log_dir + "/" + kInfoFile;
   auto limit = [&]() -> rlim_t {
     Logln(severity::infoLog, "fits");
@@ -286,11 +322,16 @@ TEST_F(MarlogExits, WriteErrorSticksAndEndsTheNextRecord) {
                                   Logln(severity::infoLog, "next");
                                 }),
               testing::ExitedWithCode(2),
-              "^still running\nlog: exiting because of error: write " + log_dir + "/" + kInfoFile +
-                  ": File too large\n$");
+              ContainsRe("^still running\nlog: exiting because of error: write " + log_dir + "/" +
+                         kInfoFile + ": File too large\n$"));
+#endif
 }
 
 TEST_F(MarlogExits, RotationFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "removes the log directory while the logger holds a file open in it, which "
+                  "Windows refuses";
+#endif
   facts.temp_dir = root + "/absent";
   testhooks::Reset();
   Option("log_dir", log_dir);
@@ -303,8 +344,9 @@ TEST_F(MarlogExits, RotationFails) {
         Logln(severity::infoLog, "second");
       },
       testing::ExitedWithCode(2),
-      "^log: exiting because of error: log: cannot create log: open " + root +
-          "/absent/tool.web1.ops.log.INFO.20240102-030406.4242: No such file or directory\n$");
+      ContainsRe("^log: exiting because of error: log: cannot create log: open " + root +
+                 "/absent/tool.web1.ops.log.INFO.20240102-030406.4242: No such file or "
+                 "directory\n$"));
 }
 
 TEST_F(MarlogExits, CleanExitWhileTheFlushThreadRuns) {
@@ -314,13 +356,13 @@ TEST_F(MarlogExits, CleanExitWhileTheFlushThreadRuns) {
         for (int i = 0; i < 200; ++i) Logln(severity::infoLog, "busy", i);
         std::exit(0);
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(0), ContainsRe(""));
 }
 
 TEST_F(MarlogExits, FatalRecord) {
   testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
   EXPECT_EXIT(Logf(severity::fatalLog, "dead %d", 1), testing::ExitedWithCode(255),
-              "^F0102 [^\n]*\\] dead 1\nTHIS THREAD\n$");
+              ContainsRe("^F0102 [^\n]*\\] dead 1\nTHIS THREAD\n$"));
   for (const char* sev : {"FATAL", "ERROR", "WARNING", "INFO"}) {
     std::string content = ReadFile(log_dir + "/tool.web1.ops.log." + sev + ".20240102-030405.4242");
     EXPECT_THAT(content, testing::EndsWith("] dead 1\nALL THREADS\n")) << sev;
@@ -335,7 +377,9 @@ TEST_F(MarlogExits, FileErrorWhileFinishingFatal) {
   // may be allocating; this compiler's ASan allocator is not fork-safe then,
   // and the child can hang. The plain (32-bit) build runs this test.
   GTEST_SKIP() << "not fork-safe under AddressSanitizer";
-#endif
+#elif defined(_WIN32)
+  GTEST_SKIP() << kNoFileSizeLimit;
+#else
   testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
   const std::string info = log_dir + "/" + kInfoFile;
   auto limit = [&]() -> rlim_t {
@@ -352,18 +396,19 @@ TEST_F(MarlogExits, FileErrorWhileFinishingFatal) {
              ".20240102-030405.4242: File too large\n";
   EXPECT_EXIT(WithFileSizeLimit(limit, [] { Logln(severity::fatalLog, "dead"); }),
               testing::ExitedWithCode(255),
-              "^E0102 [^\n]*\\] a setup record that is long enough\n"
+              ContainsRe("^E0102 [^\n]*\\] a setup record that is long enough\n"
               "F0102 [^\n]*\\] dead\nTHIS THREAD\n" +
-                  exits + "$");
+                  exits + "$"));
   EXPECT_THAT(ReadFile(log_dir + "/tool.web1.ops.log.FATAL.20240102-030405.4242"),
               testing::EndsWith("] dead\nALL THREADS\n"));
+#endif
 }
 
 TEST_F(MarlogExits, FatalRecordToStderrOnly) {
   testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
   Option("logtostderr", "true");
   EXPECT_EXIT(Logln(severity::fatalLog, "dead"), testing::ExitedWithCode(255),
-              "^F0102 [^\n]*\\] dead\n$");
+              ContainsRe("^F0102 [^\n]*\\] dead\n$"));
   EXPECT_EQ(ListDir(log_dir), std::vector<std::string>{});
 }
 
@@ -372,7 +417,7 @@ TEST_F(MarlogExits, FatalFlushTimesOut) {
   testhooks::SetFatalFlushHook([] { std::this_thread::sleep_for(std::chrono::seconds(30)); });
   Option("logtostderr", "true");
   EXPECT_EXIT(Logln(severity::fatalLog, "dead"), testing::ExitedWithCode(255),
-              "^F[^\n]*\\] dead\nmarlog: Flush took longer than 1s\n$");
+              ContainsRe("^F[^\n]*\\] dead\nmarlog: Flush took longer than 1s\n$"));
 }
 
 // Before the process-wide option set is parsed, records go to standard
@@ -401,12 +446,14 @@ TEST_F(MarlogUnparsed, NoticeOnStandardErrorAndNoFile) {
           std::exit(ListDir(log_dir).empty() && ListDir(tmp_dir).empty() ? 0 : 4);
         },
         testing::ExitedWithCode(0),
-        "^ERROR: logging before Parse: I0102 03:04:05\\.123456    4242 files_test\\.cc:[0-9]+\\] "
-        "early\n"
-        "ERROR: logging before Parse: E0102 [^\n]*\\] early too\n$");
+        ContainsRe("^ERROR: logging before Parse: I0102 03:04:05\\.123456    4242 "
+                   "files_test\\.cc:[0-9]+\\] early\n"
+                   "ERROR: logging before Parse: E0102 [^\n]*\\] early too\n$"));
   }
 }
 
+// The Windows build has no system-log sink.
+#ifndef _WIN32
 // The system log, played by a datagram socket the test binds.
 class MarlogSyslog : public testsupport::LoggerTest {
  protected:
@@ -482,17 +529,19 @@ TEST_F(MarlogSyslog, FatalGoesToTheSystemLogWithTheStackOnStderr) {
     ASSERT_GE(fd_, 0);
   }
   testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
-  EXPECT_EXIT(Logln(severity::fatalLog, "dead"), testing::ExitedWithCode(255), "^THIS THREAD\n$");
-  EXPECT_THAT(Receive(), testing::MatchesRegex("<0>Jan  2 03:04:05 tool\\[4242\\]: F "
-                                               "files_test\\.cc:[0-9]+\\] dead\n"));
+  EXPECT_EXIT(Logln(severity::fatalLog, "dead"), testing::ExitedWithCode(255),
+              ContainsRe("^THIS THREAD\n$"));
+  EXPECT_THAT(Receive(), MatchesRe("<0>Jan  2 03:04:05 tool\\[4242\\]: F "
+                                   "files_test\\.cc:[0-9]+\\] dead\n"));
   EXPECT_EQ(ListDir(log_dir), std::vector<std::string>{});
 }
 
 TEST_F(MarlogSyslog, UnreachableEndsTheProcess) {
   testhooks::SetSyslogPath(root + "/no.sock");
   EXPECT_EXIT(Errorln("never delivered"), testing::ExitedWithCode(2),
-              "^syslog: connect " + root + "/no.sock: No such file or directory\n$");
+              ContainsRe("^syslog: connect " + root + "/no.sock: No such file or directory\n$"));
 }
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace marlog

@@ -232,7 +232,7 @@ Buffer* formatHeader(loggingT& l, int s, const char* file, int line) {
       frac += 1000000;
       --secs;
     }
-    std::tm tm = platform::LocalTime(static_cast<std::time_t>(secs));
+    std::tm tm = platform::LocalTime(static_cast<std::int64_t>(secs));
     TwoDigits(b, 1, tm.tm_mon + 1);
     TwoDigits(b, 3, tm.tm_mday);
     b->tmp[5] = ' ';

@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -50,7 +49,8 @@ std::string Body(const std::string& content, const std::string& created = "2024/
   std::getline(in, l4);
   EXPECT_EQ(l1, "Log file created at: " + created);
   EXPECT_EQ(l2, "Running on machine: web1");
-  EXPECT_THAT(l3, testing::MatchesRegex("Binary: Built with [a-z]+ [0-9.]+ for linux/[a-z0-9_]+"));
+  EXPECT_THAT(l3, testsupport::MatchesRe(std::string("Binary: Built with [a-z]+ [0-9.]+ for ") +
+                                         testsupport::kOsName + "/[a-z0-9_]+"));
   EXPECT_EQ(l4, "Log line format: [IWEF]mmdd hh:mm:ss.uuuuuu threadid file:line] msg");
   std::string rest;
   std::getline(in, rest, '\0');
@@ -306,7 +306,7 @@ TEST_F(MarlogRouting, ByOptionsAndThreshold) {
     SCOPED_TRACE(c.name);
     testhooks::Reset();
     testsupport::RemoveTree(log_dir);
-    mkdir(log_dir.c_str(), 0755);
+    testsupport::MakeDir(log_dir);
     Option("log_dir", log_dir);
     for (const auto& [k, v] : c.options) Option(k, v);
     int line = 0;
@@ -320,7 +320,7 @@ TEST_F(MarlogRouting, ByOptionsAndThreshold) {
     for (const char* sev : c.files) {
       std::string name = std::string("tool.web1.ops.log.") + sev + ".20240102-030405.4242";
       expected.push_back(name);
-      expected.push_back(std::string("tool.") + sev);
+      if (testsupport::CanSymlink()) expected.push_back(std::string("tool.") + sev);
       EXPECT_EQ(Body(ReadFile(log_dir + "/" + name)), record) << sev;
     }
     std::sort(expected.begin(), expected.end());
@@ -342,10 +342,10 @@ TEST_F(MarlogRouting, LaterRecordsCreateOnlyMissingFilesAndGoToEveryLowerOne) {
   });
   // The ERROR file is named for the time of the second record; WARNING was there.
   EXPECT_EQ(ListDir(log_dir),
-            (std::vector<std::string>{"tool.ERROR", "tool.INFO", "tool.WARNING",
-                                      "tool.web1.ops.log.ERROR.20240102-030406.4242",
-                                      "tool.web1.ops.log.INFO.20240102-030405.4242",
-                                      "tool.web1.ops.log.WARNING.20240102-030405.4242"}));
+            testsupport::Listing({"tool.ERROR", "tool.INFO", "tool.WARNING"},
+                                 {"tool.web1.ops.log.ERROR.20240102-030406.4242",
+                                  "tool.web1.ops.log.INFO.20240102-030405.4242",
+                                  "tool.web1.ops.log.WARNING.20240102-030405.4242"}));
   auto rec = [](char c, int line, const char* m, const char* time) {
     return std::string(1, c) + "0102 03:04:" + time +
            ".123456    4242 marlog_test.cc:" + std::to_string(line) + "] " + m + "\n";
@@ -387,7 +387,7 @@ TEST_F(MarlogRouting, ConcurrentRecordsStayWhole) {
   std::string line;
   int count = 0;
   while (std::getline(in, line)) {
-    EXPECT_THAT(line, testing::MatchesRegex(
+    EXPECT_THAT(line, testsupport::MatchesRe(
                           "I0102 03:04:05\\.123456    4242 marlog_test\\.cc:[0-9]+\\] thread [0-3] "
                           "record [0-9]+ z+"));
     ++count;

@@ -9,8 +9,14 @@ namespace {
 TEST(MarlogSysinfo, ShortHostNameAndPaths) {
   EXPECT_EQ(ShortHostName("web1.example"), "web1");
   EXPECT_EQ(ShortHostName("web1"), "web1");
+#ifdef _WIN32
+  EXPECT_EQ(JoinPath("C:\\logs", "f"), "C:\\logs\\f");
+  EXPECT_EQ(JoinPath("C:\\logs\\", "f"), "C:\\logs\\f");
+  EXPECT_EQ(JoinPath("C:/logs/", "f"), "C:/logs/f");
+#else
   EXPECT_EQ(JoinPath("/var/log", "f"), "/var/log/f");
   EXPECT_EQ(JoinPath("/var/log/", "f"), "/var/log/f");
+#endif
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 #include "marlog/test_support.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/flags.h"
@@ -16,7 +13,37 @@ namespace marlog::testsupport {
 
 namespace {
 constexpr const char* kRootEnv = "MARLOG_TEST_ROOT";
+
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
 }
+
+void UnsetEnv(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");  // an empty value removes the variable there
+#else
+  unsetenv(name);
+#endif
+}
+
+// A new, empty directory of ours under the system's temporary directory,
+// spelt with forward slashes (Windows takes them too) so that it can stand
+// in the tests' regular expressions.
+std::string MakeTempDir(const std::string& prefix) {
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  std::random_device random;
+  for (int i = 0; i < 100; ++i) {
+    const std::filesystem::path dir = base / (prefix + std::to_string(random()));
+    if (std::filesystem::create_directory(dir, ec)) return dir.generic_string();
+  }
+  return "";
+}
+}  // namespace
 
 std::chrono::system_clock::time_point At(int y, unsigned mo, unsigned d, int h, int mi, int s,
                                          int us) {
@@ -29,7 +56,7 @@ void LoggerTest::SetUp() {
   // Every process of a death test re-runs the test, so the style must not
   // fork with the flush thread running.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  setenv("TZ", "UTC", 1);
+  SetEnv("TZ", "UTC");
   tzset();
   marlog::Init("/opt/bin/tool");
 
@@ -38,13 +65,12 @@ void LoggerTest::SetUp() {
   if (const char* inherited = std::getenv(kRootEnv)) {
     root = inherited;
   } else {
-    char templ[] = "/tmp/marlog_test.XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root = templ;
+    root = MakeTempDir("marlog_test.");
+    ASSERT_NE(root, "");
     owns_root_ = true;
-    setenv(kRootEnv, root.c_str(), 1);
-    mkdir((root + "/logs").c_str(), 0755);
-    mkdir((root + "/tmp").c_str(), 0755);
+    SetEnv(kRootEnv, root.c_str());
+    MakeDir(root + "/logs");
+    MakeDir(root + "/tmp");
   }
   log_dir = root + "/logs";
   tmp_dir = root + "/tmp";
@@ -67,7 +93,7 @@ void LoggerTest::TearDown() {
   platform::SetEnv(nullptr);
   if (owns_root_) {
     RemoveTree(root);
-    unsetenv(kRootEnv);
+    UnsetEnv(kRootEnv);
   }
 }
 
@@ -78,13 +104,9 @@ void LoggerTest::Option(const std::string& name, const std::string& value) {
 
 std::vector<std::string> ListDir(const std::string& dir) {
   std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -97,14 +119,40 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string ReadLink(const std::string& path) {
-  char buf[4096];
-  ssize_t n = readlink(path.c_str(), buf, sizeof buf);
-  return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+  return ec ? std::string() : target.string();
 }
 
 bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool CanSymlink() {
+  static const bool can = [] {
+    const std::string dir = MakeTempDir("marlog_link.");
+    if (dir.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_symlink("target", std::filesystem::path(dir) / "link", ec);
+    const bool made = !ec;
+    std::filesystem::remove_all(dir, ec);
+    return made;
+  }();
+  return can;
+}
+
+std::vector<std::string> Listing(std::initializer_list<std::string> links,
+                                 std::initializer_list<std::string> files) {
+  std::vector<std::string> names(files);
+  if (CanSymlink()) names.insert(names.end(), links);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void MakeDir(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directory(path, ec);
 }
 
 void RemoveTree(const std::string& path) {

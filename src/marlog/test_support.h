@@ -2,10 +2,13 @@
 // and a scratch directory that a death test's child process finds too.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,11 +83,46 @@ class UnparsedLoggerTest : public LoggerTest {
   UnparsedLoggerTest() : LoggerTest(false) {}
 };
 
+// The operating system's name in the "Binary:" header line.
+#ifdef _WIN32
+inline constexpr const char* kOsName = "windows";
+#else
+inline constexpr const char* kOsName = "linux";
+#endif
+
+// GoogleTest's own regular expressions know no brackets, groups or
+// alternatives on Windows; these matchers use std::regex (ECMAScript) on
+// every platform alike. MatchesRe wants the whole text to match, ContainsRe
+// a part of it (what a death test's pattern means).
+MATCHER_P2(RegexMatcher, pattern, whole,
+           std::string(negation ? "doesn't " : "") + (whole ? "match" : "contain") +
+               " regular expression " + ::testing::PrintToString(pattern)) {
+  const std::regex re(pattern);
+  const std::string text(arg);
+  return whole ? std::regex_match(text, re) : std::regex_search(text, re);
+}
+inline ::testing::Matcher<const std::string&> MatchesRe(const std::string& pattern) {
+  return RegexMatcher(pattern, true);
+}
+inline ::testing::Matcher<const std::string&> ContainsRe(const std::string& pattern) {
+  return RegexMatcher(pattern, false);
+}
+
+// The logger's per-severity links are best effort. Windows lets a process
+// create symbolic links only in developer mode or with a privilege, and wine
+// not at all: there the logger leaves them out, and tests expect none.
+bool CanSymlink();
+// A sorted directory listing of these files and, where links can exist,
+// these links.
+std::vector<std::string> Listing(std::initializer_list<std::string> links,
+                                 std::initializer_list<std::string> files);
+
 // Helpers over the file system.
 std::vector<std::string> ListDir(const std::string& dir);  // sorted, without . and ..
 std::string ReadFile(const std::string& path);
 std::string ReadLink(const std::string& path);
 bool Exists(const std::string& path);
+void MakeDir(const std::string& path);
 void RemoveTree(const std::string& path);
 
 }  // namespace marlog::testsupport

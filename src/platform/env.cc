@@ -1,17 +1,18 @@
 #include "platform/env.h"
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <ctime>
 #include <thread>
 
 #include "platform/sysinfo.h"
 
-// Times past January 2038 and files over 2 GiB must work in the 32-bit build too.
+// Times past January 2038 must work in the 32-bit build too.
+#if defined(_WIN32) && !defined(_WIN64)
+// 32-bit Windows keeps the 32-bit time_t of its C runtime and thread library
+// (see cmake/i686-w64-mingw32.cmake): code there must carry times as
+// std::chrono values or __time64_t (_localtime64_s and the like), not time_t.
+#else
 static_assert(sizeof(std::time_t) == 8, "build with a 64-bit time_t (-D_TIME_BITS=64)");
-#ifndef _WIN32
-static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets (-D_FILE_OFFSET_BITS=64)");
 #endif
 
 namespace platform {

@@ -16,6 +16,9 @@
 
 #include "platform/file.h"
 
+// Files over 2 GiB must work in the 32-bit build too.
+static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets (-D_FILE_OFFSET_BITS=64)");
+
 namespace platform {
 namespace {
 

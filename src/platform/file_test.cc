@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#ifndef _WIN32
 #include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -7,17 +8,19 @@
 #include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
-#include <chrono>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
-#include <functional>
-#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -27,9 +30,15 @@ namespace {
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "platform-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = tmpl;
+    // A name nobody holds yet: create_directory fails on an existing one.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int i = 0; i < 100 && path_.empty(); ++i) {
+      const std::filesystem::path dir = base / ("platform-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(dir, ec)) path_ = dir.generic_string();
+    }
+    if (path_.empty()) ADD_FAILURE() << "no temporary directory";
   }
   ~TempDir() {
     std::error_code ec;
@@ -47,7 +56,7 @@ class TempDir {
   std::string path_;
 };
 
-std::string Slurp(const std::string& path) {
+[[maybe_unused]] std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -59,19 +68,24 @@ void Put(const std::string& path, const std::string& data) {
   out << data;
 }
 
+#ifndef _WIN32
 struct stat Stat(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st;
 }
+#endif
 
-std::size_t EntryCount(const std::string& dir) {
+[[maybe_unused]] std::size_t EntryCount(const std::string& dir) {
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
   return n;
 }
 
 TEST(WriteFileAtomicTest, NewFileIs0644WhateverTheUmask) {
+#ifdef _WIN32
+  GTEST_SKIP() << "checks POSIX permission bits and the umask";
+#else
   TempDir dir;
   mode_t old = ::umask(077);
   FileError err = WriteFileAtomic(dir.File("new"), "data");
@@ -80,9 +94,13 @@ TEST(WriteFileAtomicTest, NewFileIs0644WhateverTheUmask) {
   EXPECT_EQ(Slurp(dir.File("new")), "data");
   EXPECT_EQ(Stat(dir.File("new")).st_mode & 07777, 0644u);
   EXPECT_EQ(EntryCount(dir.path()), 1u);  // no temporary file left
+#endif
 }
 
 TEST(WriteFileAtomicTest, ExistingFileKeepsModeAndOwner) {
+#ifdef _WIN32
+  GTEST_SKIP() << "checks POSIX permission bits and owners";
+#else
   TempDir dir;
   std::string path = dir.File("cfg");
   Put(path, "old content that is longer than the new one");
@@ -100,9 +118,13 @@ TEST(WriteFileAtomicTest, ExistingFileKeepsModeAndOwner) {
     EXPECT_EQ(st.st_gid, 8765u);
   }
   EXPECT_EQ(EntryCount(dir.path()), 1u);
+#endif
 }
 
 TEST(WriteFileAtomicTest, SymbolicLinksAreFollowedAndKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "creates symbolic links and checks them with lstat";
+#else
   TempDir dir;
   std::filesystem::create_directory(dir.File("real"));
   Put(dir.File("real/target"), "old");
@@ -122,8 +144,10 @@ TEST(WriteFileAtomicTest, SymbolicLinksAreFollowedAndKept) {
   std::filesystem::create_symlink("loop", dir.File("loop"));
   EXPECT_EQ(WriteFileAtomic(dir.File("loop"), "x"),
             "open " + dir.File("loop") + ": too many levels of symbolic links");
+#endif
 }
 
+#ifndef _WIN32
 // Runs fn in a child process, as nobody when running as root (which ignores
 // permissions); its text comes back.
 std::string AsNobody(const std::function<std::string()>& fn) {
@@ -150,8 +174,12 @@ std::string AsNobody(const std::function<std::string()>& fn) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not run as nobody";
   return msg;
 }
+#endif
 
 TEST(WriteFileAtomicTest, FailuresLeaveTheTargetByteIdentical) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a read-only directory by POSIX permission bits, fork and setuid";
+#else
   TempDir dir;
   std::string path = dir.File("cfg");
   const std::string original = "original\ncontent\n";
@@ -166,9 +194,13 @@ TEST(WriteFileAtomicTest, FailuresLeaveTheTargetByteIdentical) {
   EXPECT_EQ(msg, "open " + path + ": permission denied");
   EXPECT_EQ(Slurp(path), original);
   EXPECT_EQ(EntryCount(dir.path()), 1u);
+#endif
 }
 
 TEST(WriteFileAtomicTest, DirectoriesAndDevices) {
+#ifdef _WIN32
+  GTEST_SKIP() << "writes to /dev/null and checks it with lstat";
+#else
   TempDir dir;
   EXPECT_EQ(WriteFileAtomic(dir.path(), "x"), "open " + dir.path() + ": is a directory");
   EXPECT_EQ(WriteFileAtomic(dir.File("no/such/dir"), "x"),
@@ -176,6 +208,7 @@ TEST(WriteFileAtomicTest, DirectoriesAndDevices) {
   // A device is written in place, never replaced by a regular file.
   ASSERT_FALSE(WriteFileAtomic("/dev/null", "discarded"));
   EXPECT_TRUE(S_ISCHR(Stat("/dev/null").st_mode));
+#endif
 }
 
 TEST(ReadFileTest, ContentAndErrors) {
@@ -194,6 +227,9 @@ TEST(ReadFileTest, ContentAndErrors) {
   EXPECT_EQ(ReadFile(cut, out), "open " + cut + ": invalid argument");
 }
 
+// Pipes, devices, extended attributes, links, mounts, fork and flock: the
+// POSIX half's own concerns.
+#ifndef _WIN32
 TEST(ReadFileTest, OnlyRegularFilesWithinTheCap) {
   TempDir dir;
   std::string out = "untouched";
@@ -430,7 +466,12 @@ TEST(LockFileTest, LocksTheFileThePathNamesNowAndCreatesNothing) {
   EXPECT_EQ(EntryCount(dir.path()), 2u);  // cfg and fifo, no lock file
 }
 
+#endif  // !_WIN32
+
 TEST(DirectoryTest, NamesStatusAndErrors) {
+#ifdef _WIN32
+  GTEST_SKIP() << "creates symbolic links and looks at /dev/null";
+#else
   TempDir dir;
   Put(dir.File("a.txt"), "12345");
   std::filesystem::create_directory(dir.File("sub"));
@@ -454,6 +495,7 @@ TEST(DirectoryTest, NamesStatusAndErrors) {
   ASSERT_FALSE(Lstat("/dev/null", st));
   EXPECT_EQ(st.kind, FileKind::kOther);
   EXPECT_EQ(Lstat(dir.File("none"), st), "lstat " + dir.File("none") + ": No such file or directory");
+#endif
 }
 
 TEST(MatchNameTest, Wildcards) {

@@ -132,7 +132,7 @@ TEST(HtmlNamedReferences, TableIsSortedAndComplete) {
   for (const auto& r : table) {
     ASSERT_FALSE(r.first >= 0x80 && r.first <= 0x9F) << r.name;
     const std::string want = numeric(r.first) + (r.second != 0 ? numeric(r.second) : "") + "!";
-    EXPECT_EQ(UnescapeString("&" + std::string(r.name) + "!"), want) << r.name;
+    EXPECT_EQ(UnescapeString(std::string("&").append(r.name).append("!")), want) << r.name;
   }
 }
 

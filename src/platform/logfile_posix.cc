@@ -94,7 +94,7 @@ class unixSysLogger final : public sysLogger {
   std::string Frame(int syslog_severity, std::string_view text) const {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm = LocalTime(std::chrono::system_clock::to_time_t(CurrentEnv().Now()));
+    std::tm tm = LocalTime(CurrentEnv().Now());
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[tm.tm_mon % 12], tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);

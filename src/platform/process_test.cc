@@ -16,11 +16,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// The children below are POSIX tools and shell scripts.
+constexpr const char* kPosixTools = "runs POSIX tools (sh, printf, cat, head) or shell scripts";
+#endif
+
 ProcessResult Launch(const std::vector<std::string>& argv, Capture capture = Capture::kStdout) {
   return RunProcess(argv, ProcessOptions(capture));
 }
 
 TEST(Process, CapturesStdoutAloneOrCombined) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixTools;
+#endif
   auto only = Launch({"sh", "-c", "echo out; echo err >&2"}, Capture::kStdout);
   EXPECT_EQ(only.output, "out\n");
   EXPECT_EQ(only.exit_status, 0);
@@ -35,6 +43,9 @@ TEST(Process, CapturesStdoutAloneOrCombined) {
 }
 
 TEST(Process, NonZeroStatusAndStartFailure) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixTools;
+#endif
   auto failed = Launch({"sh", "-c", "echo partial; exit 8"}, Capture::kCombined);
   EXPECT_EQ(failed.exit_status, 8);
   EXPECT_EQ(failed.error, "exit status 8");
@@ -48,6 +59,9 @@ TEST(Process, NonZeroStatusAndStartFailure) {
 }
 
 TEST(Process, KilledBySignal) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixTools;
+#endif
   auto r = Launch({"sh", "-c", "kill -9 $$"});
   EXPECT_EQ(r.failure, ProcessFailure::kSignaled);
   EXPECT_EQ(r.exit_status, -1);
@@ -55,6 +69,9 @@ TEST(Process, KilledBySignal) {
 }
 
 TEST(Process, ArgumentsReachTheChildUnchangedAndStdinIsEmpty) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixTools;
+#endif
   // No shell sits between us and the child: metacharacters stay literal.
   auto res = Launch({"printf", "%s|", "a b", "$HOME", "`x`;"}, Capture::kStdout);
   EXPECT_EQ(res.output, "a b|$HOME|`x`;|");
@@ -64,6 +81,9 @@ TEST(Process, ArgumentsReachTheChildUnchangedAndStdinIsEmpty) {
 }
 
 TEST(Process, EnvironmentDirectoryAndInput) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixTools;
+#endif
   ProcessOptions opts;
   opts.env = std::vector<std::string>{"PATH=/usr/bin:/bin", "ONLY=this"};
   opts.dir = "/";
@@ -74,6 +94,9 @@ TEST(Process, EnvironmentDirectoryAndInput) {
 }
 
 TEST(Process, LargeStreamsBothWaysDoNotDeadlock) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixTools;
+#endif
   // More than any pipe buffer in each direction at once.
   std::string input(1 << 21, 'x');
   ProcessOptions opts;
@@ -95,13 +118,18 @@ TEST(Process, LargeStreamsBothWaysDoNotDeadlock) {
 class ProgramLookup : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << kPosixTools;
+#else
     char tmpl[] = "/tmp/process_test.XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+#endif
     saved_path_ = Getenv("PATH");
     saved_cwd_ = fs::current_path();
   }
   void TearDown() override {
+    if (dir_.empty()) return;  // skipped
     Setenv("PATH", saved_path_);
     fs::current_path(saved_cwd_);
     fs::remove_all(dir_);

@@ -4,6 +4,12 @@
 
 namespace platform {
 
+std::tm LocalTime(std::chrono::system_clock::time_point t) {
+  // Floor, not truncation: a time just before the epoch is in second -1.
+  return LocalTime(static_cast<std::int64_t>(
+      std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count()));
+}
+
 std::optional<std::string> UserNameFromPasswd(std::string_view passwd, unsigned long uid) {
   while (!passwd.empty()) {
     std::size_t eol = passwd.find('\n');

@@ -3,6 +3,9 @@
 // through CurrentEnv() (env.h); these are the real answers behind it.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+
 #include <ctime>
 #include <optional>
 #include <string>
@@ -33,8 +36,10 @@ std::optional<std::string> Getwd();
 bool IsPathSeparator(char c);
 char PreferredSeparator();
 
-// Broken-down local time.
-std::tm LocalTime(std::time_t t);
+// Broken-down local time of seconds since the Unix epoch. Takes 64-bit
+// seconds: 32-bit Windows keeps a 32-bit time_t.
+std::tm LocalTime(std::int64_t unix_seconds);
+std::tm LocalTime(std::chrono::system_clock::time_point t);
 
 // "linux", "windows", ...
 const char* OsName();

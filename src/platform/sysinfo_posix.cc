@@ -83,8 +83,9 @@ std::optional<std::string> Getwd() {
 bool IsPathSeparator(char c) { return c == '/'; }
 char PreferredSeparator() { return '/'; }
 
-std::tm LocalTime(std::time_t t) {
+std::tm LocalTime(std::int64_t unix_seconds) {
   std::tm tm{};
+  const std::time_t t = static_cast<std::time_t>(unix_seconds);
   ::localtime_r(&t, &tm);
   return tm;
 }

@@ -2,10 +2,13 @@
 #include "platform/sysinfo.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/utsname.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -31,7 +34,22 @@ TEST(Sysinfo, UserNameFromPasswd) {
   EXPECT_EQ(UserNameFromPasswd("", 0), std::nullopt);
 }
 
+// 2100-07-15 12:00:00 UTC is the 15th of July in every time zone, and past
+// the 32-bit time_t range of 32-bit Windows.
+TEST(Sysinfo, LocalTimeAfter2038) {
+  constexpr std::int64_t kSeconds = 4119336000;
+  for (const std::tm& tm : {LocalTime(kSeconds),
+                            LocalTime(std::chrono::system_clock::time_point(std::chrono::seconds(kSeconds)))}) {
+    EXPECT_EQ(tm.tm_year, 200);
+    EXPECT_EQ(tm.tm_mon, 6);
+    EXPECT_EQ(tm.tm_mday, 15);
+  }
+}
+
 TEST(Sysinfo, FactsOfThisProcess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "compares with uname and /etc/passwd, which Windows lacks";
+#else
   EXPECT_EQ(Pid(), getpid());
   struct utsname u;
   ASSERT_EQ(uname(&u), 0);
@@ -42,6 +60,7 @@ TEST(Sysinfo, FactsOfThisProcess) {
   text << in.rdbuf();
   EXPECT_EQ(UserName(), UserNameFromPasswd(text.str(), getuid()));
   EXPECT_TRUE(UserName().has_value());
+#endif
 }
 
 TEST(Sysinfo, EnvironmentAndWorkingDirectory) {
@@ -51,9 +70,7 @@ TEST(Sysinfo, EnvironmentAndWorkingDirectory) {
   EXPECT_NE(std::find(env.begin(), env.end(), "PLATFORM_TEST_VAR=a=b"), env.end());
   ASSERT_TRUE(Setenv("PLATFORM_TEST_VAR", std::nullopt));
   EXPECT_EQ(Getenv("PLATFORM_TEST_VAR"), std::nullopt);
-  char buf[4096];
-  ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-  EXPECT_EQ(Getwd(), std::string(buf));
+  EXPECT_EQ(Getwd(), std::filesystem::current_path().string());
 }
 
 }  // namespace

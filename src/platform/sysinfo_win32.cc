@@ -92,9 +92,10 @@ std::optional<std::string> Getwd() {
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 char PreferredSeparator() { return '\\'; }
 
-std::tm LocalTime(std::time_t t) {
+std::tm LocalTime(std::int64_t unix_seconds) {
   std::tm tm{};
-  ::localtime_s(&tm, &t);
+  __time64_t t = unix_seconds;
+  ::_localtime64_s(&tm, &t);
   return tm;
 }
 

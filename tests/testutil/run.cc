@@ -1,8 +1,8 @@
 #include "testutil/run.h"
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -46,9 +46,19 @@ RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, 
 }
 
 TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "gt-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+  // A fresh name of our own, created exclusively: create_directory is false
+  // when the name is taken.
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "gt-%08x", static_cast<unsigned>(rd()));
+    auto p = std::filesystem::temp_directory_path() / name;
+    if (std::filesystem::create_directory(p)) {
+      path_ = p.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
 }
 
 TempDir::~TempDir() {

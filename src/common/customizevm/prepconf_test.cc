@@ -1,8 +1,6 @@
 #include "common/customizevm/prepconf.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <regex>
 #include <source_location>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "common/errcode/catalogue.h"
@@ -310,9 +309,15 @@ TEST(WriteTest, WrittenRecordsReadBackEqual) {
 class ReaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "prepconf_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    // A name nobody holds yet: create_directory fails on an existing one.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int i = 0; i < 100 && dir_.empty(); ++i) {
+      const std::filesystem::path dir = base / ("prepconf_test." + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(dir, ec)) dir_ = dir.string();
+    }
+    ASSERT_NE(dir_, "");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -336,7 +341,7 @@ class ReaderTest : public testing::Test {
     const std::string source =
         (std::filesystem::path(std::source_location::current().file_name()).parent_path() /
          "prepconf.cc")
-            .string();
+            .generic_string();
     const std::string location = ec.GetLocation();
     const std::string prefix = source + ":";
     EXPECT_EQ(location.substr(0, prefix.size()), prefix);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/field_match.h"
 #include "platform/utf8.h"
 
 namespace models {
@@ -29,44 +30,6 @@ std::string DescribeByte(char c) {
     std::snprintf(buf, sizeof buf, "byte 0x%02x", b);
   }
   return buf;
-}
-
-// Simple case folding of a key's code point onto the ASCII field names: the
-// letters fold to lower case, and the two non-ASCII code points whose fold
-// class holds an ASCII letter (long s and the Kelvin sign) fold onto it.
-// Anything else cannot match an ASCII name and folds to itself.
-char32_t FoldToASCII(char32_t cp) {
-  if (cp >= 'A' && cp <= 'Z') return cp + ('a' - 'A');
-  if (cp == 0x017F) return 's';
-  if (cp == 0x212A) return 'k';
-  return cp;
-}
-
-bool FoldEquals(std::string_view key, std::string_view field) {
-  std::size_t i = 0;
-  for (const char f : field) {
-    if (i >= key.size()) return false;
-    char32_t cp;
-    std::size_t len = platform::utf8::Decode(key, i, &cp);
-    if (len == 0) {
-      cp = platform::utf8::kReplacement;
-      len = 1;
-    }
-    i += len;
-    if (FoldToASCII(cp) != FoldToASCII(static_cast<unsigned char>(f))) return false;
-  }
-  return i == key.size();
-}
-
-std::size_t MatchField(std::span<const std::string_view> fields, std::string_view key,
-                       std::size_t none) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i] == key) return i;
-  }
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (FoldEquals(key, fields[i])) return i;
-  }
-  return none;
 }
 
 }  // namespace
@@ -465,7 +428,7 @@ bool JSONDecoder::MemberKey(std::span<const std::string_view> fields, std::size_
   if (pos_ >= in_.size() || in_[pos_] != '"') return SyntaxAtCurrent("a string key");
   std::string key;
   if (!ParseString(&key) || !Expect(':', "':' after object key")) return false;
-  *index = MatchField(fields, key, kNoField);
+  *index = platform::MatchFieldName(fields, key);
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "mgmtserver/models/nic_config_mode.h"
+#include "platform/field_match.h"
 
 namespace models {
 
@@ -72,7 +73,7 @@ class JSONDecoder {
 
  private:
   enum class Kind { kObject, kArray, kString, kNumber, kTrue, kFalse, kNull, kEnd, kOther };
-  static constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kNoField = platform::kNoFieldMatch;
 
   Kind PeekValue();
   bool Syntax(std::size_t at, std::string_view what);

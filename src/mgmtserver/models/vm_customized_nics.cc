@@ -12,7 +12,106 @@ void WriteOptText(JSONWriter& w, const std::optional<std::string>& text) {
   }
 }
 
+constexpr std::string_view kBody = "body";
+
+// The first present entry whose validation fails, under the name
+// "<list>.<position>"; the list's only failure.
+template <class T>
+ValidationResult ValidateEntries(std::string_view list, const std::vector<std::optional<T>>& entries,
+                                 const Formats& formats) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i]) continue;
+    if (auto failure = entries[i]->Validate(formats)) {
+      failure->ValidateName(std::string(list) + "." + std::to_string(i));
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
+
+// A present child record's failure, passed up under the property's name.
+template <class T>
+void ValidateChild(std::string_view name, const T& child, const Formats& formats,
+                   std::vector<ValidationFailure>& failures) {
+  if (auto failure = child.Validate(formats)) failures.push_back(std::move(failure->ValidateName(name)));
+}
+
+template <class T>
+std::optional<JSONDecodeError> Unmarshal(T& record, std::string_view b) {
+  const auto first = b.find_first_not_of('\0');
+  b = first == std::string_view::npos ? std::string_view() : b.substr(first, b.find_last_not_of('\0') - first + 1);
+  Decoded<T> decoded = DecodeJSON<T>(b);
+  if (decoded.error) return decoded.error;
+  record = decoded.value ? std::move(*decoded.value) : T{};
+  return std::nullopt;
+}
+
 }  // namespace
+
+ValidationResult VMCustomizedIPInfo::Validate(const Formats&) const {
+  std::vector<ValidationFailure> failures;
+  const std::string_view prefix = kVMCustomizedIPInfoKeys[2];
+  if (!PrefixLength) {
+    failures.push_back(Required(prefix, kBody));
+  } else if (*PrefixLength < 0) {
+    failures.push_back(MinimumInt(prefix, kBody, *PrefixLength, 0));
+  } else if (*PrefixLength > 32) {
+    failures.push_back(MaximumInt(prefix, kBody, *PrefixLength, 32));
+  }
+  if (!SourceIPAddress) failures.push_back(Required(kVMCustomizedIPInfoKeys[3], kBody));
+  if (!TargetIPAddress) failures.push_back(Required(kVMCustomizedIPInfoKeys[4], kBody));
+  return CompositeValidationError(std::move(failures));
+}
+
+ValidationResult VMCustomizedNicInfo::Validate(const Formats& formats) const {
+  std::vector<ValidationFailure> failures;
+  if (!IpsInfo) {
+    failures.push_back(Required(kVMCustomizedNicInfoKeys[0], kBody));
+  } else if (auto failure = ValidateEntries(kVMCustomizedNicInfoKeys[0], *IpsInfo, formats)) {
+    failures.push_back(std::move(*failure));
+  }
+  if (!Mac) failures.push_back(Required(kVMCustomizedNicInfoKeys[1], kBody));
+  if (!NetworkName) failures.push_back(Required(kVMCustomizedNicInfoKeys[2], kBody));
+  return CompositeValidationError(std::move(failures));
+}
+
+ValidationResult VMCustomizedNicsMetaInfo::Validate(const Formats& formats) const {
+  std::vector<ValidationFailure> failures;
+  if (!ConfigMode) {
+    failures.push_back(Required(kVMCustomizedNicsMetaInfoKeys[1], kBody));
+  } else {
+    ValidateChild(kVMCustomizedNicsMetaInfoKeys[1], *ConfigMode, formats, failures);
+  }
+  return CompositeValidationError(std::move(failures));
+}
+
+ValidationResult VMCustomizedNicsInfo::Validate(const Formats& formats) const {
+  std::vector<ValidationFailure> failures;
+  if (!MetaInfo) {
+    failures.push_back(Required(kVMCustomizedNicsInfoKeys[0], kBody));
+  } else {
+    ValidateChild(kVMCustomizedNicsInfoKeys[0], *MetaInfo, formats, failures);
+  }
+  // Optional: an absent or empty list passes.
+  if (NicsInfo) {
+    if (auto failure = ValidateEntries(kVMCustomizedNicsInfoKeys[1], *NicsInfo, formats)) {
+      failures.push_back(std::move(*failure));
+    }
+  }
+  return CompositeValidationError(std::move(failures));
+}
+
+std::string VMCustomizedIPInfo::MarshalBinary() const { return ToJSON(*this); }
+std::string VMCustomizedNicInfo::MarshalBinary() const { return ToJSON(*this); }
+std::string VMCustomizedNicsMetaInfo::MarshalBinary() const { return ToJSON(*this); }
+std::string VMCustomizedNicsInfo::MarshalBinary() const { return ToJSON(*this); }
+
+std::optional<JSONDecodeError> VMCustomizedIPInfo::UnmarshalBinary(std::string_view b) { return Unmarshal(*this, b); }
+std::optional<JSONDecodeError> VMCustomizedNicInfo::UnmarshalBinary(std::string_view b) { return Unmarshal(*this, b); }
+std::optional<JSONDecodeError> VMCustomizedNicsMetaInfo::UnmarshalBinary(std::string_view b) {
+  return Unmarshal(*this, b);
+}
+std::optional<JSONDecodeError> VMCustomizedNicsInfo::UnmarshalBinary(std::string_view b) { return Unmarshal(*this, b); }
 
 void WriteJSON(JSONWriter& w, const VMCustomizedIPInfo& r) {
   const auto& k = kVMCustomizedIPInfoKeys;

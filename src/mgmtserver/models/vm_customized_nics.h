@@ -15,6 +15,7 @@
 #include "mgmtserver/models/json_decoder.h"
 #include "mgmtserver/models/json_writer.h"
 #include "mgmtserver/models/nic_config_mode.h"
+#include "mgmtserver/models/validation.h"
 
 namespace models {
 
@@ -27,6 +28,14 @@ struct VMCustomizedIPInfo {
   std::optional<std::string> TargetIPAddress;
 
   bool operator==(const VMCustomizedIPInfo&) const = default;
+
+  ValidationResult Validate(const Formats& formats) const;
+  ValidationResult ContextValidate(const Context&, const Formats&) const { return std::nullopt; }
+  // The compact JSON text; the writer cannot fail.
+  std::string MarshalBinary() const;
+  // Replaces the content with the record that b describes (NUL bytes at
+  // either end stripped); on a decoding error the content stays.
+  std::optional<JSONDecodeError> UnmarshalBinary(std::string_view b);
 };
 
 // One customised adapter, identified by its MAC address.
@@ -36,6 +45,14 @@ struct VMCustomizedNicInfo {
   std::optional<std::string> NetworkName;
 
   bool operator==(const VMCustomizedNicInfo&) const = default;
+
+  ValidationResult Validate(const Formats& formats) const;
+  ValidationResult ContextValidate(const Context&, const Formats&) const { return std::nullopt; }
+  // The compact JSON text; the writer cannot fail.
+  std::string MarshalBinary() const;
+  // Replaces the content with the record that b describes (NUL bytes at
+  // either end stripped); on a decoding error the content stays.
+  std::optional<JSONDecodeError> UnmarshalBinary(std::string_view b);
 };
 
 struct VMCustomizedNicsMetaInfo {
@@ -45,6 +62,14 @@ struct VMCustomizedNicsMetaInfo {
   std::string VMUUID;
 
   bool operator==(const VMCustomizedNicsMetaInfo&) const = default;
+
+  ValidationResult Validate(const Formats& formats) const;
+  ValidationResult ContextValidate(const Context&, const Formats&) const { return std::nullopt; }
+  // The compact JSON text; the writer cannot fail.
+  std::string MarshalBinary() const;
+  // Replaces the content with the record that b describes (NUL bytes at
+  // either end stripped); on a decoding error the content stays.
+  std::optional<JSONDecodeError> UnmarshalBinary(std::string_view b);
 };
 
 struct VMCustomizedNicsInfo {
@@ -52,6 +77,14 @@ struct VMCustomizedNicsInfo {
   std::optional<std::vector<std::optional<VMCustomizedNicInfo>>> NicsInfo;
 
   bool operator==(const VMCustomizedNicsInfo&) const = default;
+
+  ValidationResult Validate(const Formats& formats) const;
+  ValidationResult ContextValidate(const Context&, const Formats&) const { return std::nullopt; }
+  // The compact JSON text; the writer cannot fail.
+  std::string MarshalBinary() const;
+  // Replaces the content with the record that b describes (NUL bytes at
+  // either end stripped); on a decoding error the content stays.
+  std::optional<JSONDecodeError> UnmarshalBinary(std::string_view b);
 };
 
 // JSON keys, in field order.
@@ -95,6 +128,12 @@ std::string ToJSON(const T& r, int indent = 0) {
   JSONWriter w(indent);
   WriteJSON(w, r);
   return w.Take();
+}
+
+// An absent record marshals to no bytes.
+template <class T>
+std::string MarshalBinary(const T* r) {
+  return r != nullptr ? r->MarshalBinary() : std::string();
 }
 
 // Decoding of the members of each record (see JSONDecoder).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/flags.h"
+#include "platform/strformat.h"
 
 namespace sablefix {
 
@@ -65,10 +66,7 @@ std::string getOsIdFromArgs(const std::vector<std::string>& args);
 
 void printVersion();
 
-// printf into a std::string.
-std::string Sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The items with sep between each two.
-std::string Join(const std::vector<std::string>& items, const std::string& sep);
+using platform::Join;
+using platform::Sprintf;
 
 }  // namespace sablefix

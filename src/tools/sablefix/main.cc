@@ -4,10 +4,15 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/config/global_config.h"
 #include "common/errcode/errcode.h"
+#include "common/set/set.h"
 #include "common/types/generated/protoschema.h"
+#include "common/updater/updater.h"
+#include "common/utils/utils.h"
 #include "common/version/version.h"
 #include "marlog/marlog.h"
+#include "mgmtserver/models/enum_lists.h"
 #include "platform/flags.h"
 #include "tools/sablefix/editor.h"
 
@@ -15,11 +20,24 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const char* argv0 = argc > 0 ? argv[0] : "sablefix";
 
-  // Start-up in dependency order: version record, logger, error registry.
-  version::Init();
+  // Start-up, each package after those it depends on. In every program: the
+  // logger (on the process-wide option set), the version record, the error
+  // registry, the REST enumeration lists.
   platform::flags::InitCommandLine(argv0);
   marlog::Init(argv0);
+  version::Init();
   errcode::Init();
+  models::Init();
+  // This program only: the configuration record (after the version record,
+  // for the snapshot-name prefix), the updater paths, the key, the set items.
+  config::Init();
+  updater::Init();
+  utils::Init();
+  if (!set::Init()) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(set::kUniqueRandomFailure.size()),
+                 set::kUniqueRandomFailure.data());
+    return 2;
+  }
 
   // The service message schema; it needs none of the steps above. A schema
   // the runtime refuses is broken built-in data.

@@ -1,0 +1,153 @@
+#include "common/tidewire/cli.h"
+
+#include <vector>
+
+#include "common/tidewire/console.h"
+#include "common/tidewire/filters.h"
+#include "common/errcode/errcode.h"
+#include "common/version/version.h"
+#include "marlog/marlog.h"
+#include "mgmtserver/models/enum_lists.h"
+#include "platform/flags.h"
+
+namespace tidewire {
+
+namespace {
+constexpr const char* kAppVersion = "1.1.0";
+constexpr const char* kMissingClusterFile = "Missing cluster IP file path:[%s].";
+constexpr const char* kMissingIpv6File = "Missing IPv6 static config file:[%s].";
+}  // namespace
+
+void StartUp(const char* argv0) {
+  version::Init();
+  platform::flags::InitCommandLine(argv0);
+  marlog::Init(argv0);
+  errcode::Init();
+  models::Init();
+}
+
+std::string NotBuilt(const char* operation) { return std::string(operation) + ": not built yet"; }
+
+Error Operations::setCustomStaticNicConfig(const Options&) { return NotBuilt("setCustomStaticNicConfig"); }
+Error Operations::dumpNicConfig(const std::string&) { return NotBuilt("dumpNicConfig"); }
+Error Operations::dumpStaticIpv6Config(const std::string&) { return NotBuilt("dumpStaticIpv6Config"); }
+Error Operations::dumpPersistentRoutes(const std::string&) { return NotBuilt("dumpPersistentRoutes"); }
+Error Operations::restoreStaticNicConfig(const Options&) { return NotBuilt("restoreStaticNicConfig"); }
+Error Operations::restoreStaticRoutes(const std::string&, const std::string&) {
+  return NotBuilt("restoreStaticRoutes");
+}
+Error Operations::printManufacturer() {
+  auto recs = backend_.QueryManufacturer();
+  if (recs.err) return recs.err;
+  for (const auto& r : recs.value) Logln(Prop(r, "Manufacturer"));
+  return std::nullopt;
+}
+
+Error Operations::printStaticIPs() {
+  auto recs = backend_.QueryAdapters();
+  if (recs.err) return recs.err;
+  Records statics = filterStaticIPs(recs.value, nullptr, backend_.Forms());
+  if (statics.empty()) return std::string(spec_.noStaticIPs);
+  for (const auto& r : statics) Logln(Prop(r, "IPAddress"));
+  return std::nullopt;
+}
+
+int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops) {
+  auto& fs = platform::flags::CommandLine();
+  std::string* dump = fs.String("dump", "", "dump network config to file");
+  std::string* restoreStatic = fs.String("restoreStatic", "", "restore static IPs from config file");
+  std::string* dumpRoutes = fs.String("dumpRoutes", "", "dump static persistent routes to file");
+  std::string* dumpStaticIpv6 = fs.String("dumpStaticIpv6", "", "dump static IPv6 network config to file");
+  std::string* restoreStaticIpv6 =
+      fs.String("restoreStaticIpv6", "", "restore static IPv6 network config from file");
+  std::string* restoreRoutes = fs.String("restoreRoutes", "", "restore static persistent routes from file");
+  std::string* sourceNICs = fs.String("sourceNICs", "", "Source NIC configuration file");
+  std::string* excludeClusterIps = fs.String("excludeClusterIps", "", "exclude cluster IPs during IP retention");
+  bool* manufacturer = fs.Bool("manufacturer", false, "print manufacturer of computer system");
+  bool* staticIPs = fs.Bool("staticIPs", false, "print static IPs of computer system");
+  std::string* customConfFile = fs.String(
+      "customConfFile", "",
+      "Path to the configuration file where the custom static IPs from user configuration is stored.");
+  bool* isCustomStaticIP =
+      fs.Bool("isCustomStaticIP", false, "Perform custom static IP configurations based on 'customConfFile'.");
+  bool* version = fs.Bool("version", false, spec.versionHelp);
+  int* maxRetries = fs.Int("maxRetriesToFetchEnabledNics", 10, "Maximum number of retries to fetch enabled NICs.");
+  int* delay =
+      fs.Int("delayToFetchEnabledNicsPerRetryInSec", 6, "Delay in seconds to fetch enabled NICs per retry.");
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  fs.Parse(args);  // ends the process on a bad command line or a help request
+
+  Options o;
+  o.dump = *dump;
+  o.restoreStatic = *restoreStatic;
+  o.dumpRoutes = *dumpRoutes;
+  o.dumpStaticIpv6 = *dumpStaticIpv6;
+  o.restoreStaticIpv6 = *restoreStaticIpv6;
+  o.restoreRoutes = *restoreRoutes;
+  o.sourceNICs = *sourceNICs;
+  o.excludeClusterIps = *excludeClusterIps;
+  o.customConfFile = *customConfFile;
+  o.manufacturer = *manufacturer;
+  o.staticIPs = *staticIPs;
+  o.isCustomStaticIP = *isCustomStaticIP;
+  o.version = *version;
+  o.maxRetriesToFetchEnabledNics = *maxRetries;
+  o.delayToFetchEnabledNicsPerRetryInSec = *delay;
+
+  console::SetPrefix(true);
+  // printVersion: the banner alone goes without prefix when asked for.
+  if (o.version) console::SetPrefix(false);
+  Logf(spec.bannerFormat, kAppVersion, version::GitVersion);
+  console::SetPrefix(true);
+
+  // A path the mode needs: its message and code when it is empty.
+  auto missing = [](const std::string& value, const char* format, ExitCode code) -> std::optional<int> {
+    if (!value.empty()) return std::nullopt;
+    Logf(format, value.c_str());
+    return code;
+  };
+  auto fail = [](const Error& err, ExitCode code) {
+    Logf("%s", err->c_str());
+    return static_cast<int>(code);
+  };
+
+  if (o.isCustomStaticIP) {
+    if (auto code = missing(o.customConfFile, "Missing custom config file:[%s].", MissingConfFileFailure))
+      return *code;
+    if (auto code = missing(o.restoreStatic, "Missing dumped nic-info file:[%s].", MissingDumpFileFailure))
+      return *code;
+    if (auto code = missing(o.excludeClusterIps, kMissingClusterFile, MissingClusterIPsFileFailure)) return *code;
+    if (auto code = missing(o.restoreStaticIpv6, kMissingIpv6File, MissingDumpFileFailure)) return *code;
+    if (Error err = ops.setCustomStaticNicConfig(o)) return fail(err, CustomStaticIPFailure);
+    Logf("Successfully configured custom IPs.");
+    return ExitSuccess;
+  }
+
+  if (!o.dump.empty()) {
+    if (Error err = ops.dumpNicConfig(o.dump)) return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = ops.dumpStaticIpv6Config(o.dumpStaticIpv6)) return fail(err, DumpingNicOrRoutesFailure);
+  }
+  if (!o.dumpRoutes.empty()) {
+    if (Error err = ops.dumpPersistentRoutes(o.dumpRoutes)) return fail(err, DumpingNicOrRoutesFailure);
+  }
+  if (!o.restoreStatic.empty()) {
+    if (auto code = missing(o.excludeClusterIps, kMissingClusterFile, MissingClusterIPsFileFailure)) return *code;
+    if (auto code = missing(o.restoreStaticIpv6, kMissingIpv6File, MissingDumpFileFailure)) return *code;
+    if (Error err = ops.restoreStaticNicConfig(o)) return fail(err, RestoreStaticOrRoutesFailure);
+  }
+  if (!o.restoreRoutes.empty() && !o.sourceNICs.empty()) {
+    if (Error err = ops.restoreStaticRoutes(o.restoreRoutes, o.sourceNICs))
+      return fail(err, RestoreStaticOrRoutesFailure);
+  }
+  if (o.manufacturer) {
+    if (Error err = ops.printManufacturer()) return fail(err, PrintManufacturerFailure);
+  }
+  if (o.staticIPs) {
+    if (Error err = ops.printStaticIPs()) return fail(err, PrintStaticIPFailure);
+  }
+  return ExitSuccess;
+}
+
+}  // namespace tidewire

@@ -1,0 +1,115 @@
+#include "common/tidewire/cluster.h"
+
+#include <nlohmann/json.hpp>
+
+#include "common/tidewire/console.h"
+#include "platform/env.h"
+
+namespace tidewire {
+
+namespace {
+
+bool IsNotFound(const std::string& err) {
+  static const std::string kNotFound = ": no such file or directory";
+  return err.size() >= kNotFound.size() && err.compare(err.size() - kNotFound.size(), kNotFound.size(), kNotFound) == 0;
+}
+
+// Keys to texts; null values read as absent texts. Throws on another shape.
+Record ToRecord(const nlohmann::json& obj) {
+  Record r;
+  if (obj.is_null()) return r;
+  if (!obj.is_object()) throw std::runtime_error("cannot read a JSON " + std::string(obj.type_name()) + " as a record");
+  for (const auto& [k, v] : obj.items()) {
+    if (v.is_string()) {
+      r[k] = v.get<std::string>();
+    } else if (v.is_null()) {
+      r[k] = "";
+    } else {
+      throw std::runtime_error("cannot read a JSON " + std::string(v.type_name()) + " as the text of key \"" + k +
+                               "\"");
+    }
+  }
+  return r;
+}
+
+// The file as a list of records, or as one record; the second attempt's
+// error when neither fits.
+Result<Records> DecodeClusterFile(const std::string& bytes) {
+  Result<Records> res;
+  try {
+    auto doc = nlohmann::json::parse(bytes);
+    if (doc.is_null()) return res;
+    if (!doc.is_array()) throw std::runtime_error("not an array");
+    for (const auto& item : doc) res.value.push_back(ToRecord(item));
+    return res;
+  } catch (const std::exception&) {
+    res.value.clear();
+  }
+  try {
+    auto doc = nlohmann::json::parse(bytes);
+    if (doc.is_array()) throw std::runtime_error("cannot read a JSON array as a record");
+    res.value.push_back(ToRecord(doc));
+  } catch (const std::exception& e) {
+    res.value.clear();
+    res.err = e.what();
+  }
+  return res;
+}
+
+}  // namespace
+
+Result<ClusterIpSet> getClusterIps(const std::string& path, ClusterFileRules rules) {
+  const bool full = rules == ClusterFileRules::kTidewire;
+  Result<ClusterIpSet> res;
+  Logf(full ? "Fetching cluster IPs from: %s" : "Fetching cluster IPs from, %s", path.c_str());
+  if (full && path.empty()) {
+    Logf("No cluster IPs file path provided, using empty cluster IPs set");
+    return res;
+  }
+  std::string bytes;
+  if (auto err = platform::CurrentEnv().ReadFile(path, bytes)) {
+    if (IsNotFound(*err)) {
+      if (full) {
+        Logf("Cluster IPs file does not exist: %s (this is normal if no cluster IPs need to be excluded)",
+             path.c_str());
+      } else {
+        Logf("Cluster IPs file does not exist: %s", path.c_str());
+      }
+      return res;
+    }
+    if (full) Logf("Error reading cluster IPs file %s: %s", path.c_str(), err->c_str());
+    res.err = err;
+    return res;
+  }
+  if (full && bytes.empty()) {
+    Logf("Cluster IPs file is empty: %s", path.c_str());
+    return res;
+  }
+  auto decoded = DecodeClusterFile(bytes);
+  if (decoded.err) {
+    if (!full) {
+      res.err = decoded.err;
+      return res;
+    }
+    Logf("Error parsing cluster IPs file %s as JSON: %s", path.c_str(), decoded.err->c_str());
+    res.err = Sprintf("invalid JSON format in cluster IPs file %s: %s", path.c_str(), decoded.err->c_str());
+    return res;
+  }
+  for (size_t i = 0; i < decoded.value.size(); ++i) {
+    std::string ip = Prop(decoded.value[i], "IP");
+    if (!full) {
+      res.value.insert(ip);
+      continue;
+    }
+    if (ip.empty()) {
+      Logf("Warning: cluster IP entry %d missing 'IP' field or empty value", static_cast<int>(i));
+      continue;
+    }
+    res.value.insert(ip);
+    Logf("Added cluster IP to exclusion set: %s", ip.c_str());
+  }
+  if (full) Logf("Loaded %d cluster IPs for exclusion", static_cast<int>(res.value.size()));
+  return res;
+}
+
+}  // namespace tidewire

@@ -1,0 +1,68 @@
+#include "common/tidewire/console.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/env.h"
+#include "platform/sysinfo.h"
+
+namespace tidewire {
+
+std::string ListText(const std::vector<std::string>& items) {
+  std::string out = "[";
+  out += Join(items, " ");
+  out += "]";
+  return out;
+}
+
+namespace console {
+namespace {
+bool g_prefix = true;
+std::function<void(const std::string&)> g_sink;
+std::function<void(const std::string&)> g_stdout_sink;
+
+std::string BaseName(const char* file) {
+  std::string f = file ? file : "???";
+  auto slash = f.find_last_of("/\\");
+  return slash == std::string::npos ? f : f.substr(slash + 1);
+}
+}  // namespace
+
+void SetPrefix(bool on) { g_prefix = on; }
+bool Prefix() { return g_prefix; }
+void SetSink(std::function<void(const std::string&)> sink) { g_sink = std::move(sink); }
+
+void Print(const std::string& msg, const char* file, int line) {
+  std::string rec;
+  if (g_prefix) {
+    auto now = platform::CurrentEnv().Now();
+    std::tm tm = platform::LocalTime(std::chrono::system_clock::to_time_t(now));
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    rec.append(stamp).append(BaseName(file)).append(":").append(std::to_string(line)).append(": ");
+  }
+  rec += msg;
+  if (rec.empty() || rec.back() != '\n') rec += '\n';
+  if (g_sink) {
+    g_sink(rec);
+    return;
+  }
+  std::fwrite(rec.data(), 1, rec.size(), stderr);
+  std::fflush(stderr);
+}
+
+void SetStdoutSink(std::function<void(const std::string&)> sink) { g_stdout_sink = std::move(sink); }
+
+void Stdout(const std::string& text) {
+  if (g_stdout_sink) {
+    g_stdout_sink(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace console
+}  // namespace tidewire

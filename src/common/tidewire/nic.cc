@@ -1,0 +1,86 @@
+#include "common/tidewire/nic.h"
+
+namespace tidewire {
+
+std::string Prop(const Record& r, const std::string& key) {
+  auto it = r.find(key);
+  return it == r.end() ? std::string() : it->second;
+}
+
+NIC NewNIC(Record props) { return NIC{std::make_shared<Record>(std::move(props)), false}; }
+
+const std::vector<std::string> kAdapterProperties = {
+    "Index",          "IPEnabled",  "DHCPEnabled",          "IPAddress",
+    "MACAddress",     "InterfaceIndex", "SettingID",        "IPSubnet",
+    "DNSServerSearchOrder", "DNSDomain", "DNSDomainSuffixSearchOrder", "FullDNSRegistrationEnabled",
+    "DomainDNSRegistrationEnabled", "DefaultIPGateway", "GatewayCostMetric", "IPConnectionMetric",
+};
+
+}  // namespace tidewire
+
+namespace tidewire {
+namespace {
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimQuotes(std::string_view s) {
+  while (!s.empty() && s.front() == '"') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '"') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view StripBraces(std::string_view s) {
+  while (!s.empty() && s.front() == '{') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '}') s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> SplitComma(std::string_view s) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    size_t comma = s.find(',', start);
+    parts.push_back(s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return parts;
+}
+}  // namespace
+
+std::vector<std::string> parseList(std::string_view val) {
+  std::vector<std::string> items;
+  val = TrimSpace(val);
+  if (val.empty()) return items;
+  if (val.size() >= 2 && val.front() == '{' && val.back() == '}') {
+    for (auto part : SplitComma(StripBraces(val))) {
+      part = TrimQuotes(TrimSpace(part));
+      if (!part.empty()) items.emplace_back(part);
+    }
+    return items;
+  }
+  size_t i = 0;
+  while (i < val.size()) {
+    while (i < val.size() && IsSpace(val[i])) ++i;
+    size_t start = i;
+    while (i < val.size() && !IsSpace(val[i])) ++i;
+    if (i > start) items.emplace_back(val.substr(start, i - start));
+  }
+  return items;
+}
+
+std::vector<std::string> parseWmicList(std::string_view val) {
+  std::vector<std::string> items;
+  for (auto part : SplitComma(StripBraces(val))) items.emplace_back(TrimQuotes(part));
+  return items;
+}
+
+const TextForms kPowerShellForms{parseList, true};
+const TextForms kWmicForms{parseWmicList, false};
+
+}  // namespace tidewire

@@ -1,0 +1,66 @@
+// The records and adapters that the Windows tools pass around.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidewire {
+
+// A failure's text; nullopt is success.
+using Error = std::optional<std::string>;
+
+template <typename T>
+struct Result {
+  T value{};
+  Error err;
+};
+
+// One CIM instance: property name to the text the query printed for it.
+using Record = std::map<std::string, std::string>;
+using Records = std::vector<Record>;
+
+// The value of key in r, or the empty text when r has no such key.
+std::string Prop(const Record& r, const std::string& key);
+
+// One adapter of this machine. The adapter operations read its record and
+// never change it; the restore operations set `configured` once they have
+// given it a source configuration.
+struct NIC {
+  std::shared_ptr<Record> props;
+  bool configured = false;
+
+  std::string Get(const std::string& key) const { return props ? Prop(*props, key) : std::string(); }
+};
+
+NIC NewNIC(Record props);
+
+// How a tool's records write list and boolean properties.
+struct TextForms {
+  // The items of a list property's text.
+  std::vector<std::string> (*parseList)(std::string_view val);
+  // Whether boolean texts ("IPEnabled", "DHCPEnabled") compare after
+  // upper-casing (tidewire: True/False) or exactly (wmi-tidewire: TRUE/FALSE).
+  bool fold_case;
+};
+
+// PowerShell's blank-separated lists (braced lists read too); items are
+// never empty.
+std::vector<std::string> parseList(std::string_view val);
+// wmic's braced lists: every leading "{" and trailing "}" stripped, split at
+// ",", each part stripped of surrounding double quotes; empty parts stay.
+std::vector<std::string> parseWmicList(std::string_view val);
+
+extern const TextForms kPowerShellForms;
+extern const TextForms kWmicForms;
+
+// The properties every adapter query asks Win32_NetworkAdapterConfiguration for.
+extern const std::vector<std::string> kAdapterProperties;
+
+// Attempts of a query, a CIM method call or a registry delete.
+inline constexpr int MaxRetries = 3;
+
+}  // namespace tidewire

@@ -1,0 +1,165 @@
+#include "common/tidewire/syscmd.h"
+
+#include <chrono>
+
+#include "common/tidewire/backend.h"
+#include "common/tidewire/console.h"
+#include "common/tidewire/literal.h"
+#include "platform/env.h"
+
+namespace tidewire {
+
+platform::ProcessResult RunCommand(const std::vector<std::string>& argv, platform::Capture capture) {
+  return platform::CurrentEnv().Run(argv, platform::ProcessOptions(capture));
+}
+
+void SleepSeconds(long long seconds) {
+  if (seconds > 0) platform::CurrentEnv().Sleep(std::chrono::seconds(seconds));
+}
+
+void SleepMillis(long long millis) {
+  if (millis > 0) platform::CurrentEnv().Sleep(std::chrono::milliseconds(millis));
+}
+
+Error RunRenameTries(const std::vector<std::string>& argv, platform::Capture capture) {
+  platform::ProcessResult r;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    r = RunCommand(argv, capture);
+    Logln(r.output);
+    if (r.ok()) return std::nullopt;
+    SleepMillis(10);
+  }
+  Logln(r.error);
+  return r.error;
+}
+
+std::string ConnectionNameKey(const std::string& settingID) {
+  return Sprintf("%s\\%s\\Connection",
+                 "HKLM\\System\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}",
+                 settingID.c_str());
+}
+
+namespace {
+
+Error RunNetsh(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{kNetsh};
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto r = RunCommand(argv, platform::Capture::kStdout);
+  if (!r.ok()) return r.error;
+  return std::nullopt;
+}
+
+// An IPv6 address as enableStaticIPv6 takes it: bare or with "/prefix".
+Error CheckAddressArg(const std::string& v) {
+  if (IsIP(v) || IsIPPrefix(v)) return std::nullopt;
+  std::string err = Refused("IPv6 address", v, "an IP address");
+  Logln{err};
+  return err;
+}
+
+}  // namespace
+
+Error enableStaticIPv6(const NIC& nic, const std::vector<std::string>& ipv6s) {
+  const std::string ifIndex = nic.Get("InterfaceIndex");
+  for (const auto& addr : ipv6s) {
+    Logf("Setting IPv6 address %s for NIC with index %s\n", addr.c_str(), ifIndex.c_str());
+    Error err = CheckDecimal("interface index", ifIndex);
+    if (!err) err = CheckAddressArg(addr);
+    if (!err) err = RunNetsh({"interface", "ipv6", "set", "address", ifIndex, addr});
+    if (err) {
+      Logf("Error while setting IPv6 address: %s", err->c_str());
+      return err;
+    }
+  }
+  return std::nullopt;
+}
+
+Error setIpv6Gateway(const NIC& nic, const std::vector<std::string>& ipv6Gateways,
+                     const std::vector<std::string>& ipv6Gatewaycostmetrics) {
+  const std::string ifIndex = nic.Get("InterfaceIndex");
+  for (size_t i = 0; i < ipv6Gateways.size(); ++i) {
+    const std::string& gw = ipv6Gateways[i];
+    Logf("Setting IPv6 Gateway %s for NIC with index %s\n", gw.c_str(), ifIndex.c_str());
+    std::vector<std::string> args{"interface", "ipv6", "add", "route", "::/0", ifIndex, gw};
+    Error err = CheckDecimal("interface index", ifIndex);
+    if (!err) err = CheckIP("IPv6 gateway", gw);
+    if (!err && i < ipv6Gatewaycostmetrics.size()) {
+      err = CheckDecimal("gateway metric", ipv6Gatewaycostmetrics[i]);
+      args.push_back("metric=" + ipv6Gatewaycostmetrics[i]);
+    }
+    if (!err) err = RunNetsh(args);
+    if (err) {
+      Logf("Error while setting IPv6 Gateway: %s", err->c_str());
+      return err;
+    }
+  }
+  return std::nullopt;
+}
+
+Error setIpv6Dns(const NIC& nic, const std::string& dnsServers) {
+  const std::string ifIndex = nic.Get("InterfaceIndex");
+  size_t start = 0;
+  while (true) {
+    size_t comma = dnsServers.find(',', start);
+    std::string server = dnsServers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!server.empty()) {
+      Logf("Setting IPv6 DNS %s for NIC with index %s\n", server.c_str(), ifIndex.c_str());
+      Error err = CheckDecimal("interface index", ifIndex);
+      if (!err) err = CheckIP("IPv6 DNS server", server);
+      if (!err) err = RunNetsh({"interface", "ipv6", "add", "dnsservers", ifIndex, server});
+      if (err) {
+        Logf("Error while setting IPv6 DNS: %s", err->c_str());
+        return err;
+      }
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return std::nullopt;
+}
+
+Error setInterfaceMetric(const std::string& interfaceIndex, const std::string& interfaceMetric) {
+  Logf("Setting Interface Metric for Interface Index %s to %s\n", interfaceIndex.c_str(),
+       interfaceMetric.c_str());
+  if (Error err = CheckDecimal("interface index", interfaceIndex)) return err;
+  if (Error err = CheckDecimal("interface metric", interfaceMetric)) return err;
+  // Both checked as digits; they still travel as literals.
+  std::string cmd = "Set-NetIPInterface -InterfaceIndex " + *PsLiteral(interfaceIndex) + " -InterfaceMetric " +
+                    *PsLiteral(interfaceMetric);
+  auto r = RunCommand({kPowerShellExe, "-NoProfile", "-NonInteractive", "-Command", cmd},
+                      platform::Capture::kStdout);
+  if (!r.ok()) return r.error;
+  return std::nullopt;
+}
+
+RouteResult routeAdd(const std::string& network, const std::string& gateway, const std::string& interfaceIndex,
+                     const std::string& metric) {
+  RouteResult res;
+  if (!IsIPPrefix(network)) {
+    res.err = Refused("route destination", network, "an address prefix");
+    Logln(*res.err);
+    return res;
+  }
+  res.err = CheckIP("route gateway", gateway);
+  if (!res.err) res.err = CheckDecimal("interface index", interfaceIndex);
+  if (!res.err && metric != "Default") res.err = CheckDecimal("route metric", metric);
+  if (res.err) return res;
+  std::vector<std::string> argv{kRoute, "add", network, gateway, "IF", interfaceIndex, "-p"};
+  if (metric != "Default") {
+    argv.push_back("METRIC");
+    argv.push_back(metric);
+  }
+  auto r = RunCommand(argv, platform::Capture::kStdout);
+  res.output = r.output;
+  if (!r.ok()) res.err = r.error;
+  return res;
+}
+
+Error routeDeleteAll(const std::string& interfaceIndex) {
+  if (Error err = CheckDecimal("interface index", interfaceIndex)) return err;
+  auto r = RunCommand({kRoute, "delete", "*", "IF", interfaceIndex}, platform::Capture::kStdout);
+  if (!r.ok()) return r.error;
+  return std::nullopt;
+}
+
+}  // namespace tidewire

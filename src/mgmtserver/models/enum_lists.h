@@ -1,0 +1,105 @@
+// The value lists of the REST API's enumerations: one per enumeration type
+// and one per enumerated text property of a REST record. Empty until Init;
+// read-only afterwards.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace models {
+
+using EnumList = std::span<const std::string_view>;
+
+extern EnumList advancedNFSOptionsTypeAuthTypePropEnum;
+extern EnumList authRoleMapTypeRolePropEnum;
+extern EnumList bandwidthCapWindowScheduleDaysOfTheWeekItemsEnum;
+extern EnumList contextEntryTypeContextKeyTypePropEnum;
+extern EnumList conversionPlanSummaryTypeSourceHypervisorPropEnum;
+extern EnumList conversionPlanSummaryTypeTargetHypervisorPropEnum;
+extern EnumList durnakSplitPolicyStatusTypePolicyModePropEnum;
+extern EnumList durnakSplitPolicyStatusTypeStateStringPropEnum;
+extern EnumList durnakSplitPolicyStatusTypeStatusStringPropEnum;
+extern EnumList genericVmCustomPropertiesTypePowerStatePropEnum;
+extern EnumList guestCredentialsTypeGuestPrepModePropEnum;
+extern EnumList guestOperationsInputTypeGuestPrepModePropEnum;
+extern EnumList iamProviderTypeTypePropEnum;
+extern EnumList iamProviderRegisterRequestTypeTypePropEnum;
+extern EnumList intraYemvarRuleTypeTrafficFlowPropEnum;
+extern EnumList iterationTypeEnum;
+extern EnumList migrationPlanFilterTypeEntityTypePropEnum;
+extern EnumList migrationPlanReportSummaryTypeStateStringPropEnum;
+extern EnumList migrationPlanReportSummaryTypeStatusStringPropEnum;
+extern EnumList migrationPlanStateEnum;
+extern EnumList migrationPlanStatusTypeStateStringPropEnum;
+extern EnumList migrationPlanStatusTypeStatusStringPropEnum;
+extern EnumList migrationPlanSummaryTypeStateStringPropEnum;
+extern EnumList migrationPlanSummaryTypeStatusStringPropEnum;
+extern EnumList nFSPropertiesTypeSquashTypePropEnum;
+extern EnumList nicConfigModeEnum;
+extern EnumList nodeConversionStateEnum;
+extern EnumList nodeConversionStatusTypeStateStringPropEnum;
+extern EnumList nodeConversionStatusTypeStatusStringPropEnum;
+extern EnumList nodeVmOrderStageTypeSourceHypervisorPropEnum;
+extern EnumList nodeVmOrderStageTypeStageTypePropEnum;
+extern EnumList nodeVmOrderStageTypeTargetHypervisorPropEnum;
+extern EnumList yemvarSecurityPolicyTypePolicyModePropEnum;
+extern EnumList planWorkloadTypeTypePropEnum;
+extern EnumList planLevelNicConfigModeEnum;
+extern EnumList populatedVmTypeGuestPrepModePropEnum;
+extern EnumList populatedVmTypeVMPriorityPropEnum;
+extern EnumList providersFilterTypeEntityTypePropEnum;
+extern EnumList runbookVariableTypeDataTypePropEnum;
+extern EnumList runbookVariableTypeValueTypePropEnum;
+extern EnumList runbookVariableOptionsTypeTypePropEnum;
+extern EnumList scanDataTypeScanningStatusPropEnum;
+extern EnumList searchFilterTypeShowVMSPropEnum;
+extern EnumList securityPolicyEntityTypeEntitySubTypePropEnum;
+extern EnumList securityPolicyEntityTypeEntityTypePropEnum;
+extern EnumList securityPolicyRuleTypeBoundDirectionPropEnum;
+extern EnumList selectivePopulateToSplitFppTspRequestTypeSplitMethodPropEnum;
+extern EnumList serviceEntryTypeResourceTypePropEnum;
+extern EnumList servicesStateAndActionResponseServiceGroupsItems0ActionItemsEnum;
+extern EnumList servicesStateAndActionResponseServiceGroupsItems0TypeStatePropEnum;
+extern EnumList servicesStateAndActionResponseServicesItems0ActionItemsEnum;
+extern EnumList servicesStateAndActionResponseServicesItems0TypeStatePropEnum;
+extern EnumList servicesStateChangeRequestServiceGroupsItems0TypeActionPropEnum;
+extern EnumList servicesStateChangeRequestServicesItems0TypeActionPropEnum;
+extern EnumList shareMigrationCustomizationConfigTypeMigrationModePropEnum;
+extern EnumList showVmSEnum;
+extern EnumList sortColumnEnum;
+extern EnumList spStatusTypeStateStringPropEnum;
+extern EnumList spStatusTypeStatusStringPropEnum;
+extern EnumList splMessageTypeTypePropEnum;
+extern EnumList splitPolicyInfoTypeMethodPropEnum;
+extern EnumList stageActionRequestSpecTypeActionPropEnum;
+extern EnumList stageConversionStateEnum;
+extern EnumList stageConversionStatusTypeStateStringPropEnum;
+extern EnumList stageConversionStatusTypeStatusStringPropEnum;
+extern EnumList targetShareConfigTypeProtocolTypePropEnum;
+extern EnumList targetShareConfigTypeShareTypePropEnum;
+extern EnumList taskStatusEnum;
+extern EnumList updateNodeVmOrderStageSpecTypeStageTypePropEnum;
+extern EnumList uploadedVDDKLibStatusTypeParamKeyPropEnum;
+extern EnumList virtualMachineTypeGuestPrepModePropEnum;
+extern EnumList virtualMachineTypeVMPriorityPropEnum;
+extern EnumList vmTypeGuestPrepModePropEnum;
+extern EnumList vmTypeVMPriorityPropEnum;
+extern EnumList vmConversionStateEnum;
+extern EnumList vmConversionStatusTypeStateStringPropEnum;
+extern EnumList vmConversionStatusTypeStatusStringPropEnum;
+extern EnumList vmCustomPropertiesTypeInfoTypeTypePropEnum;
+extern EnumList vmCustomPropertiesTypeInfoWithMimicReqTypeTypePropEnum;
+extern EnumList vmCustomizeTypeEnum;
+extern EnumList vmStateEnum;
+extern EnumList vmStatusTypeStateStringPropEnum;
+extern EnumList vmStatusTypeStatusStringPropEnum;
+extern EnumList workloadActionSpecTypeActionPropEnum;
+extern EnumList workloadBatchActionSpecTypeActionPropEnum;
+extern EnumList workloadCustomPropertiesTypeTypePropEnum;
+extern EnumList workloadCustomPropertiesReqTypeTypePropEnum;
+
+// Start-up: fills every list from the built-in values, in build order. The
+// values are compile-time tables, so nothing is allocated.
+void Init();
+
+}  // namespace models

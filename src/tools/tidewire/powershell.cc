@@ -1,0 +1,344 @@
+#include "tools/tidewire/powershell.h"
+
+#include <functional>
+#include <map>
+
+#include "common/tidewire/console.h"
+#include "common/tidewire/literal.h"
+#include "common/tidewire/syscmd.h"
+
+namespace tidewire {
+
+namespace {
+
+using platform::Capture;
+
+bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+
+std::string TrimSpace(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::vector<std::string> PowerShellArgv(const std::string& command, bool bypass) {
+  std::vector<std::string> argv{kPowerShell, "-NoProfile", "-NonInteractive"};
+  if (bypass) {
+    argv.push_back("-ExecutionPolicy");
+    argv.push_back("Bypass");
+  }
+  argv.push_back("-Command");
+  argv.push_back(command);
+  return argv;
+}
+
+platform::ProcessResult RunPowerShell(const std::string& command, bool bypass, Capture capture) {
+  return RunCommand(PowerShellArgv(command, bypass), capture);
+}
+
+// What reg says when the key or value is not there.
+bool RegistryAbsent(const platform::ProcessResult& r) {
+  return Contains(r.output, "The system cannot find the file specified") ||
+         Contains(r.output, "ERROR: The system was unable to find the specified registry key or value") ||
+         Contains(r.error, "exit status 1");
+}
+
+// The texts of one kind of registry deletion.
+struct RegDeleteTexts {
+  const char* success;      // %s: output
+  const char* attemptErr;   // %d attempt, %s failure, %s output
+  const char* attemptLog;   // %d attempt, %s failure
+};
+
+// Up to MaxRetries runs of argv, waiting attempt seconds between them.
+// Success and absence end them (onAbsent logs the latter); returns the last
+// attempt's error when all fail.
+Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTexts& t,
+                        const std::function<void(int)>& onAbsent, bool& done) {
+  done = true;
+  Error last;
+  for (int attempt = 1; attempt <= MaxRetries; ++attempt) {
+    auto r = RunCommand(argv, Capture::kCombined);
+    if (r.ok()) {
+      Logf(t.success, r.output.c_str());
+      return std::nullopt;
+    }
+    if (RegistryAbsent(r)) {
+      onAbsent(attempt);
+      return std::nullopt;
+    }
+    last = Sprintf(t.attemptErr, attempt, r.error.c_str(), r.output.c_str());
+    Logf(t.attemptLog, attempt, r.error.c_str());
+    if (attempt < MaxRetries) SleepSeconds(attempt);
+  }
+  done = false;
+  return last;
+}
+
+// Refusals of values that cannot travel are logged where they happen.
+Error RefusedLiteral(const char* what, const std::string& value) {
+  std::string err = Refused(what, value, "a single line of text");
+  Logln{err};
+  return err;
+}
+
+}  // namespace
+
+Result<std::string> getInterfaceNameFromIndex(const std::string& index) {
+  if (Error err = CheckDecimal("interface index", index)) return {"", err};
+  std::string command = Sprintf("(Get-NetAdapter -InterfaceIndex %s).Name", index.c_str());
+  Logf("Execute PowerShell: %s\n", command.c_str());
+  auto r = RunPowerShell(command, false, Capture::kStdout);
+  if (!r.ok()) return {"", "failed to get interface name: " + r.error};
+  std::string name = TrimSpace(r.output);
+  if (name.empty()) return {"", Sprintf("interface name not found for NIC with index %s", index.c_str())};
+  return {name, std::nullopt};
+}
+
+Result<Records> netGet(const std::string& cls, const std::vector<std::string>& properties) {
+  Result<Records> res;
+  if (properties.empty()) {
+    res.err = "must specify at least one property";
+    return res;
+  }
+  std::vector<std::string> printers;
+  for (const auto& p : properties) printers.push_back(Sprintf("\"%s=$($_.%s)\"", p.c_str(), p.c_str()));
+  std::string command =
+      Sprintf("Get-CimInstance %s | ForEach-Object { %s; \"\" }", cls.c_str(), Join(printers, "; ").c_str());
+  Logf("Execute PowerShell: %s\n", command.c_str());
+
+  platform::ProcessResult run;
+  for (int attempt = 1; attempt <= MaxRetries; ++attempt) {
+    run = RunPowerShell(command, true, Capture::kCombined);
+    if (run.ok()) break;
+    res.err = Sprintf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.error.c_str(),
+                      run.output.c_str());
+    Logf("netGet PowerShell attempt %d failed: %s", attempt, run.error.c_str());
+    bool cimIssue = Contains(run.output, "RemoteException") || Contains(run.output, "RPC server is unavailable");
+    if (cimIssue) Logf("Detected PowerShell/CIM issue, will retry");
+    if (attempt < MaxRetries) SleepSeconds(cimIssue ? 2 * attempt : attempt);
+  }
+  if (!run.ok()) return res;
+  res.err.reset();
+
+  Record current;
+  auto close = [&](bool lookup) {
+    if (current.empty()) return;
+    if (lookup && current.count("InterfaceIndex")) {
+      auto name = getInterfaceNameFromIndex(current["InterfaceIndex"]);
+      if (name.err) {
+        Logf("Warning: could not get interface name for Index %s: %s", current["InterfaceIndex"].c_str(),
+             name.err->c_str());
+      } else {
+        current["Name"] = name.value;
+      }
+    }
+    res.value.push_back(std::move(current));
+    current.clear();
+  };
+  size_t start = 0;
+  const std::string& out = run.output;
+  while (start <= out.size()) {
+    size_t nl = out.find('\n', start);
+    std::string line = TrimSpace(out.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (line.empty()) {
+      close(true);
+    } else if (auto eq = line.find('='); eq != std::string::npos) {
+      current[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  close(false);
+  Logf("Retrieved %d network adapter configurations", static_cast<int>(res.value.size()));
+  return res;
+}
+
+Error call(const std::string& index, const std::string& method, const std::vector<std::string>& methodArgs) {
+  static const std::map<std::string, size_t> kMinArgs = {
+      {"EnableStatic", 2},     {"SetGateways", 2},  {"SetDNSServerSearchOrder", 1},
+      {"SetDNSDomain", 1},     {"SetDynamicDNSRegistration", 2},
+  };
+  auto min = kMinArgs.find(method);
+  if (min == kMinArgs.end()) return Sprintf("unknown method %s", method.c_str());
+  if (methodArgs.size() < min->second) return Sprintf("insufficient arguments for method %s", method.c_str());
+  if (Error err = CheckDecimal("configuration index", index)) return err;
+
+  std::string table;
+  if (method == "EnableStatic") {
+    table = "IPAddress=" + methodArgs[0] + "; SubnetMask=" + methodArgs[1];
+  } else if (method == "SetGateways") {
+    table = "DefaultIPGateway=" + methodArgs[0] + "; GatewayCostMetric=[uint16[]]" + methodArgs[1];
+  } else if (method == "SetDNSServerSearchOrder") {
+    table = "DNSServerSearchOrder=" + methodArgs[0];
+  } else if (method == "SetDNSDomain") {
+    auto lit = PsLiteral(methodArgs[0]);
+    if (!lit) return RefusedLiteral("DNS domain", methodArgs[0]);
+    table = "DNSDomain=" + *lit;
+  } else {  // SetDynamicDNSRegistration: each text parsed as a boolean by PowerShell itself
+    auto full = PsLiteral(methodArgs[0]);
+    auto domain = PsLiteral(methodArgs[1]);
+    if (!full) return RefusedLiteral("registration flag", methodArgs[0]);
+    if (!domain) return RefusedLiteral("registration flag", methodArgs[1]);
+    table = "FullDNSRegistrationEnabled=[bool]::Parse(" + *full + "); DomainDNSRegistrationEnabled=[bool]::Parse(" +
+            *domain + ")";
+  }
+  std::string command = "$nic = Get-CimInstance -ClassName Win32_NetworkAdapterConfiguration -Filter 'Index = " +
+                        index + "'; Invoke-CimMethod -InputObject $nic -MethodName " + method + " -Arguments @{" +
+                        table + "}";
+  Logf("Execute PowerShell: %s\n", command.c_str());
+
+  platform::ProcessResult run;
+  Error err;
+  for (int attempt = 1; attempt <= MaxRetries; ++attempt) {
+    run = RunPowerShell(command, true, Capture::kCombined);
+    if (run.ok()) break;
+    err = Sprintf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.error.c_str(),
+                  run.output.c_str());
+    Logf("PowerShell attempt %d failed: %s", attempt, run.error.c_str());
+    if (Contains(run.output, "RemoteException")) Logf("Detected RemoteException, will retry with different approach");
+    if (attempt < MaxRetries) SleepSeconds(attempt);
+  }
+  if (!run.ok()) return err;
+
+  const std::string& out = run.output;
+  if (Contains(out, "ReturnValue")) {
+    bool rows = false;
+    size_t start = 0;
+    while (start <= out.size()) {
+      size_t nl = out.find('\n', start);
+      std::string line = TrimSpace(out.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+      if (Contains(line, "-------")) {
+        rows = true;
+      } else if (rows && !line.empty() && line.size() <= 4 && IsDecimal(line)) {
+        int value = std::stoi(line);
+        Logf("CIM method return value: %d", value);
+        if (value != 0) return Sprintf("CIM method failed with return value %d", value);
+        Logf("CIM method succeeded");
+        return std::nullopt;
+      }
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+  }
+  if (Contains(out, "Exception") || Contains(out, "Error")) {
+    Logf("PowerShell output contains error indicators: %s", out.c_str());
+    return Sprintf("PowerShell execution completed but with errors: %s", out.c_str());
+  }
+  Logln{out};
+  return std::nullopt;
+}
+
+Result<Records> PowerShellBackend::QueryAdapters() {
+  return netGet("Win32_NetworkAdapterConfiguration", kAdapterProperties);
+}
+
+Result<Records> PowerShellBackend::QueryManufacturer() { return netGet("Win32_ComputerSystem", {"Manufacturer"}); }
+
+namespace {
+// composeList of vals, or the refusal of its first unsafe item.
+Result<std::string> ListArg(const char* what, const std::vector<std::string>& vals) {
+  for (const auto& v : vals)
+    if (UnsafeText(v)) return {"", RefusedLiteral(what, v)};
+  return {*composeList(vals), std::nullopt};
+}
+}  // namespace
+
+Error PowerShellBackend::enableStatic(const NIC& nic, const std::vector<std::string>& ips,
+                                      const std::vector<std::string>& subnets) {
+  auto a = ListArg("address", ips);
+  if (a.err) return a.err;
+  auto m = ListArg("subnet mask", subnets);
+  if (m.err) return m.err;
+  return call(nic.Get("Index"), "EnableStatic", {a.value, m.value});
+}
+
+Error PowerShellBackend::setGateways(const NIC& nic, const std::vector<std::string>& gw,
+                                     const std::vector<std::string>& gatewayCostMetrics) {
+  auto g = ListArg("gateway", gw);
+  if (g.err) return g.err;
+  for (const auto& c : gatewayCostMetrics)
+    if (Error err = CheckDecimal("gateway metric", c)) return err;
+  return call(nic.Get("Index"), "SetGateways", {g.value, *composeIntList(gatewayCostMetrics)});
+}
+
+Error PowerShellBackend::setDNSServerSearchOrder(const NIC& nic, const std::vector<std::string>& servers) {
+  auto s = ListArg("DNS server", servers);
+  if (s.err) return s.err;
+  return call(nic.Get("Index"), "SetDNSServerSearchOrder", {s.value});
+}
+
+Error PowerShellBackend::setDNSSuffixSearchOrder(const NIC&, const std::vector<std::string>& suffixes) {
+  Logf("DNS domain suffix search order: %s (system-wide setting - skipping per-adapter configuration)",
+       ListText(suffixes).c_str());
+  return std::nullopt;
+}
+
+Error PowerShellBackend::setDNSDomain(const NIC& nic, const std::string& dnsDomain) {
+  return call(nic.Get("Index"), "SetDNSDomain", {dnsDomain});
+}
+
+Error PowerShellBackend::setDynamicDNSRegistration(const NIC& nic, const std::string& full,
+                                                   const std::string& domain) {
+  return call(nic.Get("Index"), "SetDynamicDNSRegistration", {full, domain});
+}
+
+Error PowerShellBackend::setNICName(const NIC& nic, const std::string& nicname) {
+  if (nicname.empty()) return std::string("empty NIC label");
+  const std::string ifIndex = nic.Get("InterfaceIndex");
+  if (Error err = CheckDecimal("interface index", ifIndex)) return err;
+  auto name = PsLiteral(nicname);
+  if (!name) return RefusedLiteral("connection name", nicname);
+  std::string command = "Rename-NetAdapter -InterfaceIndex " + ifIndex + " -NewName " + *name + " -PassThru";
+  Logf("Execute PowerShell: %s\n", command.c_str());
+  return RunRenameTries(PowerShellArgv(command, false), Capture::kCombined);
+}
+
+Error PowerShellBackend::deleteNameRegistryEntry(const std::string& settingID) {
+  if (!IsBracedGuid(settingID)) return std::nullopt;
+  const std::string key = ConnectionNameKey(settingID);
+  Logf("Execute reg %s\n", ("delete " + key + " /f").c_str());
+  bool done = false;
+  Error last = RegDeleteAttempts(
+      {kReg, "delete", key, "/f"},
+      {"Registry deletion successful: %s", "registry deletion attempt %d failed: %s\nOutput: %s",
+       "Registry deletion attempt %d failed: %s"},
+      [&](int attempt) {
+        Logf("Registry key does not exist (attempt %d): %s - treating as success", attempt, key.c_str());
+      },
+      done);
+  if (done) return std::nullopt;
+  Logf("Warning: Failed to delete registry key after %d attempts: %s", MaxRetries, last->c_str());
+  return std::nullopt;
+}
+
+Error PowerShellBackend::deleteRegistryEntry(const std::string& path, const std::string& key) {
+  if (!IsRegistryArg(path) || !IsRegistryArg(key)) {
+    Logln(Refused("registry path or value name", path + "\\" + key, "a registry path"));
+    return std::nullopt;
+  }
+  Logf("Execute reg %s\n", ("delete " + path + " /v " + key + " /f").c_str());
+  bool done = false;
+  Error last = RegDeleteAttempts(
+      {kReg, "delete", path, "/v", key, "/f"},
+      {"Registry operation successful: %s", "registry operation attempt %d failed: %s\nOutput: %s",
+       "Registry operation attempt %d failed: %s"},
+      [&](int attempt) {
+        Logf("Registry key/value does not exist (attempt %d): %s\\%s - treating as success", attempt, path.c_str(),
+             key.c_str());
+      },
+      done);
+  if (done) return std::nullopt;
+  Logf("Attempting to clear registry value by setting to empty: %s\\%s", path.c_str(), key.c_str());
+  auto r = RunCommand({kReg, "add", path, "/v", key, "/t", "REG_SZ", "/d", "", "/f"}, Capture::kCombined);
+  if (!r.ok()) {
+    Logf("Warning: Failed to clear registry value after %d attempts: %s\nOutput: %s", MaxRetries, last->c_str(),
+         r.output.c_str());
+  } else {
+    Logf("Registry value cleared successfully: %s", r.output.c_str());
+  }
+  return std::nullopt;
+}
+
+}  // namespace tidewire

@@ -1,0 +1,237 @@
+#include "tools/wmi-tidewire/wmic.h"
+
+#include "common/tidewire/console.h"
+#include "common/tidewire/literal.h"
+#include "common/tidewire/syscmd.h"
+
+namespace tidewire {
+
+namespace {
+
+using platform::Capture;
+
+std::string TrimSpace(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// The output's lines, each without one trailing "\r\r".
+std::vector<std::string> WmicLines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = out.find('\n', start);
+    std::string line = out.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\r") == 0) line.resize(line.size() - 2);
+    lines.push_back(std::move(line));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> WmicArgv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{kWmic};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+platform::ProcessResult RunWmic(const std::vector<std::string>& args) {
+  return RunCommand(WmicArgv(args), Capture::kStdout);
+}
+
+Error RefusedValue(const char* what, const std::string& v) {
+  std::string err = Refused(what, v, "a single line of text");
+  Logln{err};
+  return err;
+}
+
+}  // namespace
+
+std::optional<std::string> WmicValue(const std::string& v) {
+  if (UnsafeText(v)) return std::nullopt;
+  if (v.find_first_of(",()\" \t\\") == std::string::npos) return v;
+  std::string out = "\"";
+  for (char c : v) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::optional<std::string> WmicList(const std::vector<std::string>& vals) {
+  std::string out = "(";
+  for (size_t i = 0; i < vals.size(); ++i) {
+    auto v = WmicValue(vals[i]);
+    if (!v) return std::nullopt;
+    if (i) out += ",";
+    out += *v;
+  }
+  return out + ")";
+}
+
+Result<std::string> getInterfaceNamefromIndex(const std::string& index) {
+  if (Error err = CheckDecimal("configuration index", index)) return {"", err};
+  std::vector<std::string> args{"nic", "where", Sprintf("index=%s", index.c_str()), "get", "netconnectionid",
+                                "/format:list"};
+  Logf("Execute wmic %s\n", Join(args, " ").c_str());
+  auto r = RunWmic(args);
+  if (!r.ok()) return {"", r.error};
+  for (const auto& line : WmicLines(r.output)) {
+    auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    if (TrimSpace(line.substr(0, eq)) == "NetConnectionID" && IsUTF8(value)) return {TrimSpace(value), std::nullopt};
+  }
+  return {"", Sprintf("Interface Name not found for NIC with index %s", index.c_str())};
+}
+
+Result<Records> wmiGet(const std::string& cls, const std::vector<std::string>& properties) {
+  Result<Records> res;
+  std::vector<std::string> args{cls, "get"};
+  args.insert(args.end(), properties.begin(), properties.end());
+  args.push_back("/format:list");
+  auto r = RunWmic(args);
+  if (!r.ok()) {
+    res.err = r.error;
+    return res;
+  }
+  Record current;
+  for (const auto& line : WmicLines(r.output)) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) {
+      current[line.substr(0, eq)] = line.substr(eq + 1);
+      continue;
+    }
+    if (current.empty()) continue;
+    if (current.count("Index")) {
+      auto name = getInterfaceNamefromIndex(current["Index"]);
+      if (!name.err) current["Name"] = name.value;
+    }
+    res.value.push_back(std::move(current));
+    current.clear();
+  }
+  return res;
+}
+
+namespace {
+Error RunCall(std::vector<std::string> args) {
+  Logf("Execute wmic %s\n", Join(args, " ").c_str());
+  Logln{args};
+  auto r = RunWmic(args);
+  if (!r.ok()) return r.error;
+  Logln(r.output);
+  return std::nullopt;
+}
+}  // namespace
+
+Error wmicCall(const std::string& index, const std::string& method, const std::vector<std::string>& methodArgs) {
+  if (Error err = CheckDecimal("configuration index", index)) return err;
+  return RunCall({"nicconfig", "where", "index=" + index, "call", method, Join(methodArgs, ",")});
+}
+
+Error callWithoutFilter(const std::string& method, const std::vector<std::string>& methodArgs) {
+  return RunCall({"nicconfig", "call", method, Join(methodArgs, ",")});
+}
+
+Result<Records> WmicBackend::QueryAdapters() { return wmiGet("nicconfig", {}); }
+Result<Records> WmicBackend::QueryManufacturer() { return wmiGet("computersystem", {"manufacturer"}); }
+
+namespace {
+// WmicList of each list, or the refusal of the first unsafe item.
+Result<std::vector<std::string>> ListArgs(const std::vector<std::vector<std::string>>& lists) {
+  Result<std::vector<std::string>> res;
+  for (const auto& l : lists) {
+    for (const auto& v : l)
+      if (UnsafeText(v)) return {{}, RefusedValue("value", v)};
+    res.value.push_back(*WmicList(l));
+  }
+  return res;
+}
+}  // namespace
+
+Error WmicBackend::enableStatic(const NIC& nic, const std::vector<std::string>& ips,
+                                const std::vector<std::string>& subnets) {
+  auto a = ListArgs({ips, subnets});
+  if (a.err) return a.err;
+  return wmicCall(nic.Get("Index"), "EnableStatic", a.value);
+}
+
+Error WmicBackend::setGateways(const NIC& nic, const std::vector<std::string>& gw,
+                               const std::vector<std::string>& gatewayCostMetrics) {
+  auto a = ListArgs({gw, gatewayCostMetrics});
+  if (a.err) return a.err;
+  return wmicCall(nic.Get("Index"), "SetGateways", a.value);
+}
+
+Error WmicBackend::setDNSServerSearchOrder(const NIC& nic, const std::vector<std::string>& servers) {
+  auto a = ListArgs({servers});
+  if (a.err) return a.err;
+  return wmicCall(nic.Get("Index"), "SetDNSServerSearchOrder", a.value);
+}
+
+Error WmicBackend::setDNSSuffixSearchOrder(const NIC&, const std::vector<std::string>& suffixes) {
+  auto a = ListArgs({suffixes});
+  if (a.err) return a.err;
+  return callWithoutFilter("SetDNSSuffixSearchOrder", a.value);
+}
+
+Error WmicBackend::setDNSDomain(const NIC& nic, const std::string& dnsDomain) {
+  auto v = WmicValue(dnsDomain);
+  if (!v) return RefusedValue("DNS domain", dnsDomain);
+  return wmicCall(nic.Get("Index"), "SetDNSDomain", {*v});
+}
+
+Error WmicBackend::setDynamicDNSRegistration(const NIC& nic, const std::string& full, const std::string& domain) {
+  auto f = WmicValue(full);
+  if (!f) return RefusedValue("registration flag", full);
+  auto d = WmicValue(domain);
+  if (!d) return RefusedValue("registration flag", domain);
+  return wmicCall(nic.Get("Index"), "SetDynamicDNSRegistration", {*f, *d});
+}
+
+Error WmicBackend::setNICName(const NIC& nic, const std::string& nicname) {
+  if (nicname.empty()) return std::string("Empty NIC Label");
+  const std::string index = nic.Get("Index");
+  if (Error err = CheckDecimal("configuration index", index)) return err;
+  if (UnsafeText(nicname)) return RefusedValue("connection name", nicname);
+  std::string quoted = "\"";
+  for (char c : nicname) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += "\"";
+  std::vector<std::string> args{"NIC", "where", "index=" + index, "set", "NetConnectionID", "=", quoted};
+  Logf("Execute wmic %s\n", Join(args, " ").c_str());
+  return RunRenameTries(WmicArgv(args), Capture::kStdout);
+}
+
+Error WmicBackend::deleteNameRegistryEntry(const std::string& settingID) {
+  if (!IsBracedGuid(settingID)) return std::nullopt;
+  const std::string key = ConnectionNameKey(settingID);
+  Logf("Execute reg %s\n", ("delete " + key + " /f").c_str());
+  auto r = RunCommand({kReg, "delete", key, "/f"}, Capture::kStdout);
+  if (!r.ok()) {
+    Logln(r.error);
+    return r.error;
+  }
+  Logln(r.output);
+  return std::nullopt;
+}
+
+Error WmicBackend::deleteRegistryEntry(const std::string& path, const std::string& key) {
+  if (!IsRegistryArg(path) || !IsRegistryArg(key)) {
+    std::string err = Refused("registry path or value name", path + "\\" + key, "a registry path");
+    Logln{err};
+    return err;
+  }
+  Logf("Execute reg %s\n", ("add " + path + " /v " + key + " /f").c_str());
+  auto r = RunCommand({kReg, "add", path, "/v", key, "/f"}, Capture::kStdout);
+  if (!r.ok()) return r.error;
+  Logln(r.output);
+  return std::nullopt;
+}
+
+}  // namespace tidewire
