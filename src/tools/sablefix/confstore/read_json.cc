@@ -67,7 +67,10 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
 
   bool Open(Value container) {
     if (static_cast<int>(stack_.size()) >= kMaxNesting) return Fail("nesting too deep");
-    stack_.push_back(Frame{std::move(container), {}});
+    // Built in place: a moved temporary frame trips GCC's uninitialised-use
+    // warning on the value's variant.
+    stack_.emplace_back();
+    stack_.back().container = std::move(container);
     return true;
   }
 
