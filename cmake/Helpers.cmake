@@ -1,13 +1,15 @@
-# guesttools_test(NAME SOURCES... LIBS ...): one GoogleTest binary, registered with CTest.
+# guesttools_test(NAME SOURCES... LIBS ... [PREFIX p]): one GoogleTest binary,
+# registered with CTest (each test's name preceded by PREFIX when given).
 function(guesttools_test name)
   if(NOT GUESTTOOLS_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   # Under wine the first listing also makes the wine prefix: give it time.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "${T_PREFIX}"
+                       PROPERTIES LABELS unit)
 endfunction()
 
 # guesttools_fuzzer(NAME SOURCE LIBS ...): a libFuzzer target, only with GUESTTOOLS_FUZZ.

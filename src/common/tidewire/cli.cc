@@ -6,7 +6,10 @@
 #include "common/tidewire/dumps.h"
 #include "common/tidewire/filters.h"
 #include "common/tidewire/routes.h"
+#include "common/errcode/errcode.h"
 #include "common/version/version.h"
+#include "marlog/marlog.h"
+#include "mgmtserver/models/enum_lists.h"
 #include "platform/flags.h"
 
 namespace tidewire {
@@ -16,6 +19,14 @@ constexpr const char* kAppVersion = "1.1.0";
 constexpr const char* kMissingClusterFile = "Missing cluster IP file path:[%s].";
 constexpr const char* kMissingIpv6File = "Missing IPv6 static config file:[%s].";
 }  // namespace
+
+void StartUp(const char* argv0) {
+  version::Init();
+  platform::flags::InitCommandLine(argv0);
+  marlog::Init(argv0);
+  errcode::Init();
+  models::Init();
+}
 
 std::string NotBuilt(const char* operation) { return std::string(operation) + ": not built yet"; }
 

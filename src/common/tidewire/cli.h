@@ -71,4 +71,8 @@ std::string NotBuilt(const char* operation);
 // the operations. Returns the exit code.
 int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops);
 
+// Start-up of both programs, in dependency order: version record, logger,
+// error registry, the REST enumeration lists.
+void StartUp(const char* argv0);
+
 }  // namespace tidewire

@@ -2,24 +2,13 @@
 // onto the adapters of the migrated guest, through PowerShell.
 #include <cstdio>
 
-#include "common/errcode/errcode.h"
 #include "common/tidewire/cli.h"
-#include "common/version/version.h"
-#include "marlog/marlog.h"
-#include "mgmtserver/models/enum_lists.h"
-#include "platform/flags.h"
 #include "tools/tidewire/powershell.h"
 
 int main(int argc, char** argv) {
   const char* argv0 = argc > 0 ? argv[0] : "tidewire";
 
-  // Start-up in dependency order: version record, logger, error registry,
-  // the REST enumeration lists.
-  version::Init();
-  platform::flags::InitCommandLine(argv0);
-  marlog::Init(argv0);
-  errcode::Init();
-  models::Init();
+  tidewire::StartUp(argv0);
 
   static const tidewire::ToolSpec kSpec{
       "Provide the current version of this tidewire app.",
