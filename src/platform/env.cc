@@ -35,8 +35,11 @@ class SystemEnv final : public Env {
     return platform::ReadFile(path, out);
   }
   FileError WriteFileAtomic(const std::string& path, std::string_view data,
-                            std::uint32_t new_mode) override {
-    return platform::WriteFileAtomic(path, data, new_mode);
+                            std::uint32_t new_mode, WriteReport* report) override {
+    return platform::WriteFileAtomic(path, data, new_mode, report);
+  }
+  FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
+    return platform::LockFile(path, lock);
   }
 };
 

@@ -43,7 +43,8 @@ class Env {
   // Whole files (see file.h).
   virtual FileError ReadFile(const std::string& path, std::string& out) = 0;
   virtual FileError WriteFileAtomic(const std::string& path, std::string_view data,
-                                    std::uint32_t new_mode) = 0;
+                                    std::uint32_t new_mode, WriteReport* report = nullptr) = 0;
+  virtual FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) = 0;
 };
 
 // Forwards every call to a target, so a test double overrides only what it
@@ -68,8 +69,11 @@ class EnvWrapper : public Env {
     return target_->ReadFile(path, out);
   }
   FileError WriteFileAtomic(const std::string& path, std::string_view data,
-                            std::uint32_t new_mode) override {
-    return target_->WriteFileAtomic(path, data, new_mode);
+                            std::uint32_t new_mode, WriteReport* report = nullptr) override {
+    return target_->WriteFileAtomic(path, data, new_mode, report);
+  }
+  FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
+    return target_->LockFile(path, lock);
   }
 
  private:

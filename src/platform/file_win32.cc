@@ -82,7 +82,11 @@ FileError ReadFile(const std::string& path, std::string& out) {
   if (h == INVALID_HANDLE_VALUE) return OpError("open", path, ::GetLastError());
   std::string data;
   LARGE_INTEGER size;
-  if (::GetFileSizeEx(h, &size) && size.QuadPart > 0) data.reserve(static_cast<std::size_t>(size.QuadPart));
+  if (::GetFileSizeEx(h, &size) && static_cast<std::uint64_t>(size.QuadPart) > kMaxReadSize) {
+    ::CloseHandle(h);
+    return "read " + path + ": file too large (limit " + std::to_string(kMaxReadSize) + " bytes)";
+  }
+  if (size.QuadPart > 0) data.reserve(static_cast<std::size_t>(size.QuadPart));
   char buf[65536];
   for (;;) {
     DWORD n = 0;
@@ -93,6 +97,10 @@ FileError ReadFile(const std::string& path, std::string& out) {
       return OpError("read", path, err);
     }
     if (n == 0) break;
+    if (data.size() + n > kMaxReadSize) {
+      ::CloseHandle(h);
+      return "read " + path + ": file too large (limit " + std::to_string(kMaxReadSize) + " bytes)";
+    }
     data.append(buf, n);
   }
   ::CloseHandle(h);
@@ -100,7 +108,8 @@ FileError ReadFile(const std::string& path, std::string& out) {
   return std::nullopt;
 }
 
-FileError WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode) {
+FileError WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode,
+                          WriteReport* /*report*/) {
   std::wstring wpath = Widen(path);
   std::optional<std::wstring> final_path = FinalPath(wpath);
   bool exists = final_path.has_value();
@@ -158,6 +167,13 @@ FileError WriteFileAtomic(const std::string& path, std::string_view data, std::u
     ::DeleteFileW(tmp.c_str());
     return OpError("rename", path, err);
   }
+  return std::nullopt;
+}
+
+// Replacing a file that another process holds open fails on Windows, so a
+// lock held across the replacement would defeat it: no lock is taken.
+FileError LockFile(const std::string& /*path*/, std::unique_ptr<FileLock>& lock) {
+  lock.reset();
   return std::nullopt;
 }
 

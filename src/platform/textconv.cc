@@ -334,7 +334,7 @@ ConvResult<double> ParseFloat(std::string_view text) {
   return Success(neg ? -v : v);
 }
 
-std::string FormatFloat(double value) {
+std::string FormatFloat(double value, FloatStyle style) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
   char buf[64];
@@ -353,10 +353,12 @@ std::string FormatFloat(double value) {
   int exp = 0;
   std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp);
 
-  // Integer-valued floats up to 1e21 print in full: the configuration files
-  // and the get output show such numbers as readers expect them, while very
-  // small and very large magnitudes stay readable in exponent form.
-  if (exp < -4 || exp >= 21) {
+  // Integer-valued floats up to 1e21 print in full in the plain style: the
+  // configuration files show such numbers as readers expect them, while
+  // very small and very large magnitudes stay readable in exponent form.
+  const int low = style == FloatStyle::kJson ? -6 : -4;
+  const int high = style == FloatStyle::kGeneral ? 6 : 21;
+  if (exp < low || exp >= high) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';
@@ -365,7 +367,7 @@ std::string FormatFloat(double value) {
     out += 'e';
     out += exp < 0 ? '-' : '+';
     int a = exp < 0 ? -exp : exp;
-    if (a < 10) out += '0';
+    if (a < 10 && style != FloatStyle::kJson) out += '0';
     out += std::to_string(a);
     return out;
   }

@@ -49,9 +49,21 @@ ConvResult<std::uint64_t> ParseUint(std::string_view text, int base, int bits);
 // values too small to represent quietly give zero.
 ConvResult<double> ParseFloat(std::string_view text);
 
-// The shortest text that reads back as the same double: plain decimal when
-// the decimal exponent is in [-4, 21), else "d.ddde+XX". "+Inf", "-Inf", "NaN".
-std::string FormatFloat(double value);
+// Where FormatFloat switches from plain decimal to the exponent form.
+enum class FloatStyle {
+  // Plain for decimal exponents in [-4, 21), else "d.ddde+XX".
+  kPlain,
+  // The general form users see for a value ("%v"): plain for exponents in
+  // [-4, 6), else "d.ddde+XX" (1e+06, 1.234567e+06, 1e-05).
+  kGeneral,
+  // JSON numbers: plain for exponents in [-6, 21) ("100000000000000000000",
+  // "0.000001"), else an exponent without padding ("1e-7", "1e+21").
+  kJson,
+};
+
+// The shortest text that reads back as the same double, laid out by style;
+// a whole number has no fraction. "+Inf", "-Inf", "NaN".
+std::string FormatFloat(double value, FloatStyle style = FloatStyle::kPlain);
 
 // A double-quoted form for messages: C-style escapes, \xNN for control and
 // invalid UTF-8 bytes, \uXXXX / \UXXXXXXXX for runes that are not printable.

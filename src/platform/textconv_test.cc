@@ -290,15 +290,48 @@ TEST(TextconvFormatFloat, Layout) {
   }
 }
 
+TEST(TextconvFormatFloat, GeneralAndJsonLayouts) {
+  struct Case {
+    double value;
+    const char* general;  // the "%v" form
+    const char* json;
+  } cases[] = {
+      {999999.5, "999999.5", "999999.5"},
+      {1234567.0, "1.234567e+06", "1234567"},
+      {1e6, "1e+06", "1000000"},
+      {1.5e10, "1.5e+10", "15000000000"},
+      {123456789.0, "1.23456789e+08", "123456789"},
+      {100000.0, "100000", "100000"},
+      {0.0001, "0.0001", "0.0001"},
+      {1e-5, "1e-05", "0.00001"},
+      {1e-6, "1e-06", "0.000001"},
+      {1e-7, "1e-07", "1e-7"},
+      {-2.5e-12, "-2.5e-12", "-2.5e-12"},
+      {1e20, "1e+20", "100000000000000000000"},
+      {1e21, "1e+21", "1e+21"},
+      {1e100, "1e+100", "1e+100"},
+      {3.0, "3", "3"},
+      {0.0, "0", "0"},
+      {-0.0, "-0", "-0"},
+      {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatFloat(c.value, FloatStyle::kGeneral), c.general);
+    EXPECT_EQ(FormatFloat(c.value, FloatStyle::kJson), c.json);
+  }
+}
+
 TEST(TextconvFormatFloat, ReadsBackBitForBit) {
   std::mt19937_64 rng(12345);
   for (int i = 0; i < 20000; ++i) {
     double v = std::bit_cast<double>(rng());
     if (std::isnan(v)) continue;
-    std::string text = FormatFloat(v);
-    auto r = ParseFloat(text);
-    ASSERT_TRUE(r.ok()) << text;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(r.value), std::bit_cast<std::uint64_t>(v)) << text;
+    for (FloatStyle style : {FloatStyle::kPlain, FloatStyle::kGeneral, FloatStyle::kJson}) {
+      std::string text = FormatFloat(v, style);
+      auto r = ParseFloat(text);
+      ASSERT_TRUE(r.ok()) << text;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(r.value), std::bit_cast<std::uint64_t>(v)) << text;
+    }
   }
 }
 

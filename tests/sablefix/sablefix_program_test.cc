@@ -1,7 +1,10 @@
 // Runs the real sablefix binary and checks its streams, files and status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -279,6 +282,188 @@ TEST(SablefixFormats, GetShowsTablesAndListsInTheirTextForm) {
   std::string yaml = dir.Write("c.yaml", "db:\n  host: h\n  ports: [1, 2]\n  ssl: true\n");
   auto r = Sablefix({"-type", "yaml", "-in", yaml, "-get", "DB"});
   EXPECT_EQ(r.out, "DB = map[host:h ports:[1 2] ssl:true]\n");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Parts(int n) {
+  std::string out = "k";
+  for (int i = 1; i < n; ++i) out += ".k";
+  return out;
+}
+
+TEST(SablefixHostile, InputsThatCrashedOrHungEndWithAClearError) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string toml = dir.Write("deep.toml", Parts(15000) + " = 1\n");
+  const std::string ini = dir.Write("deep.ini", "[" + Parts(50000) + "]\nk=v\n");
+  const std::string plain = dir.Write("plain.toml", "a = 1\n");
+  const std::string escape = dir.Write("term.env", "A=1\n\033[2J\033]0;owned\007\n");
+  const std::string read_error = "Fatal error reading config file: ";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"-in", toml, "-get", "k"}, 2, read_error + "While parsing config: nesting too deep\n"},
+      {{"-type", "ini", "-in", ini, "-set", "x", "-value", "1"}, 2,
+       read_error + "While parsing config: nesting too deep\n"},
+      {{"-in", fifo, "-get", "a"}, 2, read_error + "read " + fifo + ": not a regular file\n"},
+      {{"-in", fifo, "-set", "a", "-value", "1"}, 2, read_error + "read " + fifo + ": not a regular file\n"},
+      {{"-in", "/dev/zero", "-get", "a"}, 2, read_error + "read /dev/zero: not a regular file\n"},
+      {{"-in", plain, "-out", fifo, "-set", "a", "-value", "1"}, 1,
+       "Writing updated config to file: " + fifo + "\nFatal error writing config file: open " + fifo +
+           ": not a regular file\n"},
+      {{"-in", plain, "-set", Parts(600), "-value", "1"}, 1,
+       "Fatal error writing config file: key \"k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.k.\"... has 600 parts; "
+       "at most 512 can be read back\n"},
+      {{"-type", "env", "-in", escape, "-get", "a"}, 2,
+       read_error + "While parsing config: line `\\x1b[2J\\x1b]0;owned\\x07` doesn't match format\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out.substr(0, 120));
+    auto r = Sablefix(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_EQ(dir.Read("plain.toml"), "a = 1\n");
+  // A key of many parts is looked up in linear time, not half a minute.
+  auto r = Sablefix({"-in", plain, "-get", Parts(60000), "-rawout"});
+  EXPECT_EQ(r.out, "<nil>\n");
+}
+
+TEST(SablefixHostile, ConcurrentSetsOfDifferentKeysKeepBoth) {
+  TempDir dir;
+  for (int round = 0; round < 15; ++round) {
+    std::string file = dir.Write("ifcfg-eth0", "DEVICE=eth0\n");
+    auto set = [&](const std::string& key) {
+      return Sablefix({"-type", "lnf_ifcfg", "-in", file, "-set", key, "-value", "yes"}).status;
+    };
+    auto first = std::async(std::launch::async, set, "ONBOOT");
+    auto second = std::async(std::launch::async, set, "NM_CONTROLLED");
+    ASSERT_EQ(first.get(), 0);
+    ASSERT_EQ(second.get(), 0);
+    ASSERT_EQ(dir.Read("ifcfg-eth0"), "DEVICE=eth0\nNM_CONTROLLED=yes\nONBOOT=yes\n") << "round " << round;
+  }
+  // No lock file or temporary file beside the target.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(SablefixHostile, HardLinkedFileIsWrittenInPlaceAndSaysSo) {
+  TempDir dir;
+  std::string file = dir.Write("ifcfg-eth0", "DEVICE=eth0\n");
+  std::string other = dir.path() + "/other-name";
+  ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+  auto r = Sablefix({"-type", "lnf_ifcfg", "-in", file, "-set", "ONBOOT", "-value", "yes", "-debug", "2"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("2> Rewrote " + file + " in place: it has 2 hard links\n"), std::string::npos) << r.out;
+  EXPECT_EQ(testutil::ReadFile(other), "DEVICE=eth0\nONBOOT=yes\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SablefixFidelity, KeysNotSetKeepTheirValueTextForAShell) {
+  TempDir dir;
+  // Each line as a shell reads it; only ONBOOT is set.
+  const std::string before =
+      "A=\"a\\nb\"\n"
+      "BACKQUOTE=\"`hostname`\"\n"
+      "BRACED=\"${DEVICE}.100\"\n"
+      "COMMAND=\"$(cat /etc/hostname)\"\n"
+      "ETHTOOL_OPTS=\"-K $DEVICE tso off\"\n"
+      "HOME_DIR=~/x\n"
+      "LITERAL='$1 \"q\"'\n";
+  const std::string after =
+      "SPACED=\"two words\"\n"
+      "UNQUOTED=$DEVICE\n";
+  std::string file = dir.Write("ifcfg-eth0", "# comment\n" + before + after);
+  auto r = Sablefix({"-type", "lnf_ifcfg", "-in", file, "-set", "ONBOOT", "-value", "yes"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("ifcfg-eth0"), before + "ONBOOT=yes\n" + after);
+
+  // A set value that needs quoting gets the safe kind.
+  r = Sablefix({"-type", "lnf_ifcfg", "-in", file, "-set", "ONBOOT", "-value", "$(reboot) `x`"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("ifcfg-eth0"), before + "ONBOOT=\"\\$(reboot) \\`x\\`\"\n" + after);
+}
+
+TEST(SablefixFidelity, DotenvSetWritesNoEnvironmentIntoOtherKeys) {
+  TempDir dir;
+  std::string file = dir.Write("app.env", "PASSWORD=pa$SECRET_X\nHOST=\"db\"\n");
+  auto r = testutil::Run({SABLEFIX_BIN, "-type", "env", "-in", file, "-set", "PORT", "-value", "5432"},
+                         {{"SECRET_X", "hunter2"}});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("app.env"), "HOST=db\nPASSWORD=pa$SECRET_X\nPORT=5432\n");
+}
+
+TEST(SablefixFidelity, NumbersNotTouchedKeepTheirDigits) {
+  TempDir dir;
+  std::string json = dir.Write("c.json",
+                               "{\"max\": 18446744073709551615, \"huge\": 123456789012345678901234567890, "
+                               "\"neg\": -123456789012345678901234567890, \"f\": 0.1}");
+  auto r = Sablefix({"-type", "json", "-in", json, "-set", "x", "-value", "1", "-vtype", "int"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("c.json"),
+            "{\n  \"f\": 0.1,\n  \"huge\": 123456789012345678901234567890,\n  \"max\": 18446744073709551615,\n"
+            "  \"neg\": -123456789012345678901234567890,\n  \"x\": 1\n}");
+  EXPECT_EQ(Sablefix({"-type", "json", "-in", json, "-get", "max", "-rawout"}).out, "18446744073709551615\n");
+
+  std::string yaml = dir.Write("c.yaml", "max: 18446744073709551615\nhuge: 123456789012345678901234567890\n");
+  r = Sablefix({"-type", "yaml", "-in", yaml, "-set", "x", "-value", "1"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("c.yaml"), "huge: 123456789012345678901234567890\nmax: 18446744073709551615\nx: \"1\"\n");
+  EXPECT_EQ(Sablefix({"-type", "yaml", "-in", yaml, "-get", "huge", "-rawout"}).out,
+            "123456789012345678901234567890\n");
+}
+
+TEST(SablefixFidelity, SetRefusesAYamlFileOfSeveralDocuments) {
+  TempDir dir;
+  const std::string original = "a: 1\n---\nb: 2\n";
+  std::string yaml = dir.Write("c.yaml", original);
+  auto r = Sablefix({"-type", "yaml", "-in", yaml, "-set", "a", "-value", "3"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Writing updated config to file: " + yaml +
+                       "\nFatal error writing config file: the file holds more than one YAML document; writing "
+                       "it would keep only the first\n");
+  EXPECT_EQ(dir.Read("c.yaml"), original);
+  EXPECT_EQ(Sablefix({"-type", "yaml", "-in", yaml, "-get", "a", "-rawout"}).out, "1\n");
+  EXPECT_EQ(Sablefix({"-type", "yaml", "-in", yaml, "-get", "b", "-rawout"}).out, "<nil>\n");
+  // One document, with or without its end marker, is written as before.
+  for (const std::string& one : {std::string("a: 1\n"), std::string("---\na: 1\n...\n")}) {
+    yaml = dir.Write("one.yaml", one);
+    r = Sablefix({"-type", "yaml", "-in", yaml, "-set", "a", "-value", "3", "-vtype", "int"});
+    EXPECT_EQ(r.status, 0) << one;
+    EXPECT_EQ(dir.Read("one.yaml"), "a: 3\n") << one;
+  }
+}
+
+TEST(SablefixFidelity, FloatsPrintInTheGeneralForm) {
+  TempDir dir;
+  std::string toml = dir.Write("f.toml",
+                               "a = 999999.5\nb = 1234567.0\nc = 1000000.0\nd = 1.5e10\ne = 123456789.0\n"
+                               "f = 0.0001\ng = 0.00001\nh = 2.0\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"a", "999999.5"}, {"b", "1.234567e+06"}, {"c", "1e+06"}, {"d", "1.5e+10"},
+      {"e", "1.23456789e+08"}, {"f", "0.0001"}, {"g", "1e-05"}, {"h", "2"},
+  };
+  for (const auto& [key, want] : cases) {
+    EXPECT_EQ(Sablefix({"-in", toml, "-get", key}).out, std::string(key) + " = " + want + "\n");
+  }
+  std::string env = dir.Write("f.env", "");
+  auto r = Sablefix({"-type", "env", "-in", env, "-set", "K", "-value", "1000000", "-vtype", "float64"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("f.env"), "K=1e+06\n");
+  std::string json = dir.Write("f.json", "{}");
+  r = Sablefix({"-type", "json", "-in", json, "-set", "k", "-value", "1e-7", "-vtype", "float64"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("f.json"), "{\n  \"k\": 1e-7\n}");
 }
 
 }  // namespace

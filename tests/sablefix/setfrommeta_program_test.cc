@@ -141,19 +141,19 @@ TEST_F(SetFromMeta, IfcfgWithoutToolIsRewrittenToGoldenBytes) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "Writing updated config to file: " + file + "\n");
   EXPECT_EQ(r.err, "");
-  // Sorted capital keys; quotes kept where a shell would not read the value
-  // back unchanged; "$" neither expanded nor dropped.
+  // Sorted capital keys; the keys not set keep their value text as it was,
+  // so a shell reads them as before; "$" neither expanded nor dropped.
   EXPECT_EQ(testutil::ReadFile(file),
             "BOOTPROTO=none\n"
-            "DESCRIPTION=\"uplink \\$PORT\"\n"
+            "DESCRIPTION='uplink $PORT'\n"
             "DEVICE=eth0\n"
             "DNS1=8.8.8.8\n"
             "DNS2=8.8.4.4\n"
-            "ETHTOOL_OPTS=\"-K \\$DEVICE tso off\"\n"
+            "ETHTOOL_OPTS=\"-K $DEVICE tso off\"\n"
             "GATEWAY=192.168.1.1\n"
             "HWADDR=52:54:00:12:34:56\n"
             "IPADDR0=192.168.1.10\n"
-            "MTU=\"\\$MTU_JUMBO\"\n"
+            "MTU=$MTU_JUMBO\n"
             "NAME=\"System eth0\"\n"
             "ONBOOT=yes\n"
             "PEERDNS=no\n"
@@ -182,7 +182,7 @@ TEST_F(SetFromMeta, ConsoleLinesOfAFallbackRunAtLevelTwo) {
   EXPECT_EQ(r.out,
             "2> Performing setFromMeta operation\n"
             "2> Reading LNF:[" + file + "], with content from meta:[" + prep +
-                "] and args[\"OS_ID=rhel\" \"caf\\u00e9\"], and setting to LNF:[" + out + "]\n"
+                "] and args[[\"OS_ID=rhel\" \"caf\\u00e9\"]], and setting to LNF:[" + out + "]\n"
             "2> Found NicInfo:[true]\n"
             "2> nmcli cmd unavailble. Got error:[exit status 1]\n"
             "2> Replacing LNF-IP:[10.0.0.5] at index:[0]\n"
@@ -304,7 +304,7 @@ TEST_F(SetFromMeta, ConsoleLinesOfAToolRunAtLevelTwo) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "2> Performing setFromMeta operation\n"
-            "2> Reading LNF:[" + file + "], with content from meta:[" + prep + "] and args[], and setting to LNF:[" +
+            "2> Reading LNF:[" + file + "], with content from meta:[" + prep + "] and args[[]], and setting to LNF:[" +
                 file + "]\n"
             "2> Found NicInfo:[true]\n"
             "2> Reading config files:[[" + file + " " + alias + "]].\n"
@@ -421,7 +421,25 @@ TEST_F(SetFromMeta, FailuresEndWithTheirStatusAndChangeNothing) {
        improper + "NicsInfo.0.IpsInfo.0.SourceIpAddress is missing\n"},
       {"target is a command", kStaticIfcfg,
        Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10\\nONBOOT=no", 24)})}), {}, false, 31,
-       improper + "NicsInfo.0.IpsInfo.0.TargetIpAddress:[192.168.1.10\nONBOOT=no] is not an IP address\n"},
+       improper + "NicsInfo.0.IpsInfo.0.TargetIpAddress:[192.168.1.10\\nONBOOT=no] is not an IP address\n"},
+      {"target with a NUL", kStaticIfcfg,
+       Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10\\u0000\\nONBOOT=no\\n", 24)})}), {}, false, 31,
+       improper + "NicsInfo.0.IpsInfo.0.TargetIpAddress:[192.168.1.10\\x00\\nONBOOT=no\\n] is not an IP address\n"},
+      {"target with a NUL through the tool", kStaticIfcfg,
+       Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10\\u0000", 24)})}), {}, true, 31,
+       improper + "NicsInfo.0.IpsInfo.0.TargetIpAddress:[192.168.1.10\\x00] is not an IP address\n"},
+      {"gateway with a tab", kStaticIfcfg,
+       Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10", 24, "192.168.1.1\\t")})}), {}, false, 31,
+       improper + "NicsInfo.0.IpsInfo.0.Gateway:[192.168.1.1\\t] is not an IP address\n"},
+      {"source with a line break", kStaticIfcfg,
+       Prep({NicJson(kMac, {IpJson("10.0.0.5\\nX=1", "192.168.1.10", 24)})}), {}, false, 31,
+       improper + "NicsInfo.0.IpsInfo.0.SourceIpAddress:[10.0.0.5\\nX=1] is not an IP address\n"},
+      {"negative prefix", kStaticIfcfg, Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10", -1)})}), {},
+       false, 31, improper + "NicsInfo.0.IpsInfo.0.PrefixLength:[-1] is not within 0-32\n"},
+      {"prefix past 32", kStaticIfcfg, Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10", 999)})}), {},
+       true, 31, improper + "NicsInfo.0.IpsInfo.0.PrefixLength:[999] is not within 0-32\n"},
+      {"IPv6 prefix past 128", kStaticIfcfg, Prep({NicJson(kMac, {IpJson("10.0.0.5", "fd00::5", 129)})}), {},
+       false, 31, improper + "NicsInfo.0.IpsInfo.0.PrefixLength:[129] is not within 0-128\n"},
       {"gateway is a command", kStaticIfcfg,
        Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10", 24, "$(reboot)")})}), {}, true, 31,
        improper + "NicsInfo.0.IpsInfo.0.Gateway:[$(reboot)] is not an IP address\n"},
@@ -474,6 +492,15 @@ TEST_F(SetFromMeta, UnreadablePrepConfigEndsWith31AndLogsTheCause) {
   }
   auto r = Run({"-type", "lnf_ifcfg", "-in", file, "-setFromMeta", dir_.path() + "/missing.json"}, NoTool());
   EXPECT_EQ(r.status, 31);
+  // Neither a pipe without a writer nor an endless device is waited on or read.
+  const std::string fifo = dir_.path() + "/prep.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& prep : {fifo, std::string("/dev/zero")}) {
+    r = Run({"-type", "lnf_ifcfg", "-in", file, "-setFromMeta", prep}, NoTool());
+    EXPECT_EQ(r.status, 31) << prep;
+    EXPECT_THAT(r.err, HasSubstr("read " + prep + ": not a regular file"));
+    EXPECT_EQ(testutil::ReadFile(file), kStaticIfcfg);
+  }
 }
 
 TEST_F(SetFromMeta, IndexPastTwoHundredFiftyFiveEndsWith34) {

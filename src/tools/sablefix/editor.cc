@@ -6,6 +6,7 @@
 #include "platform/env.h"
 #include "platform/textconv.h"
 #include "platform/timeconv.h"
+#include "tools/sablefix/confstore/text.h"
 
 namespace sablefix {
 
@@ -129,7 +130,12 @@ void EditorState::validateAndPopulateConfigFile() {
   if (isOpAvoidConfigFile()) return;
   if (opts_.inFile.empty()) exitWithMsg("No config file provided.", ExitNoInput);
   SetConfigFile(opts_.inFile);
-  if (auto err = ReadInConfig()) exitWithMsg("Fatal error reading config file: " + *err, ExitFailConfigRead);
+  if (op_ == vOpSet || op_ == vOpSetFromMeta) {
+    if (auto err = platform::CurrentEnv().LockFile(opts_.inFile, inputLock_))
+      exitWithMsg("Fatal error reading config file: " + confstore::text::EscapeControl(*err), ExitFailConfigRead);
+  }
+  if (auto err = ReadInConfig())
+    exitWithMsg("Fatal error reading config file: " + confstore::text::EscapeControl(*err), ExitFailConfigRead);
 }
 
 void EditorState::doVersion() {
@@ -183,7 +189,8 @@ confstore::Value ConvertSetValue(const std::string& text, const std::string& vty
 
 void EditorState::doSet() {
   logb("Performing set operation");
-  Set(opts_.setParam, ConvertSetValue(opts_.setValue, opts_.valueType));
+  if (auto err = Set(opts_.setParam, ConvertSetValue(opts_.setValue, opts_.valueType)))
+    exitWithMsg("Fatal error writing config file: " + *err, ExitFailConfigWrite);
   updateConfigFile();
   exitAsSuccess();
 }
@@ -194,16 +201,16 @@ void EditorState::updateConfigFile() {
   std::fflush(stdout);
   confstore::Error err;
   std::string format;
+  platform::WriteReport report;
   if (configType_ == kTypeLnfIfcfg && OutputFormat(opts_.outFile, format)) {
     // ifcfg names may hold a dot (ifcfg-eth0.100, a VLAN); what follows it
     // names no file format, so the file keeps its own.
-    std::string data;
-    err = confstore::EncodeConfig(ConfigType(), AllSettings(), data);
-    if (!err) err = platform::CurrentEnv().WriteFileAtomic(opts_.outFile, data, 0644);
+    err = WriteConfigAs(opts_.outFile, ConfigType(), &report);
   } else {
-    err = WriteConfigAs(opts_.outFile);
+    err = WriteConfigAs(opts_.outFile, &report);
   }
   if (err) exitWithMsg("Fatal error writing config file: " + *err, ExitFailConfigWrite);
+  if (report.in_place) logb("Rewrote " + opts_.outFile + " in place: " + report.why);
 }
 
 }  // namespace sablefix

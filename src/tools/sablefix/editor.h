@@ -1,10 +1,12 @@
 // The editor's state and its operations over one configuration file.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/file.h"
 #include "tools/sablefix/confstore/store.h"
 #include "tools/sablefix/console.h"
 
@@ -80,6 +82,9 @@ class EditorState : public confstore::Store {
   std::string configType_;
   std::string vConfigType_;
   std::string keyfileDir_ = kKeyfileDir;
+  // Held from the read of the input to the write-back of an operation that
+  // writes, so concurrent runs on one file do not lose each other's updates.
+  std::unique_ptr<platform::FileLock> inputLock_;
 };
 
 // The one editor state of the process.

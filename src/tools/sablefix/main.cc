@@ -2,6 +2,7 @@
 // configuration file, or applies a NIC's customised IP configuration.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "common/config/global_config.h"
 #include "common/errcode/errcode.h"
@@ -53,13 +54,19 @@ int main(int argc, char** argv) {
 
   sablefix::InitGlobalVars(opts, positional);
   auto& state = *sablefix::VPlus;
-  state.ValidateAndUpdate();
-  switch (state.op()) {
-    case sablefix::vOpVersion: state.doVersion();
-    case sablefix::vOpGet: state.doGet();
-    case sablefix::vOpSet: state.doSet();
-    case sablefix::vOpSetFromMeta: state.doSetFromMeta();
-    default: break;
+  try {
+    state.ValidateAndUpdate();
+    switch (state.op()) {
+      case sablefix::vOpVersion: state.doVersion();
+      case sablefix::vOpGet: state.doGet();
+      case sablefix::vOpSet: state.doSet();
+      case sablefix::vOpSetFromMeta: state.doSetFromMeta();
+      default: break;
+    }
+  } catch (const std::bad_alloc&) {
+    // The store's read and write report their own; what is left is work
+    // on what was read.
+    sablefix::exitWithMsg("Fatal error reading config file: out of memory", sablefix::ExitFailConfigRead);
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/path.h"
 #include "platform/textconv.h"
 #include "platform/utf8.h"
+#include "tools/sablefix/confstore/text.h"
 #include "tools/sablefix/console.h"
 #include "tools/sablefix/nmcli.h"
 
@@ -312,8 +313,15 @@ const models::VMCustomizedNicInfo* getNicInfoFromMeta(const std::optional<custom
 std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where) {
   if (!nic.IpsInfo || nic.IpsInfo->empty()) return where + ".IpsInfo has no entries";
   auto notIp = [](const std::string& at, const std::string& value) {
-    return at + ":[" + value + "] is not an IP address";
+    return at + ":[" + confstore::text::EscapeControl(value) + "] is not an IP address";
   };
+  // The address test reads a text only up to a NUL, and a control
+  // character has no place in an address: the whole value must pass.
+  auto hasControl = [](const std::string& value) {
+    return std::any_of(value.begin(), value.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+  };
+  auto isIp = [&](const std::string& value) { return !hasControl(value) && IsIPLiteral(value); };
   for (size_t j = 0; j < nic.IpsInfo->size(); ++j) {
     const auto& e = (*nic.IpsInfo)[j];
     std::string at = where + ".IpsInfo." + std::to_string(j);
@@ -323,10 +331,17 @@ std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, 
     if (!e->PrefixLength) return at + ".PrefixLength is missing";
     // These texts end up in a file sourced by shell scripts or in the
     // tool's arguments: only address literals pass.
-    if (!IsIPLiteral(*e->TargetIPAddress)) return notIp(at + ".TargetIpAddress", *e->TargetIPAddress);
-    if (!e->Gateway.empty() && !IsIPLiteral(e->Gateway)) return notIp(at + ".Gateway", e->Gateway);
+    if (!isIp(*e->TargetIPAddress)) return notIp(at + ".TargetIpAddress", *e->TargetIPAddress);
+    if (!e->Gateway.empty() && !isIp(e->Gateway)) return notIp(at + ".Gateway", e->Gateway);
     for (const auto& dns : SplitAll(e->DNSIps, ',')) {
-      if (!dns.empty() && !IsIPLiteral(dns)) return notIp(at + ".DnsIps", dns);
+      if (!dns.empty() && !isIp(dns)) return notIp(at + ".DnsIps", dns);
+    }
+    // The source address is only looked up in the network files, as text.
+    if (hasControl(*e->SourceIPAddress)) return notIp(at + ".SourceIpAddress", *e->SourceIPAddress);
+    const int maxPrefix = e->TargetIPAddress->find(':') == std::string::npos ? 32 : 128;
+    if (*e->PrefixLength < 0 || *e->PrefixLength > maxPrefix) {
+      return at + ".PrefixLength:[" + std::to_string(*e->PrefixLength) + "] is not within 0-" +
+             std::to_string(maxPrefix);
     }
   }
   return std::nullopt;
@@ -524,8 +539,9 @@ bool setNicInfoFromMeta_LnfKf(const Store& store, const SrcIpToIpInfo& srcIpToIp
 
 void setFromMetaForLnf(EditorState& state) {
   const EditorOptions& o = state.opts();
-  logb("Reading LNF:[" + o.inFile + "], with content from meta:[" + o.setFromMeta + "] and args" +
-       QuoteList(state.args()) + ", and setting to LNF:[" + o.outFile + "]");
+  // The list in its own brackets, inside the line's.
+  logb("Reading LNF:[" + o.inFile + "], with content from meta:[" + o.setFromMeta + "] and args[" +
+       QuoteList(state.args()) + "], and setting to LNF:[" + o.outFile + "]");
   logv("OS_ID:[" + getOsIdFromArgs(state.args()) + "]");
 
   auto meta = parseMetaFile(o.setFromMeta);

@@ -211,7 +211,23 @@ TEST(CheckNicInfo, RefusesMissingValuesAndNonAddresses) {
       {with([](auto& ip) { ip.Gateway = "$(reboot)"; }), "NicsInfo.3.IpsInfo.1.Gateway:[$(reboot)] is not an IP address"},
       {with([](auto& ip) { ip.DNSIps = "8.8.8.8, 8.8.4.4"; }),
        "NicsInfo.3.IpsInfo.1.DnsIps:[ 8.8.4.4] is not an IP address"},
-      {with([](auto& ip) { ip.DNSIps = "8.8.8.8\nX=1"; }), "NicsInfo.3.IpsInfo.1.DnsIps:[8.8.8.8\nX=1] is not an IP address"},
+      // Control characters are refused, and shown escaped.
+      {with([](auto& ip) { ip.DNSIps = "8.8.8.8\nX=1"; }),
+       "NicsInfo.3.IpsInfo.1.DnsIps:[8.8.8.8\\nX=1] is not an IP address"},
+      {with([](auto& ip) { ip.TargetIPAddress = std::string("192.168.1.10\0\nONBOOT=no\n", 24); }),
+       "NicsInfo.3.IpsInfo.1.TargetIpAddress:[192.168.1.10\\x00\\nONBOOT=no\\n] is not an IP address"},
+      {with([](auto& ip) { ip.Gateway = std::string("192.168.1.1\0", 12); }),
+       "NicsInfo.3.IpsInfo.1.Gateway:[192.168.1.1\\x00] is not an IP address"},
+      {with([](auto& ip) { ip.SourceIPAddress = "10.0.0.5\r"; }),
+       "NicsInfo.3.IpsInfo.1.SourceIpAddress:[10.0.0.5\\r] is not an IP address"},
+      // Prefix lengths: 0 to 32 for IPv4, to 128 for IPv6.
+      {with([](auto& ip) { ip.PrefixLength = 0; }), ""},
+      {with([](auto& ip) { ip.PrefixLength = 32; }), ""},
+      {with([](auto& ip) { ip.PrefixLength = -1; }), "NicsInfo.3.IpsInfo.1.PrefixLength:[-1] is not within 0-32"},
+      {with([](auto& ip) { ip.PrefixLength = 33; }), "NicsInfo.3.IpsInfo.1.PrefixLength:[33] is not within 0-32"},
+      {with([](auto& ip) { ip.TargetIPAddress = "2001:db8::10"; ip.PrefixLength = 128; }), ""},
+      {with([](auto& ip) { ip.TargetIPAddress = "2001:db8::10"; ip.PrefixLength = 129; }),
+       "NicsInfo.3.IpsInfo.1.PrefixLength:[129] is not within 0-128"},
   };
   for (const auto& c : cases) EXPECT_EQ(checkNicInfo(c.nic, "NicsInfo.3").value_or(""), c.why);
 }

@@ -9,10 +9,10 @@ std::string UnsupportedTypeError(std::string_view type) {
 }
 
 Error ParseConfig(std::string_view type, std::string_view data, const ReadOptions& options,
-                  Table& out) {
+                  Table& out, ReadInfo* info) {
   if (type == "json") return ParseJson(data, out);
   if (type == "toml") return ParseToml(data, out);
-  if (type == "yaml" || type == "yml") return ParseYaml(data, out);
+  if (type == "yaml" || type == "yml") return ParseYaml(data, out, info);
   if (type == "ini") return ParseIni(data, out);
   if (type == "env" || type == "dotenv") return ParseDotenv(data, options, out);
   return UnsupportedTypeError(type);

@@ -24,19 +24,25 @@ struct ReadOptions {
   bool expand_references = true;
 };
 
+// What a reader saw beside the values it returns.
+struct ReadInfo {
+  // YAML: documents after the first, which are not read.
+  bool more_documents = false;
+};
+
 // Readers. Each fills `out` (replaced whole) with lower-case keys at every
 // level; two keys that differ only in letter case leave the later one.
 // On failure the parser's message is returned and `out` holds nothing useful.
 Error ParseJson(std::string_view data, Table& out);
 Error ParseToml(std::string_view data, Table& out);
-Error ParseYaml(std::string_view data, Table& out);
+Error ParseYaml(std::string_view data, Table& out, ReadInfo* info = nullptr);
 Error ParseIni(std::string_view data, Table& out);
 Error ParseDotenv(std::string_view data, const ReadOptions& options, Table& out);
 
 // The reader for a store type: "json", "toml", "yaml"/"yml", "ini",
 // "env"/"dotenv". Another type gives `Unsupported Config Type "x"`.
 Error ParseConfig(std::string_view type, std::string_view data, const ReadOptions& options,
-                  Table& out);
+                  Table& out, ReadInfo* info = nullptr);
 
 // Writers. Each encodes the whole tree into `out` or returns why it cannot.
 Error EncodeJson(const Table& settings, std::string& out);

@@ -1,5 +1,7 @@
 // Any input: no crash, no hang; accepted input survives a write and re-read,
-// with reference expansion on and off.
+// with reference expansion on and off. Values come back unchanged without
+// expansion; with it, a reference written back as the file spelled it may
+// name a key that sorts after it, so only the re-read is checked.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadOptions options;
     options.expand_references = expand;
     Table tree;
-    if (!ParseDotenv(text, options, tree)) fuzz::CheckTree("env", tree, options, true);
+    if (!ParseDotenv(text, options, tree)) fuzz::CheckTree("env", tree, options, !expand);
   }
   return 0;
 }

@@ -22,10 +22,18 @@ inline bool Same(const Table& a, const Table& b) {
   return true;
 }
 
+// JSON writes a whole float as an integer, which reads back as one.
+inline bool WholeFloatAsInteger(const Value& f, const Value& i) {
+  if (!f.is_float() || !(i.is_int() || i.is_big_integer())) return false;
+  double whole = i.is_int() ? static_cast<double>(i.integer()) : std::strtod(i.text().c_str(), nullptr);
+  return f.floating() == whole;
+}
+
 inline bool Same(const Value& a, const Value& b) {
   if (a.is_float() && b.is_float() && std::isnan(a.floating()) && std::isnan(b.floating())) {
     return true;
   }
+  if (WholeFloatAsInteger(a, b) || WholeFloatAsInteger(b, a)) return true;
   if (a.kind() != b.kind()) return false;
   if (a.is_list()) {
     if (a.list().size() != b.list().size()) return false;

@@ -20,6 +20,10 @@ bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
+// Text that references add, over the whole file: each line can double the
+// one before it, so a small file could otherwise ask for gigabytes.
+constexpr std::size_t kExpansionBudget = 16u << 20;
+
 class Parser {
  public:
   Parser(std::string_view data, const ReadOptions& options) : s_(data), options_(options) {}
@@ -52,9 +56,14 @@ class Parser {
       ++pos_;
       SkipSpaces();
       std::string value;
-      if (Error err = ReadValue(value)) return err;
+      std::string_view spelling;
+      if (Error err = ReadValue(value, spelling)) return err;
+      if (expanded_ > kExpansionBudget) {
+        return "variable references expand to more than " + std::to_string(kExpansionBudget) +
+               " bytes";
+      }
       earlier_[key] = value;
-      out.insert_or_assign(ToLowerAscii(key), Value(std::move(value)));
+      out.insert_or_assign(ToLowerAscii(key), Value::Spelled(std::move(value), std::string(spelling)));
     }
     return std::nullopt;
   }
@@ -82,12 +91,16 @@ class Parser {
     return "line `" + std::string(line) + "` doesn't match format";
   }
 
-  Error ReadValue(std::string& value) {
+  // The value at pos_, and its spelling in the file: quotes included, a
+  // comment and the blanks around it not.
+  Error ReadValue(std::string& value, std::string_view& spelling) {
+    const std::size_t open = pos_;
     if (pos_ < s_.size() && s_[pos_] == '\'') {
       std::size_t close = s_.find('\'', pos_ + 1);
       if (close == std::string_view::npos) return LineError();
       value.assign(s_.substr(pos_ + 1, close - pos_ - 1));
       pos_ = close + 1;
+      spelling = s_.substr(open, pos_ - open);
       return AfterQuoted();
     }
     if (pos_ < s_.size() && s_[pos_] == '"') {
@@ -97,6 +110,7 @@ class Parser {
         char c = s_[pos_];
         if (c == '"') {
           ++pos_;
+          spelling = s_.substr(open, pos_ - open);
           return AfterQuoted();
         }
         if (c == '\\' && pos_ + 1 < s_.size()) {
@@ -125,6 +139,7 @@ class Parser {
       }
     }
     raw = text::Trim(raw);
+    spelling = raw;
     if (options_.expand_references) {
       for (std::size_t i = 0; i < raw.size();) {
         std::size_t used = ExpandAt(raw, i, value);
@@ -160,7 +175,7 @@ class Parser {
   }
 
   // The length of the reference at text[i], its expansion appended; 0 for none.
-  std::size_t ExpandAt(std::string_view text, std::size_t i, std::string& value) const {
+  std::size_t ExpandAt(std::string_view text, std::size_t i, std::string& value) {
     if (text[i] != '$' || i + 1 >= text.size()) return 0;
     std::size_t j = i + 1;
     bool braced = text[j] == '{';
@@ -173,11 +188,15 @@ class Parser {
       if (j >= text.size() || text[j] != '}') return 0;
       ++j;
     }
+    std::string_view with;
     if (const char* env = std::getenv(name.c_str())) {
-      value += env;
+      with = env;
     } else if (auto it = earlier_.find(name); it != earlier_.end()) {
-      value += it->second;
+      with = it->second;
     }
+    // Past the budget nothing more is added; the line's end reports it.
+    expanded_ += with.size();
+    if (expanded_ <= kExpansionBudget) value += with;
     return j - i;
   }
 
@@ -186,6 +205,7 @@ class Parser {
   std::size_t pos_ = 0;
   std::size_t line_start_ = 0;
   std::unordered_map<std::string, std::string> earlier_;
+  std::size_t expanded_ = 0;
 };
 
 }  // namespace

@@ -91,6 +91,8 @@ Error ParseIni(std::string_view data, Table& out) {
       std::string_view name = Trim(t.substr(1, close - 1));
       if (name.empty()) return "empty section name: " + std::string(t);
       section = text::Split(ToLowerAscii(name), '.');
+      // The root and one table per part: as deep as the other readers allow.
+      if (static_cast<int>(section.size()) + 1 > kMaxNesting) return std::string("nesting too deep");
       continue;
     }
     std::size_t delim = t.find_first_of("=:");

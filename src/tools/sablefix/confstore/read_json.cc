@@ -20,9 +20,13 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
     if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       return Put(Value(static_cast<std::int64_t>(u)));
     }
-    return Put(Value(static_cast<double>(u)));
+    return Put(Value::BigInteger(std::to_string(u)));
   }
-  bool number_float(number_float_t f, const string_t&) override { return Put(Value(f)); }
+  bool number_float(number_float_t f, const string_t& spelled) override {
+    // An integer too large for 64 bits keeps its digits, not a float's.
+    if (spelled.find_first_of(".eE") == string_t::npos) return Put(Value::BigInteger(spelled));
+    return Put(Value(f));
+  }
   bool string(string_t& s) override { return Put(Value(std::move(s))); }
   bool binary(binary_t&) override { return Fail("unexpected binary value"); }
 
@@ -63,7 +67,10 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
 
   bool Open(Value container) {
     if (static_cast<int>(stack_.size()) >= kMaxNesting) return Fail("nesting too deep");
-    stack_.push_back(Frame{std::move(container), {}});
+    // Built in place: a moved temporary frame trips GCC's uninitialised-use
+    // warning on the value's variant.
+    stack_.emplace_back();
+    stack_.back().container = std::move(container);
     return true;
   }
 

@@ -44,7 +44,7 @@ TEST(JsonReaderTest, ValuesAndKinds) {
   })");
   EXPECT_EQ(t["text"], Value("x"));
   EXPECT_EQ(t["int"], Value(-7));
-  EXPECT_EQ(t["big"], Value(18446744073709551615.0));
+  EXPECT_EQ(t["big"], Value::BigInteger("18446744073709551615"));
   EXPECT_EQ(t["float"], Value(1.0));
   EXPECT_EQ(t["exp"], Value(100.0));
   EXPECT_EQ(t["yes"], Value(true));
@@ -163,7 +163,9 @@ TEST(YamlReaderTest, PlainScalarResolution) {
       {"0x1F", Value(31)},
       {"0o17", Value(15)},
       {"1_000", Value("1_000")},
-      {"99999999999999999999", Value(1e20)},
+      {"99999999999999999999", Value::BigInteger("99999999999999999999")},
+      {"+123456789012345678901234567890", Value::BigInteger("123456789012345678901234567890")},
+      {"-123456789012345678901234567890", Value::BigInteger("-123456789012345678901234567890")},
       {"1.5", Value(1.5)},
       {".5", Value(0.5)},
       {"-1.", Value(-1.0)},
@@ -429,6 +431,76 @@ TEST(DotenvReaderTest, LinesInNoKnownForm) {
       {"export K", "line `export K` doesn't match format"},
   };
   for (const Case& c : cases) EXPECT_EQ(MustFail("env", c.data), c.want) << c.data;
+}
+
+// ---- Limits every reader keeps
+
+// n parts joined by dots: "p.p.p".
+std::string Parts(int n) {
+  std::string out = "p";
+  for (int i = 1; i < n; ++i) out += ".p";
+  return out;
+}
+
+TEST(ReaderLimitsTest, NestingBeyondTheLimitIsRefusedWhateverBuildsIt) {
+  // At most kMaxNesting levels, the root table included; a key of n parts
+  // sits n - 1 tables below the root.
+  const int kMax = kMaxNesting;
+  struct Case {
+    const char* type;
+    std::string data;
+    bool ok;
+  } cases[] = {
+      {"toml", Parts(kMax) + " = 1\n", true},
+      {"toml", Parts(kMax + 1) + " = 1\n", false},
+      {"toml", Parts(15000) + " = 1\n", false},
+      {"toml", "[" + Parts(kMax - 1) + "]\nk = 1\n", true},
+      {"toml", "[" + Parts(kMax) + "]\nk = 1\n", false},
+      {"toml", "[" + Parts(15000) + "]\n", false},
+      {"toml", "[[" + Parts(15000) + "]]\n", false},
+      {"toml", "[" + Parts(300) + "]\n" + Parts(300) + " = 1\n", false},
+      {"toml", "[" + Parts(300) + "]\nk = { " + Parts(300) + " = 1 }\n", false},
+      {"toml", "[" + Parts(300) + "]\nk = [" + std::string(250, '[') + std::string(250, ']') + "]\n",
+       false},
+      // Dots inside strings and comments add no level.
+      {"toml", "k = \"" + Parts(15000) + "\" # " + Parts(15000) + "\n\"" + Parts(15000) + "\" = 1\n",
+       true},
+      {"toml", "k = '''\n[" + Parts(15000) + "]\n'''\n", true},
+      {"ini", "[" + Parts(kMax - 1) + "]\nk = v\n", true},
+      {"ini", "[" + Parts(kMax) + "]\nk = v\n", false},
+      {"ini", "[" + Parts(50000) + "]\nk = v\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.data.substr(0, 60));
+    if (c.ok) {
+      MustParse(c.type, c.data);
+    } else {
+      EXPECT_EQ(MustFail(c.type, c.data), "nesting too deep");
+    }
+  }
+}
+
+TEST(ReaderLimitsTest, YamlAliasesAreBudgetedByTheBytesTheyCopy) {
+  // 100,000 aliases of one 64 KB text would copy 6.5 GB.
+  std::string doc = "big: &big " + std::string(64 * 1024, 'x') + "\nrefs: [";
+  for (int i = 0; i < 100000; ++i) doc += "*big, ";
+  doc += "]\n";
+  EXPECT_EQ(MustFail("yaml", doc), "document contains excessive aliasing");
+  // Modest reuse of a long text is fine.
+  Table t = MustParse("yaml", "big: &big " + std::string(64 * 1024, 'x') + "\nrefs: [*big, *big]\n");
+  EXPECT_EQ(t["refs"].list().size(), 2u);
+}
+
+TEST(ReaderLimitsTest, DotenvReferencesExpandWithinABudget) {
+  // Each line doubles the one before: 2^40 KB in the end.
+  std::string doc = "A0=" + std::string(1024, 'x') + "\n";
+  for (int i = 1; i <= 40; ++i) {
+    std::string prev = "$A" + std::to_string(i - 1);
+    doc += "A" + std::to_string(i) + "=" + prev + "\"" + prev + "\"\n";
+  }
+  EXPECT_THAT(MustFail("env", doc), HasSubstr("variable references expand to more than"));
+  Table t = MustParse("env", "A=xy\nB=$A$A\nC=\"${B}$B\"\n");
+  EXPECT_EQ(t["c"], Value("xyxyxyxy"));
 }
 
 TEST(ParseConfigTest, UnknownType) {

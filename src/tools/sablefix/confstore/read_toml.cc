@@ -1,6 +1,8 @@
 // TOML through toml++. Offset date-times become times; local dates, times and
 // date-times stay TOML text, marked so the TOML writer keeps them unquoted.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -27,6 +29,121 @@
 
 namespace sablefix::confstore {
 namespace {
+
+// The deepest nesting the document would build, counted as the other
+// readers count it (the root table is level 1), or more than kMaxNesting
+// as soon as that is passed. The library builds and walks its tree
+// recursively, so a dotted key or header of thousands of parts must be
+// refused before it parses. Only keys, headers and brackets add levels;
+// strings and comments are skipped. Text the library refuses anyway may be
+// measured loosely: its parse fails before any deep tree exists.
+int TomlNesting(std::string_view s) {
+  struct Frame {
+    bool table;  // an inline table, else an array
+    int depth;
+  };
+  std::vector<Frame> stack;
+  int base = 1;  // the depth of the table the last header opened
+  int deepest = 1;
+  bool line_start = true;
+  bool expect_key = false;  // in an inline table, after "{" or ","
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  auto note = [&](int depth) {
+    deepest = std::max(deepest, depth);
+    return deepest > kMaxNesting;
+  };
+  auto skip_string = [&] {
+    const char q = s[i];
+    const std::string_view triple = q == '"' ? "\"\"\"" : "'''";
+    const bool multi = s.substr(i, 3) == triple;
+    i += multi ? 3 : 1;
+    while (i < n) {
+      if (q == '"' && s[i] == '\\') {
+        i += 2;
+      } else if (!multi && s[i] == '\n') {
+        return;
+      } else if (multi ? s.substr(i, 3) == triple : s[i] == q) {
+        i += multi ? 3 : 1;
+        while (multi && i < n && s[i] == q) ++i;  // up to two quotes end the content
+        return;
+      } else {
+        ++i;
+      }
+    }
+  };
+  // A dotted key at i: its number of parts.
+  auto key_parts = [&] {
+    int parts = 1;
+    while (i < n) {
+      const char c = s[i];
+      if (c == '"' || c == '\'') {
+        skip_string();
+        continue;
+      }
+      if (c == '=' || c == ']' || c == '}' || c == ',' || c == '\n' || c == '#') break;
+      if (c == '.') ++parts;
+      ++i;
+    }
+    return parts;
+  };
+  // A key and, when it opens a container, the container.
+  auto key_value = [&](int table_depth) {
+    const int depth = table_depth + key_parts();
+    if (note(depth - 1)) return false;
+    if (i >= n || s[i] != '=') return true;
+    ++i;
+    while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (i < n && (s[i] == '{' || s[i] == '[')) {
+      stack.push_back({s[i] == '{', depth});
+      expect_key = s[i] == '{';
+      ++i;
+      return !note(depth);
+    }
+    return true;
+  };
+
+  while (i < n) {
+    const char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      while (i < n && s[i] != '\n') ++i;
+    } else if (c == '\n') {
+      ++i;
+      if (stack.empty()) line_start = true;
+    } else if (stack.empty() && line_start) {
+      line_start = false;
+      if (c == '[') {
+        const bool array = s.substr(i, 2) == "[[";
+        i += array ? 2 : 1;
+        base = 1 + key_parts() + (array ? 1 : 0);
+        if (note(base)) break;
+      } else if (!key_value(base)) {
+        break;
+      }
+    } else if (!stack.empty() && stack.back().table && expect_key) {
+      expect_key = false;
+      if (!key_value(stack.back().depth)) break;
+    } else if (c == '"' || c == '\'') {
+      skip_string();
+    } else if (c == '{' || c == '[') {
+      const int depth = (stack.empty() ? base : stack.back().depth) + 1;
+      stack.push_back({c == '{', depth});
+      expect_key = c == '{';
+      ++i;
+      if (note(depth)) break;
+    } else if (c == '}' || c == ']') {
+      if (!stack.empty()) stack.pop_back();
+      ++i;
+    } else {
+      if (c == ',' && !stack.empty() && stack.back().table) expect_key = true;
+      ++i;
+    }
+  }
+  return deepest;
+}
+
 
 std::string DateText(const toml::date& d) {
   char buf[32];
@@ -120,6 +237,7 @@ Value FromNode(const toml::node& node) {
 }  // namespace
 
 Error ParseToml(std::string_view data, Table& out) {
+  if (TomlNesting(data) > kMaxNesting) return std::string("nesting too deep");
   toml::parse_result result = toml::parse(data);
   if (!result) {
     const toml::parse_error& err = result.error();

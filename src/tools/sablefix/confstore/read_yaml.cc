@@ -17,8 +17,10 @@ namespace sablefix::confstore {
 namespace {
 
 constexpr std::string_view kTagPrefix = "tag:yaml.org,2002:";
-// Nodes copied for anchors and aliases, on top of the document's own.
+// Nodes and text bytes copied for anchors and aliases, on top of the
+// document's own: a few aliases of one long text cost as much as many nodes.
 constexpr std::size_t kCopyNodeBudget = 1'000'000;
+constexpr std::size_t kCopyByteBudget = 4u << 20;
 
 bool IsDigits(std::string_view s, bool (*ok)(char)) {
   if (s.empty()) return false;
@@ -70,8 +72,8 @@ Value ResolveYamlPlain(std::string_view s) {
   if (IsDigits(unsigned_part, IsDec)) {
     auto r = platform::ParseInt(s, 10, 64);
     if (r.ok()) return Value(r.value);
-    auto f = platform::ParseFloat(s);  // too large for 64 bits: keep the magnitude
-    return Value(f.value);
+    // Too large for 64 bits: keep every digit.
+    return Value::BigInteger(std::string(c == '+' ? s.substr(1) : s));
   }
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'o')) {
     bool hex = s[1] == 'x';
@@ -133,7 +135,7 @@ class Builder {
           merge = raw == "<<" && ((e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE && tag.empty()) ||
                                   tag == "tag:yaml.org,2002:merge");
         }
-        return Put(ResolveScalar(e), 1, &raw, merge, Anchor(e.data.scalar.anchor));
+        return Put(ResolveScalar(e), {1, raw.size()}, &raw, merge, Anchor(e.data.scalar.anchor));
       }
       case YAML_SEQUENCE_START_EVENT:
         return Open(false, Anchor(e.data.sequence_start.anchor));
@@ -146,8 +148,8 @@ class Builder {
         std::string name = Anchor(e.data.alias.anchor);
         auto it = anchors_.find(name);
         if (it == anchors_.end()) return "unknown anchor '" + name + "' referenced";
-        if (Error err = Charge(it->second.nodes)) return err;
-        return Put(it->second.value, it->second.nodes, nullptr, false, {});
+        if (Error err = Charge(it->second.size)) return err;
+        return Put(it->second.value, it->second.size, nullptr, false, {});
       }
       default:
         return std::nullopt;
@@ -158,14 +160,19 @@ class Builder {
   Value root;
 
  private:
+  // What copying a node costs.
+  struct Size {
+    std::size_t nodes = 0;
+    std::size_t bytes = 0;
+  };
   struct Node {
     Value value;
-    std::size_t nodes = 0;
+    Size size;
   };
   struct Frame {
     Value container;
     std::string anchor;
-    std::size_t nodes = 1;
+    Size size{1, 0};
     // Mappings: the key waiting for its value, and "<<" sources.
     bool have_key = false;
     bool merge_pending = false;
@@ -212,19 +219,22 @@ class Builder {
         }
       }
     }
-    return Put(std::move(f.container), f.nodes, nullptr, false, std::move(f.anchor));
+    return Put(std::move(f.container), f.size, nullptr, false, std::move(f.anchor));
   }
 
-  Error Charge(std::size_t nodes) {
-    copied_nodes_ += nodes;
-    if (copied_nodes_ > kCopyNodeBudget) return std::string("document contains excessive aliasing");
+  Error Charge(Size size) {
+    copied_.nodes += size.nodes;
+    copied_.bytes += size.bytes;
+    if (copied_.nodes > kCopyNodeBudget || copied_.bytes > kCopyByteBudget) {
+      return std::string("document contains excessive aliasing");
+    }
     return std::nullopt;
   }
 
-  Error Put(Value v, std::size_t nodes, const std::string* raw, bool merge_key, std::string anchor) {
+  Error Put(Value v, Size size, const std::string* raw, bool merge_key, std::string anchor) {
     if (!anchor.empty()) {
-      if (Error err = Charge(nodes)) return err;
-      anchors_.insert_or_assign(std::move(anchor), Node{v, nodes});
+      if (Error err = Charge(size)) return err;
+      anchors_.insert_or_assign(std::move(anchor), Node{v, size});
     }
     if (stack_.empty()) {
       root = std::move(v);
@@ -232,7 +242,8 @@ class Builder {
       return std::nullopt;
     }
     Frame& top = stack_.back();
-    top.nodes += nodes;
+    top.size.nodes += size.nodes;
+    top.size.bytes += size.bytes;
     if (top.container.is_list()) {
       top.container.list().push_back(std::move(v));
       return std::nullopt;
@@ -257,7 +268,7 @@ class Builder {
 
   std::vector<Frame> stack_;
   std::unordered_map<std::string, Node> anchors_;
-  std::size_t copied_nodes_ = 0;
+  Size copied_;
 };
 
 std::string Mark(const yaml_mark_t& m) {
@@ -277,7 +288,7 @@ std::string ParserMessage(const yaml_parser_t& p) {
 
 }  // namespace
 
-Error ParseYaml(std::string_view data, Table& out) {
+Error ParseYaml(std::string_view data, Table& out, ReadInfo* info) {
   yaml_parser_t parser;
   if (!yaml_parser_initialize(&parser)) return std::string("out of memory");
   yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(data.data()),
@@ -290,9 +301,20 @@ Error ParseYaml(std::string_view data, Table& out) {
       err = ParserMessage(parser);
       break;
     }
-    done = event.type == YAML_STREAM_END_EVENT || event.type == YAML_DOCUMENT_END_EVENT;
+    const yaml_event_type_t type = event.type;
+    done = type == YAML_STREAM_END_EVENT || type == YAML_DOCUMENT_END_EVENT;
     err = builder.Event(event);
     yaml_event_delete(&event);
+    if (done && !err && info && type == YAML_DOCUMENT_END_EVENT) {
+      // Anything but the stream's end is another document, whole or not.
+      yaml_event_t next;
+      if (!yaml_parser_parse(&parser, &next)) {
+        info->more_documents = true;
+      } else {
+        info->more_documents = next.type != YAML_STREAM_END_EVENT;
+        yaml_event_delete(&next);
+      }
+    }
   }
   yaml_parser_delete(&parser);
   if (err) return err;

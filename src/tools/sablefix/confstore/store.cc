@@ -1,38 +1,53 @@
 #include "tools/sablefix/confstore/store.h"
 
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/textconv.h"
 #include "tools/sablefix/confstore/text.h"
 
 namespace sablefix::confstore {
 namespace {
 
-using Path = std::vector<std::string>;
+// A dotted key in lower case, and where each of its parts begins. Runs of
+// parts are views into the one text, so trying them costs no copies.
+class Path {
+ public:
+  explicit Path(std::string_view key) : text_(ToLowerAscii(key)) {
+    starts_.push_back(0);
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+      if (text_[i] == '.') starts_.push_back(i + 1);
+    }
+  }
+  std::size_t size() const { return starts_.size(); }
+  // Parts [from, to) joined by their dots.
+  std::string_view Join(std::size_t from, std::size_t to) const {
+    std::size_t end = to < starts_.size() ? starts_[to] - 1 : text_.size();
+    return std::string_view(text_).substr(starts_[from], end - starts_[from]);
+  }
 
-Path KeyPath(std::string_view key) { return text::Split(ToLowerAscii(key), '.'); }
+ private:
+  std::string text_;
+  std::vector<std::size_t> starts_;
+};
 
-std::string Join(const Path& path, std::size_t from, std::size_t to) {
-  std::string key = path[from];
-  for (std::size_t i = from + 1; i < to; ++i) key += "." + path[i];
-  return key;
-}
+using Keys = std::vector<std::string>;
 
-// Finds path[from..] in t. A file key may itself hold dots ("a.b" in JSON),
-// so at each level the longest run of path parts that names a key is tried
-// first. Each table is entered at most once per path position, so the work
-// stays bounded by the file's size times the key's length. When `keys` is
-// given, it receives the file's keys along the path found.
-const Value* Search(const Table& t, const Path& path, std::size_t from,
-                    std::vector<std::string>* keys = nullptr) {
-  for (std::size_t n = path.size(); n > from; --n) {
-    auto it = t.find(Join(path, from, n));
+// Finds parts [from, to) of path in t. A file key may itself hold dots
+// ("a.b" in JSON), so at each level the longest run of path parts that
+// names a key is tried first. When `keys` is given, it receives the file's
+// keys along the path found.
+const Value* Search(const Table& t, const Path& path, std::size_t from, std::size_t to,
+                    Keys* keys = nullptr) {
+  for (std::size_t n = to; n > from; --n) {
+    auto it = t.find(path.Join(from, n));
     if (it == t.end()) continue;
     if (keys) keys->push_back(it->first);
-    if (n == path.size()) return &it->second;
+    if (n == to) return &it->second;
     if (it->second.is_table()) {
-      if (const Value* found = Search(it->second.table(), path, n, keys)) return found;
+      if (const Value* found = Search(it->second.table(), path, n, to, keys)) return found;
     }
     if (keys) keys->pop_back();
   }
@@ -44,9 +59,9 @@ const Value* Search(const Table& t, const Path& path, std::size_t from,
 // part. Setting "a.b" over a file key "a.b" must replace that key: a new
 // table "a" beside it would be written too, and the old value would win on
 // the next read.
-Path SetKeys(const Table& file, const Path& path) {
-  Path keys;
-  if (Search(file, path, 0, &keys)) return keys;
+Keys SetKeys(const Table& file, const Path& path) {
+  Keys keys;
+  if (Search(file, path, 0, path.size(), &keys)) return keys;
   keys.clear();
   const Table* t = &file;
   std::size_t from = 0;
@@ -54,26 +69,26 @@ Path SetKeys(const Table& file, const Path& path) {
     std::size_t take = 1;
     const Table* next = nullptr;
     for (std::size_t n = path.size() - 1; t != nullptr && n > from; --n) {
-      auto it = t->find(Join(path, from, n));
+      auto it = t->find(path.Join(from, n));
       if (it != t->end()) {
         take = n - from;
         next = it->second.is_table() ? &it->second.table() : nullptr;
         break;
       }
     }
-    keys.push_back(Join(path, from, from + take));
+    keys.emplace_back(path.Join(from, from + take));
     from += take;
     t = next;
   }
   return keys;
 }
 
-const Value* Search(const Table& t, const Path& path) { return Search(t, path, 0); }
+const Value* Search(const Table& t, const Path& path) { return Search(t, path, 0, path.size()); }
 
 // Whether a value on the way to path (not at it) is something other than a table.
 bool Shadowed(const Table& t, const Path& path) {
   for (std::size_t n = 1; n < path.size(); ++n) {
-    const Value* v = Search(t, Path(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(n)));
+    const Value* v = Search(t, path, 0, n);
     if (v == nullptr) return false;
     if (!v->is_table()) return true;
   }
@@ -105,15 +120,21 @@ Error Store::ReadConfig(std::string_view data) {
       type_ != "env" && type_ != "dotenv") {
     return UnsupportedTypeError(type_);
   }
-  if (Error err = ParseConfig(type_, data, read_options_, parsed)) {
-    return "While parsing config: " + *err;
+  ReadInfo info;
+  try {
+    if (Error err = ParseConfig(type_, data, read_options_, parsed, &info)) {
+      return "While parsing config: " + *err;
+    }
+  } catch (const std::bad_alloc&) {
+    return std::string("While parsing config: out of memory");
   }
   config_ = std::move(parsed);
+  more_documents_ = info.more_documents;
   return std::nullopt;
 }
 
 std::optional<Value> Store::Get(std::string_view key) const {
-  Path path = KeyPath(key);
+  Path path(key);
   const Value* over = Search(override_, path);
   if (over != nullptr && !over->is_table()) return *over;
   if (over == nullptr && Shadowed(override_, path)) return std::nullopt;
@@ -129,11 +150,18 @@ std::optional<Value> Store::Get(std::string_view key) const {
 }
 
 bool Store::InConfig(std::string_view key) const {
-  return Search(config_, KeyPath(key)) != nullptr;
+  return Search(config_, Path(key)) != nullptr;
 }
 
-void Store::Set(std::string_view key, Value value) {
-  Path path = SetKeys(config_, KeyPath(key));
+Error Store::Set(std::string_view key, Value value) {
+  // A key deeper than the readers accept would lock the file against every
+  // later read.
+  Path parts(key);
+  if (parts.size() > static_cast<std::size_t>(kMaxNesting)) {
+    return "key " + platform::Quote(key.substr(0, 40)) + "... has " + std::to_string(parts.size()) +
+           " parts; at most " + std::to_string(kMaxNesting) + " can be read back";
+  }
+  Keys path = SetKeys(config_, parts);
   Table* table = &override_;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
     Value& slot = (*table)[path[i]];
@@ -141,6 +169,7 @@ void Store::Set(std::string_view key, Value value) {
     table = &slot.table();
   }
   table->insert_or_assign(path.back(), LowerKeys(std::move(value)));
+  return std::nullopt;
 }
 
 Table Store::AllSettings() const {
@@ -163,12 +192,29 @@ Error Store::OutputFormat(const std::string& path, std::string& format) const {
   return UnsupportedTypeError(format);
 }
 
-Error Store::WriteConfigAs(const std::string& path) const {
+Error Store::WriteConfigAs(const std::string& path, platform::WriteReport* report) const {
   std::string format;
   if (Error err = OutputFormat(path, format)) return err;
+  return WriteConfigAs(path, format, report);
+}
+
+Error Store::WriteConfigAs(const std::string& path, const std::string& format,
+                           platform::WriteReport* report) const {
+  if (more_documents_) {
+    return "the file holds more than one YAML document; writing it would keep only the first";
+  }
   std::string data;
-  if (Error err = EncodeConfig(format, AllSettings(), data)) return err;
-  return platform::CurrentEnv().WriteFileAtomic(path, data, 0644);
+  try {
+    if (Error err = EncodeConfig(format, AllSettings(), data)) return err;
+  } catch (const std::bad_alloc&) {
+    return std::string("out of memory");
+  }
+  // A file no later read would take is not written.
+  if (data.size() > platform::kMaxReadSize) {
+    return "the output of " + std::to_string(data.size()) + " bytes is over the limit of " +
+           std::to_string(platform::kMaxReadSize) + " bytes";
+  }
+  return platform::CurrentEnv().WriteFileAtomic(path, data, 0644, report);
 }
 
 }  // namespace sablefix::confstore

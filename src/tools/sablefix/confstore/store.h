@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/value.h"
 
@@ -41,8 +42,9 @@ class Store {
   bool InConfig(std::string_view key) const;
 
   // Sets a dotted key over the file's value, creating the tables on its
-  // path; a set value in the way that is not a table is replaced.
-  void Set(std::string_view key, Value value);
+  // path; a set value in the way that is not a table is replaced. A key of
+  // more than kMaxNesting parts is refused: no reader would take it back.
+  Error Set(std::string_view key, Value value);
 
   // Everything: the file's tree with the set values merged over it.
   Table AllSettings() const;
@@ -50,8 +52,14 @@ class Store {
   // Writes AllSettings to `path` in the format its extension names ("json",
   // "toml", "yaml", "yml", "properties", "props", "prop", "hcl", "tfvars",
   // "dotenv", "env", "ini"), or the store's type when it has none. The file
-  // is replaced atomically; a new one gets mode 0644.
-  Error WriteConfigAs(const std::string& path) const;
+  // is replaced atomically (see platform::WriteFileAtomic, which fills
+  // `report`); a new one gets mode 0644. A YAML file of several documents is
+  // not written: only the first was read, and the others would be lost. Nor
+  // is an output over platform::kMaxReadSize, which could not be read back.
+  Error WriteConfigAs(const std::string& path, platform::WriteReport* report = nullptr) const;
+  // The same in a given format, whatever the path's extension.
+  Error WriteConfigAs(const std::string& path, const std::string& format,
+                      platform::WriteReport* report) const;
 
   // The format WriteConfigAs would use for `path`, or the error it would give.
   Error OutputFormat(const std::string& path, std::string& format) const;
@@ -61,6 +69,7 @@ class Store {
   std::string file_;
   ReadOptions read_options_;
   Table config_;
+  bool more_documents_ = false;
   Table override_;
 };
 

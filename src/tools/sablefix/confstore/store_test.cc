@@ -1,5 +1,6 @@
 #include "tools/sablefix/confstore/store.h"
 
+#include <chrono>
 #include <cmath>
 
 #include <gmock/gmock.h>
@@ -148,6 +149,49 @@ TEST(StoreTest, SetOverADottedFileKeyReplacesIt) {
   }
 }
 
+std::string KeyOfParts(int n) {
+  std::string key = "k";
+  for (int i = 1; i < n; ++i) key += ".k";
+  return key;
+}
+
+TEST(StoreTest, SetRefusesKeysNoReaderWouldTakeBack) {
+  // The deepest key a set accepts reads back from every format it writes.
+  for (const char* type : {"toml", "json", "yaml", "ini"}) {
+    TempDir dir;
+    std::string path = dir.File(std::string("deep.") + type);
+    Store s = FromText(type, std::string_view(type) == "json" ? "{}" : "");
+    ASSERT_FALSE(s.Set(KeyOfParts(kMaxNesting), Value("bottom"))) << type;
+    ASSERT_FALSE(s.WriteConfigAs(path)) << type;
+    Store back;
+    back.SetConfigType(type);
+    back.SetConfigFile(path);
+    ASSERT_FALSE(back.ReadInConfig()) << type;
+    EXPECT_EQ(back.Get(KeyOfParts(kMaxNesting)), Value("bottom")) << type;
+  }
+  Store s = FromText("toml", "a = 1\n");
+  for (int parts : {kMaxNesting + 1, 600, 60000}) {
+    EXPECT_THAT(s.Set(KeyOfParts(parts), Value(1)).value_or(""),
+                HasSubstr("has " + std::to_string(parts) + " parts; at most 512 can be read back"));
+  }
+  EXPECT_EQ(s.AllSettings(), FromText("toml", "a = 1\n").AllSettings());
+}
+
+TEST(StoreTest, LongKeysAreLookedUpInLinearTime) {
+  // 60,000 parts: the earlier lookup copied the key's prefixes over and
+  // over and took half a minute.
+  Store s = FromText("json", R"({"k": {"k": {"k": 1}}, "k.k.k.k": 2})");
+  s.Set("k.k", Value(Table{{"x", Value(3)}}));
+  const std::string key = KeyOfParts(60000);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(s.Get(key), std::nullopt);
+  EXPECT_FALSE(s.InConfig(key));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(s.Get("K.K.K.K"), Value(2));
+  EXPECT_EQ(s.Get("k.k.k"), Value(1));
+  EXPECT_EQ(s.Get("k.k.x"), Value(3));
+}
+
 TEST(StoreTest, ReadErrors) {
   TempDir dir;
   Store s;
@@ -225,16 +269,26 @@ TEST(StoreTest, FailedWritesLeaveTheFileAlone) {
   EXPECT_EQ(s.WriteConfigAs(dir.File("c.json")), "json: unsupported value: NaN");
   EXPECT_EQ(ReadFile(dir.File("c.json")), original);
 
+  // An output no read would take back.
+  s.Set("ratio", Value(std::string(platform::kMaxReadSize, 'x')));
+  EXPECT_THAT(s.WriteConfigAs(dir.File("c.json")).value_or(""),
+              HasSubstr("bytes is over the limit of " + std::to_string(platform::kMaxReadSize) + " bytes"));
+  EXPECT_EQ(ReadFile(dir.File("c.json")), original);
+
   WriteFile(dir.File("c.bak"), original);
   EXPECT_EQ(s.WriteConfigAs(dir.File("c.bak")), "Unsupported Config Type \"bak\"");
   EXPECT_EQ(ReadFile(dir.File("c.bak")), original);
 }
 
 // What a set value reads back as, per output format: text-only formats hold
-// its plain text form; JSON and YAML have no time type; durations are
-// nanoseconds in JSON and their text form elsewhere.
+// its plain text form; JSON has no whole floats, JSON and YAML no time type;
+// durations are nanoseconds in JSON and their text form elsewhere.
 Value Expected(std::string_view format, const Value& set) {
   if (format == "ini" || format == "env") return Value(FormatValue(set));
+  // JSON writes a whole float as an integer.
+  if (format == "json" && set.is_float() && set.floating() == std::trunc(set.floating())) {
+    return Value(static_cast<std::int64_t>(set.floating()));
+  }
   if (set.is_time()) return format == "toml" ? set : Value(platform::FormatRFC3339Nano(set.time()));
   if (set.is_duration()) {
     return format == "json" ? Value(set.duration().count()) : Value(platform::FormatDuration(set.duration()));
@@ -338,7 +392,7 @@ TEST(StoreTest, IfcfgRewriteKeepsValuesAsTheyAre) {
             "NAME=\"System eth0\"\n"
             "PEERDNS=no\n"
             "PREFIX0=24\n"
-            "SCRIPT_ARG=\"\\$1\"\n"
+            "SCRIPT_ARG='$1'\n"
             "TYPE=Ethernet\n");
 }
 

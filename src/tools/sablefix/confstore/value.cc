@@ -20,7 +20,7 @@ void AppendFormatted(const Value& v, std::string& out) {
       out += std::to_string(v.integer());
       return;
     case Value::Kind::kFloat:
-      out += platform::FormatFloat(v.floating());
+      out += platform::FormatFloat(v.floating(), platform::FloatStyle::kGeneral);
       return;
     case Value::Kind::kTime:
       out += platform::FormatDefault(v.time());

@@ -47,6 +47,26 @@ class Value {
     return v;
   }
 
+  // An integer beyond 64 bits, kept as its decimal digits (an optional "-"
+  // and no "+"): a text everywhere but in the JSON and YAML writers, which
+  // write it back as the number it was.
+  static Value BigInteger(std::string digits) {
+    Value v(std::move(digits));
+    v.big_integer_ = true;
+    return v;
+  }
+
+  // A text as read, with the text that spelled it in the file (quotes,
+  // escapes and references as written). The dotenv writer writes that text
+  // back, so a value nobody set reads in a shell exactly as before. The
+  // spelling takes no part in comparisons.
+  static Value Spelled(std::string text, std::string spelling) {
+    Value v(std::move(text));
+    v.spelling_ = std::move(spelling);
+    v.spelled_ = true;
+    return v;
+  }
+
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool is_nil() const { return kind() == Kind::kNil; }
   bool is_text() const { return kind() == Kind::kText; }
@@ -58,6 +78,9 @@ class Value {
   bool is_list() const { return kind() == Kind::kList; }
   bool is_table() const { return kind() == Kind::kTable; }
   bool is_toml_local() const { return toml_local_; }
+  bool is_big_integer() const { return big_integer_; }
+  // The file's spelling of a text read from a dotenv file, or nullptr.
+  const std::string* spelling() const { return spelled_ ? &spelling_ : nullptr; }
 
   // Accessors; calling one for another kind is a programming error.
   const std::string& text() const { return std::get<std::string>(v_); }
@@ -72,7 +95,7 @@ class Value {
   Table& table() { return std::get<Table>(v_); }
 
   friend bool operator==(const Value& a, const Value& b) {
-    return a.toml_local_ == b.toml_local_ && a.v_ == b.v_;
+    return a.toml_local_ == b.toml_local_ && a.big_integer_ == b.big_integer_ && a.v_ == b.v_;
   }
 
  private:
@@ -81,6 +104,9 @@ class Value {
                List, Table>
       v_;
   bool toml_local_ = false;
+  bool big_integer_ = false;
+  bool spelled_ = false;
+  std::string spelling_;
 };
 
 // The plain text form shown to users ("%v"): texts unchanged, numbers and

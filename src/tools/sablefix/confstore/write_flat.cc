@@ -146,6 +146,11 @@ Error EncodeIni(const Table& settings, std::string& out) {
     if (Error err = CheckIniName(key, false)) return err;
     if (!section.empty()) {
       if (Error err = CheckIniName(section, true)) return err;
+      // A key holding dots adds section levels once written; the reader
+      // would refuse a section deeper than its limit.
+      if (std::count(section.begin(), section.end(), '.') + 2 > kMaxNesting) {
+        return "section " + platform::Quote(section.substr(0, 40)) + "... nests too deep for an INI file";
+      }
     }
     sections[section].emplace_back(std::move(key), FlatText(*value));
   }
@@ -181,7 +186,13 @@ Error EncodeDotenv(const Table& settings, std::string& out) {
     text += UpperAscii(key);
     text += '=';
     std::string v = FlatText(*value);
-    if (IsShellSafe(v)) {
+    const std::string* spelling = value->spelling();
+    if (spelling && (!IsShellSafe(v) || spelling->find_first_of("$`\\") != std::string::npos)) {
+      // Read from a dotenv file and not set since: as the file had it, so
+      // a shell reads it exactly as before. Quotes around a plain word,
+      // which mean nothing to a shell, are dropped below.
+      text += *spelling;
+    } else if (IsShellSafe(v)) {
       text += v;
     } else {
       // Double quotes keep blanks, "#" and the rest as they are for a shell;

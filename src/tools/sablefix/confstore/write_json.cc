@@ -1,12 +1,12 @@
 // JSON: two blanks per level, keys in order, <, > and & escaped so the text
-// can sit inside HTML, no line end after the closing brace. Floats always
-// carry a fraction or exponent so they read back as floats; times are
-// RFC 3339 texts, durations integer nanoseconds.
+// can sit inside HTML, no line end after the closing brace. Floats take the
+// usual JSON encoder's form: shortest digits, a whole float without ".0",
+// the exponent form only below 1e-6 or from 1e21 up; times are RFC 3339
+// texts, durations integer nanoseconds.
 #include <cmath>
 #include <cstdio>
 
 #include "tools/sablefix/confstore/codec.h"
-#include "tools/sablefix/confstore/text.h"
 #include "platform/json_text.h"
 #include "platform/textconv.h"
 
@@ -24,6 +24,10 @@ Error AppendValue(const Value& v, int depth, std::string& out) {
       out += "null";
       return std::nullopt;
     case Value::Kind::kText:
+      if (v.is_big_integer()) {
+        out += v.text();
+        return std::nullopt;
+      }
       platform::json::AppendString(out, v.text());
       return std::nullopt;
     case Value::Kind::kBool:
@@ -36,7 +40,7 @@ Error AppendValue(const Value& v, int depth, std::string& out) {
       if (!std::isfinite(v.floating())) {
         return "json: unsupported value: " + platform::FormatFloat(v.floating());
       }
-      out += text::FloatText(v.floating());
+      out += platform::FormatFloat(v.floating(), platform::FloatStyle::kJson);
       return std::nullopt;
     case Value::Kind::kTime:
       platform::json::AppendString(out, platform::FormatRFC3339Nano(v.time()));

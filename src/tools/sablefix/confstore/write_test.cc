@@ -168,8 +168,23 @@ TEST(JsonWriterTest, ScalarForms) {
   "none": [],
   "wait": 1500,
   "when": "2024-01-02T03:04:05.5+02:00",
-  "whole": 12.0
+  "whole": 12
 })");
+}
+
+TEST(JsonWriterTest, FloatsAsTheUsualJsonEncoderWritesThem) {
+  // Whole floats without ".0"; the exponent form only below 1e-6 or from
+  // 1e21 up, its exponent unpadded.
+  const std::pair<double, const char*> cases[] = {
+      {3.0, "3"},          {1000.0, "1000"},     {1e20, "100000000000000000000"},
+      {1e21, "1e+21"},     {1.5e300, "1.5e+300"}, {1e-6, "0.000001"},
+      {1e-7, "1e-7"},      {-2.5e-9, "-2.5e-9"},  {0.1, "0.1"},
+      {123456.789, "123456.789"}, {0.0, "0"},   {-0.0, "-0"},
+  };
+  for (const auto& [value, want] : cases) {
+    EXPECT_EQ(MustEncode("json", Table{{"f", Value(value)}}), std::string("{\n  \"f\": ") + want + "\n}")
+        << want;
+  }
 }
 
 TEST(WriterTest, NonFiniteFloats) {

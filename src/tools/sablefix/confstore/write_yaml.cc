@@ -25,7 +25,7 @@ bool IsOneOf(std::string_view s, std::initializer_list<std::string_view> words) 
 
 bool NeedsQuotes(std::string_view s) {
   if (s.empty()) return true;
-  if (!ResolveYamlPlain(s).is_text()) return true;
+  if (Value plain = ResolveYamlPlain(s); !plain.is_text() || plain.is_big_integer()) return true;
   // Older YAML readers also take these for booleans, nulls or special keys.
   if (IsOneOf(s, {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on", "On", "ON",
                   "off", "Off", "OFF", "<<", "="})) {
@@ -111,7 +111,13 @@ bool IsBlockContainer(const Value& v) {
 void AppendInline(const Value& v, std::string& out) {
   switch (v.kind()) {
     case Value::Kind::kNil: out += "null"; return;
-    case Value::Kind::kText: AppendText(v.text(), out); return;
+    case Value::Kind::kText:
+      if (v.is_big_integer()) {
+        out += v.text();
+      } else {
+        AppendText(v.text(), out);
+      }
+      return;
     case Value::Kind::kBool: out += v.boolean() ? "true" : "false"; return;
     case Value::Kind::kInt: out += std::to_string(v.integer()); return;
     case Value::Kind::kFloat: {
