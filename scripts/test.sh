@@ -41,7 +41,14 @@ echo "=== ${win_preset}: configure and build (${win_why})"
 cmake --preset "${win_preset}" >/dev/null
 cmake --build --preset "${win_preset}" -j "${jobs}"
 echo "=== ${win_preset}: test under wine"
-ctest --preset "${win_preset}"
+ctest --preset "${win_preset}" -E '^Scenarios/GuestScenario\.'
+# The .exe tools against the .exe simulated guest, found on the search path
+# of the guest's folder; each scenario asserts the guest's journal, as wine's
+# own powershell, netsh and reg print nothing and succeed.
+echo "=== ${win_preset}: the tools' scenarios on the simulated guest under wine"
+scenarios_start=${SECONDS}
+ctest --preset "${win_preset}" -R '^Scenarios/GuestScenario\.'
+echo "(scenarios under wine: $((SECONDS - scenarios_start)) s)"
 
 echo "=== fuzz: build"
 cmake --preset fuzz >/dev/null
