@@ -43,9 +43,10 @@ TEST(TidewireCli, BannerWithAndWithoutPrefix) {
     EXPECT_TRUE(std::regex_match(r.err, std::regex(t.banner))) << r.err;
 
     // The version changes only the banner: the run goes on, prefixed again.
-    r = RunTool(t, {"-version", "-dump", "nics.json"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_match(r.err, std::regex(std::string(t.banner) + kPrefix + "dumpNicConfig: not built yet\n")))
+    r = RunTool(t, {"-version", "-restoreStatic", "nics.json"});
+    EXPECT_EQ(r.status, 8);
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex(std::string(t.banner) + kPrefix + "Missing cluster IP file path:\\[\\]\\.\n")))
         << r.err;
   }
 }
@@ -71,10 +72,8 @@ TEST(TidewireCli, ExitCodesOfTheSteps) {
       {{"-restoreStatic", "d", "-excludeClusterIps", "e"}, 6, "Missing IPv6 static config file:[]."},
       {{"-restoreStatic", "d", "-excludeClusterIps", "e", "-restoreStaticIpv6", "f"},
        2,
-       "restoreStaticNicConfig: not built yet"},
-      {{"-dump", "x", "-restoreStatic", "d"}, 1, "dumpNicConfig: not built yet"},
-      {{"-dumpRoutes", "x"}, 1, "dumpPersistentRoutes: not built yet"},
-      {{"-restoreRoutes", "r", "-sourceNICs", "s"}, 2, "restoreStaticRoutes: not built yet"},
+       "open d: no such file or directory"},
+      {{"-restoreRoutes", "r", "-sourceNICs", "s"}, 2, "open r: no such file or directory"},
       // Without sourceNICs the route restore is skipped; the report runs and
       // cannot start wmic on an empty search path (tidewire would wait
       // between its query attempts).
@@ -115,6 +114,192 @@ TEST(TidewireCli, ReportsOfAMachineWithoutAdapters) {
   EXPECT_EQ(r.status, 4) << r.err;
   EXPECT_TRUE(std::regex_search(r.err, std::regex(kPrefix + "no static IPs\n$"))) << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// A search path whose commands all succeed without output: a machine
+// without adapters, IPv6 addresses or persistent routes.
+class QuietMachine {
+ public:
+  QuietMachine() {
+    for (const char* cmd : {"powershell", "powershell.exe", "wmic", "netsh", "reg", "route"}) {
+      std::string p = bin_.Write(cmd, "#!/bin/sh\nexit 0\n");
+      EXPECT_EQ(chmod(p.c_str(), 0755), 0);
+    }
+  }
+  RunResult Run(const Tool& t, std::vector<std::string> args) {
+    args.insert(args.begin(), t.bin);
+    return testutil::Run(args, {{"PATH", bin_.path()}});
+  }
+  std::string File(const std::string& name) const { return files_.path() + "/" + name; }
+  const testutil::TempDir& files() const { return files_; }
+
+ private:
+  testutil::TempDir bin_, files_;
+};
+
+TEST(TidewireCli, DumpsOfAQuietMachine) {
+  for (const auto& t : kTools) {
+    SCOPED_TRACE(t.bin);
+    QuietMachine m;
+    const std::vector<std::string> all = {"-dump", m.File("n.json"), "-dumpStaticIpv6", m.File("v6.json"),
+                                          "-dumpRoutes", m.File("r.json")};
+    // Twice: a dump replaces the file an earlier one wrote.
+    for (int run = 0; run < 2; ++run) {
+      auto r = m.Run(t, all);
+      EXPECT_EQ(r.status, 0) << r.err;
+      for (const char* f : {"n.json", "v6.json", "r.json"}) EXPECT_EQ(m.files().Read(f), "[]\n") << f;
+    }
+    // The NIC dump is written; the IPv6 dump has no path.
+    auto r = m.Run(t, {"-dump", m.File("only.json")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(m.files().Read("only.json"), "[]\n");
+    // A dump that cannot be written ends the run before the restore.
+    r = m.Run(t, {"-dump", m.File("missing/n.json"), "-restoreStatic", m.File("n.json"), "-excludeClusterIps", "c",
+                  "-restoreStaticIpv6", m.File("v6.json")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("missing/n.json"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Dump filepath"), std::string::npos) << r.err;
+  }
+}
+
+TEST(TidewireCli, RestoresOnAQuietMachine) {
+  struct Case {
+    const Tool& tool;
+    const char* dump;
+    const char* failure;
+  } cases[] = {
+      {kTools[0],
+       R"([{"IPEnabled": "True", "DHCPEnabled": "False", "IPAddress": "10.0.0.5", "IPSubnet": "255.0.0.0",
+            "MACAddress": "00:50:56:AA:BB:01", "Index": "1", "InterfaceIndex": "12", "Name": "LAN",
+            "SettingID": "{11111111-2222-3333-4444-555555555555}"}])",
+       "not enough available enabled NICs found to configure static/dhcp IPs\n$"},
+      {kTools[1],
+       R"([{"IPEnabled": "TRUE", "DHCPEnabled": "FALSE", "IPAddress": "{\"10.0.0.5\"}",
+            "IPSubnet": "{\"255.0.0.0\"}", "MACAddress": "00:50:56:AA:BB:01", "Index": "1",
+            "InterfaceIndex": "12", "Name": "LAN", "SettingID": "{11111111-2222-3333-4444-555555555555}"}])",
+       "Not enough available enabled NICs found to configure static/dhcp IPs\n$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool.bin);
+    QuietMachine m;
+    std::string nics = m.files().Write("nics.json", c.dump);
+    std::string v6 = m.files().Write("v6.json", "[]");
+    std::string routes = m.files().Write("routes.json", "[]");
+    // One static source adapter, none here after one look: too few.
+    auto r = m.Run(c.tool, {"-restoreStatic", nics, "-excludeClusterIps", m.File("none.json"), "-restoreStaticIpv6",
+                            v6, "-maxRetriesToFetchEnabledNics", "1"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(kPrefix + c.failure))) << r.err;
+    EXPECT_EQ(r.out, "");
+    // An empty route dump needs no source NIC file.
+    r = m.Run(c.tool, {"-restoreRoutes", routes, "-sourceNICs", m.File("absent.json")});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+}
+
+// A source machine of one adapter, scripted: both tools' queries, the
+// IPv6 listings and the route listings, with Windows line ends.
+constexpr const char* kNetshScript = R"(#!/bin/sh
+case "$*" in
+"interface ipv6 show addresses")
+  printf '\r\nInterface 12: Ethernet0\r\n\r\nAddr Type  DAD State   Valid Life Pref. Life Address\r\n'
+  printf -- '---------  ----------- ---------- ---------- ------------------------\r\n'
+  printf 'Manual     Preferred     infinite   infinite 2001:db8::5\r\n'
+  printf 'Other      Preferred     infinite   infinite fe80::1%%12\r\n\r\n' ;;
+"interface ipv6 show dns 12")
+  printf '    Statically Configured DNS Servers:    2001:db8::53\r\n' ;;
+"interface ipv4 show route store=persistent")
+  printf '\r\nPublish  Type      Met  Prefix                    Idx  Gateway/Interface Name\r\n'
+  printf -- '-------  --------  ---  ------------------------  ---  ------------------------\r\n'
+  printf 'No       Manual    1    0.0.0.0/0                  12  10.0.0.1\r\n'
+  printf 'No       Manual    5    10.20.0.0/16               12  10.0.0.254\r\n' ;;
+"interface ipv6 show route store=persistent")
+  printf '\r\nPublish  Type      Met  Prefix                    Idx  Gateway/Interface Name\r\n'
+  printf -- '-------  --------  ---  ------------------------  ---  ------------------------\r\n' ;;
+*) exit 1 ;;
+esac
+)";
+constexpr const char* kPowerShellScript = R"(#!/bin/sh
+for last; do :; done
+case "$last" in
+"Get-CimInstance Win32_NetworkAdapterConfiguration"*)
+  printf 'Index=1\r\nIPEnabled=True\r\nDHCPEnabled=False\r\nIPAddress=10.0.0.5 2001:db8::5\r\n'
+  printf 'MACAddress=00:50:56:AA:BB:01\r\nInterfaceIndex=12\r\nDNSDomain=<corp>\r\n\r\n' ;;
+"(Get-NetAdapter -InterfaceIndex 12).Name") printf 'LAN & WAN\r\n' ;;
+*) exit 1 ;;
+esac
+)";
+constexpr const char* kWmicScript = R"(#!/bin/sh
+case "$*" in
+"nicconfig get /format:list")
+  printf '\r\r\n\r\r\nIndex=1\r\r\nIPEnabled=TRUE\r\r\nIPAddress={"10.0.0.5","2001:db8::5"}\r\r\n'
+  printf 'MACAddress=00:50:56:AA:BB:01\r\r\nInterfaceIndex=12\r\r\nDNSDomain=\r\r\n\r\r\n' ;;
+"nic where index=1 get netconnectionid /format:list") printf '\r\r\nNetConnectionID=LAN & WAN\r\r\n\r\r\n' ;;
+*) exit 1 ;;
+esac
+)";
+
+TEST(TidewireCli, DumpsOfAScriptedMachine) {
+  const std::string v6 =
+      "[\n    {\n"
+      "        \"DNS\": \"2001:db8::53\",\n"
+      "        \"IPv6address\": \"2001:db8::5\",\n"
+      "        \"InterfaceIndex\": \"12\",\n"
+      "        \"MACAddress\": \"00:50:56:AA:BB:01\"\n"
+      "    }\n]\n";
+  auto routes = [](const std::string& ip) {
+    return "[\n    {\n"
+           "        \"gateway\": \"10.0.0.254\",\n"
+           "        \"interfaceindex\": \"12\",\n"
+           "        \"ipaddress\": \"" + ip + "\",\n"
+           "        \"macaddress\": \"00:50:56:AA:BB:01\",\n"
+           "        \"metric\": \"5\",\n"
+           "        \"network\": \"10.20.0.0/16\"\n"
+           "    }\n]\n";
+  };
+  struct Case {
+    const Tool& tool;
+    std::string nics, routes;
+  } cases[] = {
+      {kTools[0],
+       "[\n    {\n"
+       "        \"DHCPEnabled\": \"False\",\n"
+       "        \"DNSDomain\": \"\\u003ccorp\\u003e\",\n"
+       "        \"IPAddress\": \"10.0.0.5 2001:db8::5\",\n"
+       "        \"IPEnabled\": \"True\",\n"
+       "        \"Index\": \"1\",\n"
+       "        \"InterfaceIndex\": \"12\",\n"
+       "        \"MACAddress\": \"00:50:56:AA:BB:01\",\n"
+       "        \"Name\": \"LAN \\u0026 WAN\"\n"
+       "    }\n]\n",
+       routes("10.0.0.5 2001:db8::5")},
+      {kTools[1],
+       "[\n    {\n"
+       "        \"DNSDomain\": \"\",\n"
+       "        \"IPAddress\": \"{\\\"10.0.0.5\\\",\\\"2001:db8::5\\\"}\",\n"
+       "        \"IPEnabled\": \"TRUE\",\n"
+       "        \"Index\": \"1\",\n"
+       "        \"InterfaceIndex\": \"12\",\n"
+       "        \"MACAddress\": \"00:50:56:AA:BB:01\",\n"
+       "        \"Name\": \"LAN \\u0026 WAN\"\n"
+       "    }\n]\n",
+       routes("{\\\"10.0.0.5\\\",\\\"2001:db8::5\\\"}")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool.bin);
+    testutil::TempDir bin, files;
+    for (auto [name, text] : {std::pair{"netsh", kNetshScript}, {"powershell", kPowerShellScript}, {"wmic", kWmicScript}}) {
+      std::string p = bin.Write(name, text);
+      ASSERT_EQ(chmod(p.c_str(), 0755), 0);
+    }
+    auto r = testutil::Run({c.tool.bin, "-dump", files.path() + "/nics.json", "-dumpStaticIpv6",
+                            files.path() + "/v6.json", "-dumpRoutes", files.path() + "/routes.json"},
+                           {{"PATH", bin.path()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files.Read("nics.json"), c.nics);
+    EXPECT_EQ(files.Read("v6.json"), v6);
+    EXPECT_EQ(files.Read("routes.json"), c.routes);
+  }
 }
 
 TEST(TidewireCli, OptionParser) {

@@ -1,9 +1,7 @@
 #include "common/tidewire/adapters.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "common/tidewire/console.h"
+#include "common/tidewire/filters.h"
 #include "common/tidewire/syscmd.h"
 
 namespace tidewire {
@@ -16,11 +14,7 @@ Result<std::vector<NIC>> getEnabledNics(Backend& backend) {
     return res;
   }
   for (auto& r : recs.value) {
-    std::string enabled = Prop(r, "IPEnabled");
-    if (backend.Forms().fold_case)
-      std::transform(enabled.begin(), enabled.end(), enabled.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (enabled == "TRUE") res.value.push_back(NewNIC(std::move(r)));
+    if (BoolTextIs(Prop(r, "IPEnabled"), "TRUE", backend.Forms())) res.value.push_back(NewNIC(std::move(r)));
   }
   return res;
 }

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "common/tidewire/console.h"
+#include "common/tidewire/dumps.h"
 #include "common/tidewire/filters.h"
+#include "common/tidewire/routes.h"
 #include "common/errcode/errcode.h"
 #include "common/version/version.h"
 #include "marlog/marlog.h"
@@ -29,12 +31,22 @@ void StartUp(const char* argv0) {
 std::string NotBuilt(const char* operation) { return std::string(operation) + ": not built yet"; }
 
 Error Operations::setCustomStaticNicConfig(const Options&) { return NotBuilt("setCustomStaticNicConfig"); }
-Error Operations::dumpNicConfig(const std::string&) { return NotBuilt("dumpNicConfig"); }
-Error Operations::dumpStaticIpv6Config(const std::string&) { return NotBuilt("dumpStaticIpv6Config"); }
-Error Operations::dumpPersistentRoutes(const std::string&) { return NotBuilt("dumpPersistentRoutes"); }
-Error Operations::restoreStaticNicConfig(const Options&) { return NotBuilt("restoreStaticNicConfig"); }
-Error Operations::restoreStaticRoutes(const std::string&, const std::string&) {
-  return NotBuilt("restoreStaticRoutes");
+Error Operations::dumpNicConfig(const std::string& path) {
+  return tidewire::dumpNicConfig(backend_, path, spec_.dumpStrings);
+}
+Error Operations::dumpStaticIpv6Config(const std::string& path) {
+  return tidewire::dumpStaticIpv6Config(backend_, path, spec_.dumpStrings);
+}
+Error Operations::dumpPersistentRoutes(const std::string& path) {
+  return tidewire::dumpPersistentRoutes(backend_, path, spec_.dumpStrings);
+}
+Error Operations::restoreStaticNicConfig(const Options& o) {
+  return tidewire::restoreStaticNicConfig(backend_, spec_.restore,
+                                          {o.restoreStatic, o.excludeClusterIps, o.restoreStaticIpv6,
+                                           o.maxRetriesToFetchEnabledNics, o.delayToFetchEnabledNicsPerRetryInSec});
+}
+Error Operations::restoreStaticRoutes(const std::string& routesPath, const std::string& sourceNICPath) {
+  return tidewire::restoreStaticRoutes(backend_, routesPath, sourceNICPath);
 }
 Error Operations::printManufacturer() {
   auto recs = backend_.QueryManufacturer();

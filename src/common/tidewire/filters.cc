@@ -17,8 +17,7 @@ std::string Upper(std::string s) {
 }
 
 bool BoolIs(const Record& r, const std::string& key, const char* want, const TextForms& forms) {
-  std::string v = Prop(r, key);
-  return (forms.fold_case ? Upper(v) : v) == want;
+  return BoolTextIs(Prop(r, key), want, forms);
 }
 
 bool IsIPv4Mapped(const netaddr::IPv6Bytes& b) {
@@ -53,6 +52,10 @@ bool HasIPv4Pattern(const std::string& s) { return std::regex_search(s, IPv4Patt
 size_t DotParts(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '.')) + 1; }
 
 }  // namespace
+
+bool BoolTextIs(const std::string& text, const char* want, const TextForms& forms) {
+  return (forms.fold_case ? Upper(text) : text) == want;
+}
 
 bool IsLinkLocalUnicast(const std::string& text) {
   if (auto v4 = netaddr::ParseIPv4(text)) return (*v4)[0] == 169 && (*v4)[1] == 254;

@@ -23,6 +23,10 @@ Records filterStaticIPs(const Records& nics, const StaticIpv6ConfigMap* ipv6, co
 Records filterDHCPIPs(const Records& nics, const TextForms& forms);
 bool isStaticIpv6Nic(const Record& nic, const StaticIpv6ConfigMap* ipv6);
 
+// Whether a boolean text ("True", "TRUE", "FALSE") reads as want ("TRUE" or
+// "FALSE"): after upper-casing or exactly, as the tool's forms say.
+bool BoolTextIs(const std::string& text, const char* want, const TextForms& forms);
+
 // The first item of a MAC-address list text; nullopt when the list has no
 // item or its first item is empty, so that an adapter without a MAC address
 // never matches another one.

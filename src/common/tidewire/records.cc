@@ -52,6 +52,36 @@ Result<Records> DecodeRecords(std::string_view bytes) {
   return res;
 }
 
+std::string EncodeRecords(const Records& records, platform::json::StringStyle style) {
+  style.escape_bad_bytes = true;
+  if (records.empty()) return "[]\n";
+  std::string out = "[\n";
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Record& r = records[i];
+    if (r.empty()) {
+      out += "    {}";
+    } else {
+      out += "    {\n";
+      size_t k = 0;
+      // std::map keeps its keys in byte order already.
+      for (const auto& [key, value] : r) {
+        out += "        ";
+        platform::json::AppendString(out, key, style);
+        out += ": ";
+        platform::json::AppendString(out, value, style);
+        out += ++k < r.size() ? ",\n" : "\n";
+      }
+      out += "    }";
+    }
+    out += i + 1 < records.size() ? ",\n" : "\n";
+  }
+  return out + "]\n";
+}
+
+Error WriteRecordsFile(const std::string& path, const Records& records, platform::json::StringStyle style) {
+  return platform::CurrentEnv().WriteFileAtomic(path, EncodeRecords(records, style), 0644);
+}
+
 Result<Records> ReadRecordsFile(const std::string& path) {
   std::string bytes;
   if (auto err = platform::CurrentEnv().ReadFile(path, bytes)) return {{}, err};

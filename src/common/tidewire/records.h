@@ -1,10 +1,12 @@
-// Reading the tools' JSON record files (NIC, IPv6 and route dumps).
+// The tools' JSON record files (NIC, IPv6 and route dumps): one writer and
+// one reader for all three.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "common/tidewire/nic.h"
+#include "platform/json_text.h"
 
 namespace tidewire {
 
@@ -17,5 +19,16 @@ Result<Records> DecodeRecords(std::string_view bytes);
 // Reads the whole file at path through the current Env and decodes it as
 // above. Read and decode failures are returned unchanged.
 Result<Records> ReadRecordsFile(const std::string& path);
+
+// The list as a dump file holds it: an array of objects indented by four
+// blanks per level, keys in byte order, every value a string, a line feed
+// at the end; "[]" for no records and "{}" for a record without keys.
+// style says how \b and \f are written; bytes that are not UTF-8 are
+// always escaped as \ufffd.
+std::string EncodeRecords(const Records& records, platform::json::StringStyle style);
+
+// Replaces the file at path with the encoded list: a crash or a full disk
+// leaves the old file or the new one, never a part. A new file is writable.
+Error WriteRecordsFile(const std::string& path, const Records& records, platform::json::StringStyle style);
 
 }  // namespace tidewire

@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
       "\n  Version Info\n  ------------\n  AppVersion:[%s]\n  GitVersion:[%s]",
       false,
       "no static IPs",
+      {/*short_bf=*/true, /*escape_bad_bytes=*/true},
+      {tidewire::ClusterFileRules::kTidewire, tidewire::GhostRules::kTidewire,
+       "not enough available enabled NICs found to configure static/dhcp IPs"},
   };
   tidewire::PowerShellBackend backend;
   tidewire::Operations ops(backend, kSpec);

@@ -256,7 +256,7 @@ TEST(NonAsciiNames, SurviveQueryAndRename) {
 }
 
 TEST(Reports, ManufacturerAndStaticIPs) {
-  static const ToolSpec kSpec{"", "", false, "no static IPs"};
+  static const ToolSpec kSpec{"", "", false, "no static IPs", {}, {}};
   PowerShellBackend b;
   Operations ops(b, kSpec);
   std::string adapters;

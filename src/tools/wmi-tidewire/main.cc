@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
       "\nVersion Info\n------------\nAppVersion:[%s]\nGitVersion:[%s]",
       true,
       "No static IPs",
+      {/*short_bf=*/false, /*escape_bad_bytes=*/true},
+      {tidewire::ClusterFileRules::kWmiTidewire, tidewire::GhostRules::kWmiTidewire,
+       "Not enough available enabled NICs found to configure static/dhcp IPs\n"},
   };
   tidewire::WmicBackend backend;
   tidewire::Operations ops(backend, kSpec);

@@ -123,7 +123,7 @@ namespace tidewire {
 namespace {
 
 TEST(WmicReports, ExactCapitalsAndOwnTexts) {
-  static const ToolSpec kSpec{"", "", true, "No static IPs"};
+  static const ToolSpec kSpec{"", "", true, "No static IPs", {}, {}};
   WmicBackend b;
   Operations ops(b, kSpec);
   FakeEnv env;

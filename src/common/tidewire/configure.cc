@@ -1,0 +1,154 @@
+#include "common/tidewire/configure.h"
+
+#include "common/tidewire/console.h"
+#include "common/tidewire/syscmd.h"
+
+namespace tidewire {
+
+namespace {
+
+// The IPv4 addresses, masks, gateways and DNS servers; skipped without IPv4
+// addresses.
+void ApplyIPv4(RestoreTargets& t, const NIC& nic, const SourceValues& v, const IPv4Config& cfg) {
+  if (cfg.ips.empty()) {
+    Logln("Skipping static IPv4 configuration", "as no IPv4 is provided");
+    return;
+  }
+  t.backend.enableStatic(nic, cfg.ips, cfg.masks);
+  t.backend.setGateways(nic, v.ipv4Gateways, v.ipv4Gatewaycostmetrics);
+  t.backend.setDNSServerSearchOrder(nic, v.dnsServers);
+}
+
+// DNS domain, suffix search order and the dynamic registration flags; the
+// flags are set only when both read true or both read false.
+void ApplyDNS(RestoreTargets& t, const NIC& nic, const SourceValues& v) {
+  t.backend.setDNSDomain(nic, v.dnsDomain);
+  t.backend.setDNSSuffixSearchOrder(nic, v.dnsDomainSuffixSearchOrder);
+  const TextForms& forms = t.backend.Forms();
+  auto both = [&](const char* want) {
+    return BoolTextIs(v.fullDnsRegistrationEnabled, want, forms) &&
+           BoolTextIs(v.domainDnsRegistrationEnabled, want, forms);
+  };
+  if (both("TRUE") || both("FALSE"))
+    t.backend.setDynamicDNSRegistration(nic, v.fullDnsRegistrationEnabled, v.domainDnsRegistrationEnabled);
+}
+
+// Addresses from the source record, DNS servers from the IPv6 dump; only
+// for interfaces the IPv6 dump lists.
+void ApplyIPv6(RestoreTargets& t, const NIC& nic, const SourceValues& v, const char* format, const std::string& shown) {
+  auto entry = t.staticIpv6ConfigMap.find(v.sourceInterfaceIndex);
+  if (entry == t.staticIpv6ConfigMap.end()) return;
+  Logf(format, shown.c_str());
+  auto ipv6s = getIpv6ConfigForNic(v.ips, v.subnets, t.clusterIpSet);
+  if (!ipv6s.empty()) enableStaticIPv6(nic, ipv6s);
+  if (!v.ipv6Gateways.empty()) setIpv6Gateway(nic, v.ipv6Gateways, v.ipv6Gatewaycostmetrics);
+  setIpv6Dns(nic, Prop(entry->second, "DNS"));
+}
+
+// The temporary name; the map entry only when the rename took.
+void RenameTemporarily(RestoreTargets& t, NIC& nic, const std::string& nicname) {
+  if (nicname.empty()) return;
+  if (!t.backend.setNICName(nic, nicname + "_bak")) t.NICNamemapping[nicname] = &nic;
+}
+
+}  // namespace
+
+SourceValues deriveSourceValues(const Record& r, const TextForms& forms) {
+  SourceValues v;
+  v.ips = forms.parseList(Prop(r, "IPAddress"));
+  v.subnets = forms.parseList(Prop(r, "IPSubnet"));
+  v.macaddr = firstMAC(Prop(r, "MACAddress"), forms).value_or("");
+  v.dnsServers = filterIPv4Addresses(forms.parseList(Prop(r, "DNSServerSearchOrder")));
+  v.dnsDomain = Prop(r, "DNSDomain");
+  v.dnsDomainSuffixSearchOrder = forms.parseList(Prop(r, "DNSDomainSuffixSearchOrder"));
+  v.fullDnsRegistrationEnabled = Prop(r, "FullDNSRegistrationEnabled");
+  v.domainDnsRegistrationEnabled = Prop(r, "DomainDNSRegistrationEnabled");
+  auto gw = getGatewayConfig(forms.parseList(Prop(r, "DefaultIPGateway")),
+                             forms.parseList(Prop(r, "GatewayCostMetric")));
+  v.ipv4Gateways = std::move(gw.ipv4Gateways);
+  v.ipv6Gateways = std::move(gw.ipv6Gateways);
+  v.ipv4Gatewaycostmetrics = std::move(gw.ipv4Costs);
+  v.ipv6Gatewaycostmetrics = std::move(gw.ipv6Costs);
+  v.nicname = Prop(r, "Name");
+  v.sourceInterfaceIndex = Prop(r, "InterfaceIndex");
+  return v;
+}
+
+Error configureSubnetByMacAddress(bool isCustomStatic, RestoreTargets& t, const SourceValues& v) {
+  Logf("Configure NIC: ips=%s, subnets=%s, ipv4gateways=%s, ipv6gateways=%s, dnsServers=%s,dnsDomain=%s, "
+       "dnsDomainSuffixSearchOrder=%s, fullDnsRegistrationEnabled=%s,domainDnsRegistrationEnabled=%s, "
+       "ipv4Gatewaycostmetrics=%s, ipv6Gatewaycostmetrics=%s, sourceInterfaceIndex=%s\n",
+       ListText(v.ips).c_str(), ListText(v.subnets).c_str(), ListText(v.ipv4Gateways).c_str(),
+       ListText(v.ipv6Gateways).c_str(), ListText(v.dnsServers).c_str(), v.dnsDomain.c_str(),
+       ListText(v.dnsDomainSuffixSearchOrder).c_str(), v.fullDnsRegistrationEnabled.c_str(),
+       v.domainDnsRegistrationEnabled.c_str(), ListText(v.ipv4Gatewaycostmetrics).c_str(),
+       ListText(v.ipv6Gatewaycostmetrics).c_str(), v.sourceInterfaceIndex.c_str());
+  const TextForms& forms = t.backend.Forms();
+  NIC* picked = nullptr;
+  if (!v.macaddr.empty()) {
+    for (auto& nic : t.enabledNics) {
+      if (nic.configured) continue;
+      auto mac = firstMAC(nic.Get("MACAddress"), forms);
+      if (mac && *mac == v.macaddr) {
+        picked = &nic;
+        Logf("Pick enabled NIC %s with same MAC address %s for IPs %s\n", nic.Get("Index").c_str(),
+             v.macaddr.c_str(), ListText(v.ips).c_str());
+        break;
+      }
+    }
+  }
+  IPv4Config cfg = getIPV4Config(v.ips, v.subnets, t.clusterIpSet);
+  if (!picked) {
+    std::string err = Sprintf("No NIC found with MAC address %s for IPs %s\n", v.macaddr.c_str(),
+                              ListText(v.ips).c_str());
+    Logf("%s", err.c_str());
+    return err;
+  }
+  if (isCustomStatic) {
+    Logln("Skipping static IPv4 configuration", "as custom info is given.");
+  } else {
+    ApplyIPv4(t, *picked, v, cfg);
+  }
+  ApplyDNS(t, *picked, v);
+  ApplyIPv6(t, *picked, v, "IPv6 static configuration found for NIC %s\n", v.sourceInterfaceIndex);
+  RenameTemporarily(t, *picked, v.nicname);
+  if (!isCustomStatic) picked->configured = true;
+  return std::nullopt;
+}
+
+Error configureSubnet(RestoreTargets& t, const SourceValues& v) {
+  Logf("Configure NIC: ips=%s, subnets=%s, ipv4gateways=%s, ipv6gateways=%s, dnsServers=%s, "
+       "ipv4Gatewaycostmetrics=%s, ipv6Gatewaycostmetrics=%s, sourceInterfaceIndex=%s\n",
+       ListText(v.ips).c_str(), ListText(v.subnets).c_str(), ListText(v.ipv4Gateways).c_str(),
+       ListText(v.ipv6Gateways).c_str(), ListText(v.dnsServers).c_str(),
+       ListText(v.ipv4Gatewaycostmetrics).c_str(), ListText(v.ipv6Gatewaycostmetrics).c_str(),
+       v.sourceInterfaceIndex.c_str());
+  const TextForms& forms = t.backend.Forms();
+  NIC* picked = nullptr;
+  for (auto& nic : t.enabledNics) {
+    if (!nic.configured && BoolTextIs(nic.Get("DHCPEnabled"), "FALSE", forms)) {
+      picked = &nic;
+      Logf("Pick static enabled NIC %s for IPs %s\n", nic.Get("Index").c_str(), ListText(v.ips).c_str());
+      break;
+    }
+  }
+  if (!picked) {
+    Logf("No matching NIC found for IPs %s. Hence picking the first non-configured one.\n", ListText(v.ips).c_str());
+    for (auto& nic : t.enabledNics) {
+      if (nic.configured) continue;
+      picked = &nic;
+      Logf("Pick enabled NIC with index %s for IPs %s\n", nic.Get("Index").c_str(), ListText(v.ips).c_str());
+      break;
+    }
+  }
+  IPv4Config cfg = getIPV4Config(v.ips, v.subnets, t.clusterIpSet);
+  if (!picked) return Sprintf("No NIC found for IPs %s\n", ListText(v.ips).c_str());
+  ApplyIPv4(t, *picked, v, cfg);
+  ApplyDNS(t, *picked, v);
+  RenameTemporarily(t, *picked, v.nicname);
+  ApplyIPv6(t, *picked, v, "IPv6 static configuration found for NIC index=%s\n", picked->Get("Index"));
+  picked->configured = true;
+  return std::nullopt;
+}
+
+}  // namespace tidewire

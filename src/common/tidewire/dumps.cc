@@ -1,0 +1,193 @@
+#include "common/tidewire/dumps.h"
+
+#include <regex>
+
+#include "common/tidewire/console.h"
+#include "common/tidewire/filters.h"
+#include "common/tidewire/literal.h"
+#include "common/tidewire/records.h"
+#include "common/tidewire/syscmd.h"
+
+namespace tidewire {
+
+namespace {
+
+// The output's lines, split at line feeds; a carriage return stays.
+std::vector<std::string> Lines(const std::string& out) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = out.find('\n', start);
+    lines.push_back(out.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Every run of white space made one blank, then split at blanks: a line's
+// leading blanks give an empty first field, its closing carriage return an
+// empty last one.
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (size_t i = 0; i < line.size();) {
+    if (IsBlank(line[i])) {
+      while (i < line.size() && IsBlank(line[i])) ++i;
+      fields.emplace_back();
+    } else {
+      fields.back() += line[i++];
+    }
+  }
+  return fields;
+}
+
+std::string TrimSpace(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+platform::ProcessResult RunNetsh(std::vector<std::string> args) {
+  args.insert(args.begin(), kNetsh);
+  return RunCommand(args, platform::Capture::kStdout);
+}
+
+const Record* FindByInterfaceIndex(const Records& nics, const std::string& index) {
+  for (const auto& r : nics)
+    if (Prop(r, "InterfaceIndex") == index) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+Result<std::string> getIpv6DnsConfigForInterface(const std::string& interfaceIndex) {
+  if (Error err = CheckDecimal("interface index", interfaceIndex)) return {"", err};
+  auto r = RunNetsh({"interface", "ipv6", "show", "dns", interfaceIndex});
+  if (!r.ok()) {
+    Logf("Failed to fetch the static DNS entry for NIC with index %s: %s", interfaceIndex.c_str(), r.error.c_str());
+    return {"", r.error};
+  }
+  static const std::string kHead = "Statically Configured DNS Servers";
+  std::vector<std::string> entries;
+  bool capture = false;
+  for (const auto& raw : Lines(r.output)) {
+    std::string line = TrimSpace(raw);
+    if (line.compare(0, kHead.size(), kHead) == 0) {
+      std::string rest = line.substr(kHead.size());
+      if (!rest.empty() && rest[0] == ':') rest = rest.substr(1);
+      rest = TrimSpace(rest);
+      if (rest != "None") entries.push_back(rest);
+      capture = true;
+    } else if (capture && isIPv6(line)) {
+      entries.push_back(line);
+    }
+  }
+  return {Join(entries, ","), std::nullopt};
+}
+
+Result<Record> getStaticIpv6ConfigForNic(const Records& nics, const std::vector<std::string>& ipv6AddrList,
+                                         const std::string& currentInterface) {
+  Result<Record> res;
+  for (const auto& nic : nics) {
+    if (Prop(nic, "InterfaceIndex") != currentInterface) continue;
+    auto dns = getIpv6DnsConfigForInterface(Prop(nic, "InterfaceIndex"));
+    if (dns.err) return {{}, dns.err};
+    res.value["IPv6address"] = Join(ipv6AddrList, ",");
+    res.value["MACAddress"] = Prop(nic, "MACAddress");
+    res.value["InterfaceIndex"] = Prop(nic, "InterfaceIndex");
+    res.value["DNS"] = dns.value;
+  }
+  return res;
+}
+
+Result<Records> getStaticIpv6Config(const Records& nics) {
+  Result<Records> res;
+  auto r = RunNetsh({"interface", "ipv6", "show", "addresses"});
+  if (!r.ok()) {
+    Logf("Error while fetching IPv6 addresses: %s", r.error.c_str());
+    res.err = r.error;
+    return res;
+  }
+  static const std::regex kHeader("Interface (\\d+):");
+  const auto lines = Lines(r.output);
+  std::string current;  // empty: no interface yet
+  std::vector<std::string> addrs;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const bool last = i + 1 == lines.size();
+    std::smatch m;
+    const bool header = std::regex_search(line, m, kHeader);
+    if (header || last) {
+      if (!current.empty() && !addrs.empty()) {
+        auto rec = getStaticIpv6ConfigForNic(nics, addrs, current);
+        if (rec.err) {
+          Logf("Failed to fetch static IPv6 configuration for NIC with index %s: %s", current.c_str(),
+               rec.err->c_str());
+          return {{}, rec.err};
+        }
+        res.value.push_back(std::move(rec.value));
+      }
+      if (last) break;
+      current = m[1];
+      addrs.clear();
+    }
+    if (!current.empty() && line.find("Manual") != std::string::npos) {
+      auto fields = Fields(line);
+      if (fields.size() >= 5) addrs.push_back(fields[4]);
+    }
+  }
+  return res;
+}
+
+Result<Records> getPersistentRoutes(const Records& nics) {
+  Result<Records> res;
+  for (const char* proto : {"ipv4", "ipv6"}) {
+    auto r = RunNetsh({"interface", proto, "show", "route", "store=persistent"});
+    if (!r.ok()) return {{}, r.error};
+    const auto lines = Lines(r.output);
+    for (size_t i = 3; i < lines.size(); ++i) {
+      auto f = Fields(lines[i]);
+      if (f.size() != 7) continue;
+      const std::string &metric = f[2], &network = f[3], &index = f[4], &gateway = f[5];
+      if (network == "0.0.0.0/0") continue;
+      const Record* nic = index == "0" ? nullptr : FindByInterfaceIndex(nics, index);
+      res.value.push_back({{"gateway", gateway},
+                           {"interfaceindex", index},
+                           {"ipaddress", nic ? Prop(*nic, "IPAddress") : ""},
+                           {"macaddress", nic ? Prop(*nic, "MACAddress") : ""},
+                           {"metric", metric},
+                           {"network", network}});
+    }
+  }
+  return res;
+}
+
+namespace {
+// Queries the adapters, derives the file's records from them, and writes the
+// file only when every step succeeded.
+Error DumpDerived(Backend& backend, const std::string& path, platform::json::StringStyle style,
+                  Result<Records> (*derive)(const Records&)) {
+  auto nics = backend.QueryAdapters();
+  if (nics.err) return nics.err;
+  auto recs = derive(nics.value);
+  if (recs.err) return recs.err;
+  return WriteRecordsFile(path, recs.value, style);
+}
+}  // namespace
+
+Error dumpNicConfig(Backend& backend, const std::string& path, platform::json::StringStyle style) {
+  return DumpDerived(backend, path, style, [](const Records& nics) { return Result<Records>{nics, std::nullopt}; });
+}
+
+Error dumpStaticIpv6Config(Backend& backend, const std::string& path, platform::json::StringStyle style) {
+  return DumpDerived(backend, path, style, getStaticIpv6Config);
+}
+
+Error dumpPersistentRoutes(Backend& backend, const std::string& path, platform::json::StringStyle style) {
+  return DumpDerived(backend, path, style, getPersistentRoutes);
+}
+
+}  // namespace tidewire

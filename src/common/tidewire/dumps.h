@@ -1,0 +1,30 @@
+// The three dump files written on the source machine: every adapter
+// configuration, the manual IPv6 configuration per interface, and the
+// persistent routes.
+#pragma once
+
+#include <string>
+
+#include "common/tidewire/backend.h"
+#include "platform/json_text.h"
+
+namespace tidewire {
+
+Error dumpNicConfig(Backend& backend, const std::string& path, platform::json::StringStyle style);
+Error dumpStaticIpv6Config(Backend& backend, const std::string& path, platform::json::StringStyle style);
+Error dumpPersistentRoutes(Backend& backend, const std::string& path, platform::json::StringStyle style);
+
+// One record per interface of "netsh interface ipv6 show addresses" with
+// manual addresses, in listing order.
+Result<Records> getStaticIpv6Config(const Records& nics);
+// The record of one interface from the adapter records with that
+// InterfaceIndex (the last one's values stand); empty when none has it.
+Result<Record> getStaticIpv6ConfigForNic(const Records& nics, const std::vector<std::string>& ipv6AddrList,
+                                         const std::string& currentInterface);
+// The interface's statically configured IPv6 DNS servers, comma-joined.
+Result<std::string> getIpv6DnsConfigForInterface(const std::string& interfaceIndex);
+// The persistent routes of both listings, IPv4 first; the IPv4 default
+// route left out.
+Result<Records> getPersistentRoutes(const Records& nics);
+
+}  // namespace tidewire

@@ -1,0 +1,75 @@
+#include "common/tidewire/ghost.h"
+
+#include "common/tidewire/console.h"
+#include "common/tidewire/literal.h"
+
+namespace tidewire {
+
+namespace {
+constexpr const char* kTcpipInterfaces = "HKLM\\System\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces";
+}  // namespace
+
+bool HasIndex(const std::vector<NIC>& nics, const std::string& index) {
+  for (const auto& nic : nics)
+    if (nic.Get("Index") == index) return true;
+  return false;
+}
+
+const Record* lookupGhostNIC(const Records& records, const std::string& address, const TextForms& forms) {
+  for (const auto& r : records) {
+    const std::string ips = Prop(r, "IPAddress");
+    if (ips.empty()) continue;
+    for (const auto& item : forms.parseList(ips)) {
+      if (item == address) {
+        Logf("Found ghost NIC for IP %s\n", address.c_str());
+        return &r;
+      }
+    }
+  }
+  return nullptr;
+}
+
+Error clearGhostNIC(Backend& backend, GhostRules rules, const Records& records, const std::string& address,
+                    const std::vector<NIC>& enabledNics) {
+  const TextForms& forms = backend.Forms();
+  if (rules == GhostRules::kWmiTidewire) {
+    Logf("Checking ghost nic with ip:%s", address.c_str());
+    if (address.empty()) return std::nullopt;
+    const Record* ghost = lookupGhostNIC(records, address, forms);
+    if (!ghost || HasIndex(enabledNics, Prop(*ghost, "Index"))) return std::nullopt;
+    const std::string settingID = Prop(*ghost, "SettingID");
+    if (!IsBracedGuid(settingID)) return std::nullopt;
+    return backend.deleteRegistryEntry(std::string(kTcpipInterfaces) + "\\" + settingID, "IPAddress");
+  }
+
+  Logf("Checking for ghost NIC with IP: %s", address.c_str());
+  if (address.empty()) {
+    Logf("Warning: empty IP provided to clearGhostNIC");
+    return std::nullopt;
+  }
+  const Record* ghost = lookupGhostNIC(records, address, forms);
+  if (!ghost) {
+    Logf("No ghost NIC found with IP: %s", address.c_str());
+    return std::nullopt;
+  }
+  const std::string index = Prop(*ghost, "Index");
+  const std::string settingID = Prop(*ghost, "SettingID");
+  Logf("Found ghost NIC with IP %s, Index: %s, SettingID: %s", address.c_str(), index.c_str(), settingID.c_str());
+  if (HasIndex(enabledNics, index)) {
+    Logf("Ghost NIC with Index %s is currently enabled - skipping registry cleanup", index.c_str());
+    return std::nullopt;
+  }
+  if (settingID.empty()) {
+    Logf("Warning: ghost NIC with IP %s has empty SettingID - cannot clear registry", address.c_str());
+    return std::nullopt;
+  }
+  // Only a GUID may become part of a registry path.
+  if (!IsBracedGuid(settingID)) return std::nullopt;
+  const std::string key = std::string(kTcpipInterfaces) + "\\" + settingID;
+  Logf("Attempting to clear ghost NIC registry entry: %s\\IPAddress", key.c_str());
+  backend.deleteRegistryEntry(key, "IPAddress");
+  Logf("Successfully cleared ghost NIC registry entry for IP: %s", address.c_str());
+  return std::nullopt;
+}
+
+}  // namespace tidewire

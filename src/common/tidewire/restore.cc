@@ -1,0 +1,130 @@
+#include "common/tidewire/restore.h"
+
+#include "common/tidewire/adapters.h"
+#include "common/tidewire/console.h"
+#include "common/tidewire/records.h"
+
+namespace tidewire {
+
+namespace {
+
+const std::vector<std::string> kRecordNames = {"Index",      "IPAddress", "IPSubnet",
+                                               "MACAddress", "DefaultIPGateway", "DNSDomain",
+                                               "DNSServerSearchOrder"};
+
+// Tries name_bak on nic; on success maps name to it and takes it.
+bool TakeForName(Backend& backend, NIC& nic, const std::string& name, NICNameMapping& mapping) {
+  if (backend.setNICName(nic, name + "_bak")) return false;
+  mapping[name] = &nic;
+  nic.configured = true;
+  return true;
+}
+
+}  // namespace
+
+void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC>& enabledNics,
+                    NICNameMapping& NICNamemapping) {
+  const TextForms& forms = backend.Forms();
+  Records dhcp = filterDHCPIPs(sourceNics, forms);
+  std::vector<const Record*> kept;  // no same-MAC adapter: tried on free ones
+  for (const auto& r : dhcp) {
+    auto name = r.find("Name");
+    if (name == r.end()) continue;
+    const bool present = HasIndex(enabledNics, Prop(r, "Index"));
+    auto mac = firstMAC(Prop(r, "MACAddress"), forms);
+    NIC* picked = nullptr;
+    if (mac) {
+      for (auto& nic : enabledNics) {
+        if (nic.configured) continue;
+        auto nicMac = firstMAC(nic.Get("MACAddress"), forms);
+        if (nicMac && *nicMac == *mac) {
+          picked = &nic;
+          break;
+        }
+      }
+    }
+    if (!picked) {
+      kept.push_back(&r);
+      continue;
+    }
+    if (!present) backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+    TakeForName(backend, *picked, name->second, NICNamemapping);
+  }
+  for (const Record* r : kept) {
+    const bool present = HasIndex(enabledNics, Prop(*r, "Index"));
+    for (auto& nic : enabledNics) {
+      if (nic.configured) continue;
+      if (!present) backend.deleteNameRegistryEntry(Prop(*r, "SettingID"));
+      if (TakeForName(backend, nic, Prop(*r, "Name"), NICNamemapping)) break;
+    }
+  }
+}
+
+void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping) {
+  for (const auto& [sourceName, nic] : NICNamemapping) {
+    const std::string queried = nic->Get("Name");
+    Logf("Interface %s mapped to Interface %s\n", queried.c_str(), sourceName.c_str());
+    if (backend.setNICName(*nic, sourceName)) backend.setNICName(*nic, queried);
+  }
+}
+
+Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const RestorePaths& paths) {
+  const TextForms& forms = backend.Forms();
+  Logf("Dump filepath:[%s]\n", paths.dumpFilePath.c_str());
+  Logf("Dump cluster IPs filepath:[%s]\n", paths.clusterIpsFilePath.c_str());
+  Logf("IPv6 Static Config filepath:[%s]\n", paths.ipv6StaticConfigPath.c_str());
+
+  auto nics = ReadRecordsFile(paths.dumpFilePath);
+  if (nics.err) return nics.err;
+
+  Records sourceNics = filterSourceIPs(nics.value, forms);
+  Logln("All Source NICs from config");
+  for (const auto& r : sourceNics) printObj(r, kRecordNames);
+
+  auto ipv6 = getIPv6StaticConfig(paths.ipv6StaticConfigPath);
+  if (ipv6.err) return ipv6.err;
+  const StaticIpv6ConfigMap& staticIpv6ConfigMap = ipv6.value;
+
+  Records statics = filterStaticIPs(nics.value, &staticIpv6ConfigMap, forms);
+  Logln("Static NICs from config");
+  for (const auto& r : statics) {
+    printObj(r, kRecordNames);
+    auto entry = staticIpv6ConfigMap.find(Prop(r, "InterfaceIndex"));
+    if (entry != staticIpv6ConfigMap.end()) printObj(entry->second, {"IPv6address", "DNS"});
+  }
+
+  auto enabled = getEnabledNicsWithRetries(backend, sourceNics.size(), paths.maxRetriesToFetchEnabledNics,
+                                           paths.delayToFetchEnabledNicsPerRetryInSec);
+  if (enabled.err) return enabled.err;
+  std::vector<NIC>& enabledNics = enabled.value;
+  Logln("Enabled NICs");
+  std::vector<std::string> enabledNames = kRecordNames;
+  enabledNames.push_back("DHCPEnabled");
+  for (const auto& nic : enabledNics) printObj(*nic.props, enabledNames);
+
+  NICNameMapping NICNamemapping;
+  auto cluster = getClusterIps(paths.clusterIpsFilePath, rules.cluster);
+  if (cluster.err) return cluster.err;
+
+  RestoreTargets targets{backend, enabledNics, NICNamemapping, staticIpv6ConfigMap, cluster.value};
+  std::vector<const Record*> unassignedNics;
+  for (const auto& r : statics) {
+    SourceValues v = deriveSourceValues(r, forms);
+    const std::string firstIP = v.ips.empty() ? std::string() : v.ips.front();
+    if (Error err = clearGhostNIC(backend, rules.ghost, nics.value, firstIP, enabledNics)) return err;
+    if (!HasIndex(enabledNics, Prop(r, "Index"))) backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+    if (configureSubnetByMacAddress(false, targets, v)) unassignedNics.push_back(&r);
+  }
+
+  // Renames and configuration done so far stay: there is no undoing them.
+  if (!unassignedNics.empty() && enabledNics.size() < sourceNics.size()) return std::string(rules.notEnoughNics);
+
+  for (const Record* r : unassignedNics) {
+    if (Error err = configureSubnet(targets, deriveSourceValues(*r, forms))) return err;
+  }
+  renameDHCPnics(backend, sourceNics, enabledNics, NICNamemapping);
+  applyFinalNames(backend, NICNamemapping);
+  return std::nullopt;
+}
+
+}  // namespace tidewire

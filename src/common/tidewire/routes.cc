@@ -1,0 +1,121 @@
+#include "common/tidewire/routes.h"
+
+#include <map>
+
+#include "common/tidewire/adapters.h"
+#include "common/tidewire/console.h"
+#include "common/tidewire/filters.h"
+#include "common/tidewire/records.h"
+#include "common/tidewire/syscmd.h"
+
+namespace tidewire {
+
+namespace {
+
+bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+
+// Route records need these keys to be added; the others only show in the log.
+const char* MissingRouteKey(const Record& route) {
+  for (const char* key : {"network", "gateway", "metric", "interfaceindex"})
+    if (!route.count(key)) return key;
+  return nullptr;
+}
+
+// Source index -> target index; ordered by source index, the order of the
+// mapping lines.
+using IndexMap = std::map<std::string, std::string>;
+
+void SetMetric(const std::string& targetIndex, const Record& source) {
+  if (Error err = setInterfaceMetric(targetIndex, Prop(source, "IPConnectionMetric"))) Logln{*err};
+}
+
+}  // namespace
+
+Error deleteOldRoutes(const std::string& interfaceIndex, const std::vector<NIC>& nicList) {
+  for (const auto& nic : nicList)
+    if (nic.Get("InterfaceIndex") == interfaceIndex) return std::nullopt;
+  return routeDeleteAll(interfaceIndex);
+}
+
+Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const std::string& sourceNICPath) {
+  const TextForms& forms = backend.Forms();
+  auto routes = ReadRecordsFile(routesPath);
+  if (routes.err) return routes.err;
+  if (routes.value.empty()) return std::nullopt;
+
+  auto enabled = getEnabledNics(backend);
+  if (enabled.err) return enabled.err;
+  const std::vector<NIC>& targets = enabled.value;
+
+  auto all = ReadRecordsFile(sourceNICPath);
+  if (all.err) return all.err;
+  Records sources;
+  for (auto& r : all.value) {
+    if (!BoolTextIs(Prop(r, "IPEnabled"), "TRUE", forms)) continue;
+    // Without an index there is nothing a route could be mapped from.
+    if (Prop(r, "InterfaceIndex").empty()) {
+      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", Prop(r, "Index").c_str());
+      continue;
+    }
+    sources.push_back(std::move(r));
+  }
+
+  IndexMap indexMap;
+  for (const auto& target : targets) {
+    printObj(*target.props, {"Index", "IPAddress", "IPSubnet", "MACAddress", "DefaultIPGateway", "DNSDomain",
+                             "DNSServerSearchOrder", "InterfaceIndex"});
+    const std::string targetIndex = target.Get("InterfaceIndex");
+    const std::string targetMAC = target.Get("MACAddress");
+    const std::string targetIPs = target.Get("IPAddress");
+    const Record* candidate = nullptr;
+    const Record* matched = nullptr;
+    for (const auto& source : sources) {
+      const std::string sourceIndex = Prop(source, "InterfaceIndex");
+      if (indexMap.count(sourceIndex)) continue;
+      auto items = forms.parseList(Prop(source, "IPAddress"));
+      // A source without addresses takes part by MAC address and DHCP
+      // setting only; an empty MAC text matches nothing.
+      const std::string firstIP = items.empty() ? std::string() : items.front();
+      const std::string sourceMAC = Prop(source, "MACAddress");
+      if ((!sourceMAC.empty() && targetMAC == sourceMAC) ||
+          (!firstIP.empty() && targetIPs.find(firstIP) != std::string::npos)) {
+        matched = &source;
+        break;
+      }
+      if (!candidate && Prop(source, "DHCPEnabled") == target.Get("DHCPEnabled")) {
+        candidate = &source;
+        SetMetric(targetIndex, source);
+      }
+    }
+    const Record* mapped = matched ? matched : candidate;
+    if (!mapped) continue;
+    if (matched) SetMetric(targetIndex, *matched);
+    const std::string sourceIndex = Prop(*mapped, "InterfaceIndex");
+    indexMap[sourceIndex] = targetIndex;
+    if (Error err = deleteOldRoutes(sourceIndex, targets)) return err;
+  }
+
+  for (const auto& [from, to] : indexMap) Logf("Interface %s mapped to Interface %s\n", from.c_str(), to.c_str());
+
+  for (const auto& route : routes.value) {
+    printObj(route, {"network", "gateway", "metric", "ipaddress", "macaddress", "interfaceindex"});
+    if (const char* key = MissingRouteKey(route)) {
+      Logf("Skipping route record without \"%s\"\n", key);
+      continue;
+    }
+    const std::string index = Prop(route, "interfaceindex");
+    if (index == "0") continue;
+    auto to = indexMap.find(index);
+    if (to == indexMap.end()) {
+      Logf("No matching NIC found for Interface Index %s\n", index.c_str());
+      continue;
+    }
+    auto r = routeAdd(Prop(route, "network"), Prop(route, "gateway"), to->second, Prop(route, "metric"));
+    if (!r.err) continue;
+    if (Contains(r.output, "The object already exists") || Contains(*r.err, "The object already exists")) continue;
+    return r.err;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tidewire

@@ -1,0 +1,50 @@
+// A back end for the restore tests: adapter queries answer from a list, and
+// every method call is written into the FakeEnv's journal of calls as
+// {"<method>", Index or key, arguments...} between the child processes that
+// the shared system commands run, so one list shows the whole order.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/tidewire/backend.h"
+#include "tidewire/fake_env.h"
+
+namespace tidewire::testing {
+
+class RecordingBackend : public Backend {
+ public:
+  RecordingBackend(FakeEnv& env, const TextForms& forms) : env_(env), forms_(forms) {}
+
+  Records adapters;  // what QueryAdapters returns
+  Error queryErr;
+  std::set<std::string> refusedNames;  // setNICName fails for these
+  Error registryErr;                   // what deleteRegistryEntry returns
+
+  Result<Records> QueryAdapters() override;
+  Result<Records> QueryManufacturer() override { return {}; }
+  const TextForms& Forms() const override { return forms_; }
+
+  Error enableStatic(const NIC& nic, const std::vector<std::string>& ips,
+                     const std::vector<std::string>& subnets) override;
+  Error setGateways(const NIC& nic, const std::vector<std::string>& gw,
+                    const std::vector<std::string>& gatewayCostMetrics) override;
+  Error setDNSServerSearchOrder(const NIC& nic, const std::vector<std::string>& servers) override;
+  Error setDNSSuffixSearchOrder(const NIC& nic, const std::vector<std::string>& suffixes) override;
+  Error setDNSDomain(const NIC& nic, const std::string& dnsDomain) override;
+  Error setDynamicDNSRegistration(const NIC& nic, const std::string& full, const std::string& domain) override;
+  Error setNICName(const NIC& nic, const std::string& nicname) override;
+  Error deleteNameRegistryEntry(const std::string& settingID) override;
+  Error deleteRegistryEntry(const std::string& path, const std::string& key) override;
+
+ private:
+  void Note(std::vector<std::string> entry);
+  FakeEnv& env_;
+  const TextForms& forms_;
+};
+
+// The journal's entries as texts, their items joined by blanks.
+std::vector<std::string> Journal(const FakeEnv& env);
+
+}  // namespace tidewire::testing
