@@ -2,23 +2,17 @@
 // the system-log sink.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "marlog/marlog.h"
 #include "marlog/marlog_testing.h"
 #include "marlog/test_support.h"
 #include "platform/flags.h"
+#include "platform/testing.h"
 
 namespace marlog {
 namespace {
@@ -36,7 +30,7 @@ using testsupport::ReadLink;
 
 constexpr const char* kErrorFile = "tool.web1.ops.log.ERROR.20240102-030405.4242";
 constexpr const char* kInfoFile = "tool.web1.ops.log.INFO.20240102-030405.4242";
-#ifdef _WIN32
+#ifndef PLATFORM_TESTING_POSIX
 constexpr const char* kNoFileSizeLimit =
     "needs a per-process file-size limit (setrlimit) and fork, which Windows lacks";
 #endif
@@ -127,9 +121,14 @@ TEST_F(MarlogFiles, PlantedEntriesAtTheFileName) {
     std::function<void()> plant;
     bool used;  // the log directory takes the file
   } cases[] = {
-#ifndef _WIN32  // planted with POSIX calls
-      {"symbolic link", [&] { symlink(victim.c_str(), target.c_str()); }, false},
-      {"fifo", [&] { mkfifo(target.c_str(), 0666); }, false},
+#ifdef PLATFORM_TESTING_POSIX  // planted with POSIX calls
+      {"symbolic link",
+       [&] {
+         std::error_code ec;
+         std::filesystem::create_symlink(victim, target, ec);
+       },
+       false},
+      {"fifo", [&] { platform::fixtures::MakeFifo(target); }, false},
 #endif
       {"directory", [&] { testsupport::MakeDir(target); }, false},
       {"plain file",
@@ -261,43 +260,15 @@ TEST_F(MarlogExits, NoDirectoryTakesTheFile) {
                          "log: exiting because of error: log: cannot create log: open .*\n$"));
 }
 
-#ifndef _WIN32
-// Runs f in a process whose files may not grow past limit bytes (limit_of
-// gives it once f's setup step ran), passing its standard error and exit
-// status on. The limit would cut the death test's own capture of standard
-// error too, so the limited process writes into a pipe instead.
-void WithFileSizeLimit(const std::function<rlim_t()>& limit_of, const std::function<void()>& f) {
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(90);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], 2);
-    close(fds[1]);
-    signal(SIGXFSZ, SIG_IGN);
-    rlim_t bytes = limit_of();
-    struct rlimit lim = {bytes, bytes};
-    setrlimit(RLIMIT_FSIZE, &lim);
-    f();
-    _exit(0);
-  }
-  close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) {
-    if (write(2, buf, static_cast<size_t>(n)) != n) break;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 91);
-}
+#ifdef PLATFORM_TESTING_POSIX
+using platform::fixtures::ExitWithFileSizeLimit;
 #endif
 
 TEST_F(MarlogExits, HeaderLinesCannotBeWritten) {
-#ifdef _WIN32
+#ifndef PLATFORM_TESTING_POSIX
   GTEST_SKIP() << kNoFileSizeLimit;
 #else
-  EXPECT_EXIT(WithFileSizeLimit([] { return 10; }, [] { Logln(severity::infoLog, "lost?"); }),
+  EXPECT_EXIT(ExitWithFileSizeLimit([] { return 10; }, [] { Logln(severity::infoLog, "lost?"); }),
               testing::ExitedWithCode(2),
               ContainsRe("^I0102 [^\n]*\\] lost\\?\nlog: exiting because of error: write " +
                          log_dir + "/" + kInfoFile + ": File too large\n$"));
@@ -305,22 +276,21 @@ TEST_F(MarlogExits, HeaderLinesCannotBeWritten) {
 }
 
 TEST_F(MarlogExits, WriteErrorSticksAndEndsTheNextRecord) {
-#ifdef _WIN32
+#ifndef PLATFORM_TESTING_POSIX
   GTEST_SKIP() << kNoFileSizeLimit;
 #else
   const std::string file = log_dir + "/" + kInfoFile;
-  auto limit = [&]() -> rlim_t {
+  auto limit = [&]() -> std::uint64_t {
     Logln(severity::infoLog, "fits");
-    struct stat st;
-    stat(file.c_str(), &st);
-    return static_cast<rlim_t>(st.st_size) + 5;
+    std::error_code ec;
+    return std::filesystem::file_size(file, ec) + 5;
   };
-  EXPECT_EXIT(WithFileSizeLimit(limit,
-                                [] {
-                                  Logln(severity::infoLog, "cut short");
-                                  std::fputs("still running\n", stderr);
-                                  Logln(severity::infoLog, "next");
-                                }),
+  EXPECT_EXIT(ExitWithFileSizeLimit(limit,
+                                    [] {
+                                      Logln(severity::infoLog, "cut short");
+                                      std::fputs("still running\n", stderr);
+                                      Logln(severity::infoLog, "next");
+                                    }),
               testing::ExitedWithCode(2),
               ContainsRe("^still running\nlog: exiting because of error: write " + log_dir + "/" +
                          kInfoFile + ": File too large\n$"));
@@ -377,24 +347,23 @@ TEST_F(MarlogExits, FileErrorWhileFinishingFatal) {
   // may be allocating; this compiler's ASan allocator is not fork-safe then,
   // and the child can hang. The plain (32-bit) build runs this test.
   GTEST_SKIP() << "not fork-safe under AddressSanitizer";
-#elif defined(_WIN32)
+#elif !defined(PLATFORM_TESTING_POSIX)
   GTEST_SKIP() << kNoFileSizeLimit;
 #else
   testhooks::SetStackDumper([](bool all) { return all ? "ALL THREADS\n" : "THIS THREAD\n"; });
   const std::string info = log_dir + "/" + kInfoFile;
-  auto limit = [&]() -> rlim_t {
+  auto limit = [&]() -> std::uint64_t {
     // Longer than the FATAL record plus the dump, so the new FATAL file takes
     // both while the older files cannot take the FATAL record whole.
     Logln(severity::errorLog, "a setup record that is long enough");
-    struct stat st;
-    stat(info.c_str(), &st);
-    return static_cast<rlim_t>(st.st_size) + 5;
+    std::error_code ec;
+    return std::filesystem::file_size(info, ec) + 5;
   };
   std::string exits;
   for (const char* sev : {"ERROR", "WARNING", "INFO"})
     exits += "log: exiting because of error: write " + log_dir + "/tool.web1.ops.log." + sev +
              ".20240102-030405.4242: File too large\n";
-  EXPECT_EXIT(WithFileSizeLimit(limit, [] { Logln(severity::fatalLog, "dead"); }),
+  EXPECT_EXIT(ExitWithFileSizeLimit(limit, [] { Logln(severity::fatalLog, "dead"); }),
               testing::ExitedWithCode(255),
               ContainsRe("^E0102 [^\n]*\\] a setup record that is long enough\n"
               "F0102 [^\n]*\\] dead\nTHIS THREAD\n" +
@@ -452,8 +421,9 @@ TEST_F(MarlogUnparsed, NoticeOnStandardErrorAndNoFile) {
   }
 }
 
-// The Windows build has no system-log sink.
-#ifndef _WIN32
+// The Windows build has no system-log sink (and the test's stand-in for the
+// system log is a Unix-domain socket).
+#ifdef PLATFORM_TESTING_POSIX
 // The system log, played by a datagram socket the test binds.
 class MarlogSyslog : public testsupport::LoggerTest {
  protected:
@@ -465,25 +435,12 @@ class MarlogSyslog : public testsupport::LoggerTest {
     Option("logtosyslog", "true");
   }
   void TearDown() override {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) platform::fixtures::CloseDatagramSocket(fd_);
     LoggerTest::TearDown();
   }
   // In a death test's child the parent already holds the path; binding fails there.
-  void Bind() {
-    fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  std::string Receive() {
-    char buf[70000];
-    ssize_t n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-    return n < 0 ? "(nothing)" : std::string(buf, static_cast<std::size_t>(n));
-  }
+  void Bind() { fd_ = platform::fixtures::BindDatagramSocket(path_); }
+  std::string Receive() { return platform::fixtures::ReceiveDatagram(fd_).value_or("(nothing)"); }
   std::string path_;
   int fd_ = -1;
 };
@@ -516,8 +473,9 @@ TEST_F(MarlogSyslog, ReconnectsOnceAfterAFailedSend) {
   Logln(severity::infoLog, "one");
   EXPECT_THAT(Receive(), testing::EndsWith("] one\n"));
   // The daemon restarts: a new socket at the same path.
-  close(fd_);
-  unlink(path_.c_str());
+  platform::fixtures::CloseDatagramSocket(fd_);
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
   Bind();
   ASSERT_GE(fd_, 0);
   Logln(severity::infoLog, "two");
@@ -541,7 +499,7 @@ TEST_F(MarlogSyslog, UnreachableEndsTheProcess) {
   EXPECT_EXIT(Errorln("never delivered"), testing::ExitedWithCode(2),
               ContainsRe("^syslog: connect " + root + "/no.sock: No such file or directory\n$"));
 }
-#endif  // !_WIN32
+#endif  // PLATFORM_TESTING_POSIX
 
 }  // namespace
 }  // namespace marlog

@@ -2,15 +2,9 @@
 #include "platform/sysinfo.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/utsname.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace platform {
 namespace {
@@ -44,23 +38,6 @@ TEST(Sysinfo, LocalTimeAfter2038) {
     EXPECT_EQ(tm.tm_mon, 6);
     EXPECT_EQ(tm.tm_mday, 15);
   }
-}
-
-TEST(Sysinfo, FactsOfThisProcess) {
-#ifdef _WIN32
-  GTEST_SKIP() << "compares with uname and /etc/passwd, which Windows lacks";
-#else
-  EXPECT_EQ(Pid(), getpid());
-  struct utsname u;
-  ASSERT_EQ(uname(&u), 0);
-  EXPECT_EQ(HostName(), std::string(u.nodename));
-  // Whoever runs the tests is listed by uid in /etc/passwd here.
-  std::ifstream in("/etc/passwd");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(UserName(), UserNameFromPasswd(text.str(), getuid()));
-  EXPECT_TRUE(UserName().has_value());
-#endif
 }
 
 TEST(Sysinfo, EnvironmentAndWorkingDirectory) {

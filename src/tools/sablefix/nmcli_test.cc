@@ -1,9 +1,7 @@
 #include "tools/sablefix/nmcli.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/testing.h"
 #include "tools/sablefix/console.h"
 
 namespace sablefix {
@@ -59,10 +58,7 @@ size_t Count(const std::string& text, const std::string& part) {
 // A fresh directory, removed with the test.
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "nmcli_test.XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
+  TempDir() : path_(platform::fixtures::MakeTempDir("nmcli_test.")) {}
   ~TempDir() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }
 
@@ -72,12 +68,7 @@ class TempDir {
 
 // Sends standard output to a file; used inside death-test children, whose
 // console would otherwise be lost.
-void StdoutTo(const fs::path& file) {
-  std::fflush(stdout);
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(fd, 1);
-  close(fd);
-}
+void StdoutTo(const fs::path& file) { platform::fixtures::RedirectStdout(file.string()); }
 
 // Runs and waits are appended to one file, so their order is visible and a
 // death-test child's history survives it.

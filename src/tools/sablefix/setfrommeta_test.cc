@@ -2,8 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "platform/testing.h"
 #include "tools/sablefix/confstore/codec.h"
 
 namespace sablefix {
@@ -74,9 +73,8 @@ TEST(KeyfileRequirements, RelativePathIsTakenFromTheWorkingDirectory) {
 class TempTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/sfm-unit-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = platform::fixtures::MakeTempDir("sfm-unit-");
+    ASSERT_NE(root_, "");
   }
   void TearDown() override { fs::remove_all(root_); }
   std::string Write(const std::string& rel, const std::string& content = "") {
