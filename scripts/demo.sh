@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the shipped 32-bit static sablefix and
-# shows its main jobs on copies of the sample files under examples/.
+# shows its main jobs on copies of the sample files under examples/; then
+# the Windows tool's .exe under wine on simulated Windows machines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -37,3 +38,47 @@ PATH=$work/nobin "$bin" -type lnf_ifcfg -in ifcfg-eth0 -setFromMeta prep.json -d
   || echo "(exit status $?)"
 echo
 cat ifcfg-eth0
+echo
+
+# The Windows tools, as the shipped .exe programs under wine, on simulated
+# Windows machines: tests/winguest answers as powershell, wmic, netsh, reg and
+# route from a JSON machine state and writes down every command it receives.
+cd "$OLDPWD"
+if [ "$(cat build/exec32-mode)" = native ]; then win_preset=windows-i686 wine=wine; else
+  win_preset=windows-x64 wine=wine64; command -v wine64 >/dev/null || wine=/usr/lib/wine/wine64; fi
+cmake --preset "$win_preset" >/dev/null
+cmake --build --preset "$win_preset" --target tidewire winguest -j "$(nproc)" >/dev/null
+winbuild=$PWD/build/$win_preset
+export WINEPREFIX=$winbuild/wineprefix WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+[ -f "$WINEPREFIX/system.reg" ] || { "$wine" wineboot -i >/dev/null 2>&1 || true; wineserver -w || true; }
+machines=$PWD/tests/tidewire/scenarios/machines
+mkdir -p "$work/win/bin"
+for name in powershell netsh reg route wmic; do cp "$winbuild/tests/winguest/winguest.exe" "$work/win/bin/$name.exe"; done
+cd "$work/win"
+
+# Runs tidewire.exe on the machine in $1 (a state file, changed in place);
+# the simulated guest's folder comes first on the search path. Shows the exit
+# status and the commands the machine received; the console log goes to a file.
+on_machine() {
+  local state=$1 rc=0
+  shift
+  echo "\$ tidewire $*    # on the $(basename "$state" .json) machine"
+  : >journal.txt
+  "$wine" cmd /c "set PATH=$(winepath -w "$work/win/bin");%PATH%&& set WINGUEST_STATE=$(winepath -w "$state")&& set WINGUEST_JOURNAL=$(winepath -w "$work/win/journal.txt")&& $(winepath -w "$winbuild/src/tools/tidewire/tidewire.exe") $* 2>console.log" || rc=$?
+  echo "(exit status $rc; $(wc -l <console.log) lines of console log; the machine received these commands:)"
+  python3 -c 'import json,sys
+for line in open("journal.txt", encoding="utf-8"):
+    cmd = " ".join(json.loads(line))
+    print("  " + (cmd if len(cmd) <= 110 else cmd[:107] + "..."))'
+  echo
+}
+
+cp "$machines/source.json" source.json
+cp "$machines/target.json" target.json
+echo '[{"IP": "10.0.0.100"}]' >cluster.json
+on_machine source.json -dump nics.json -dumpStaticIpv6 v6.json -dumpRoutes routes.json
+head -n 12 nics.json; echo "    ..."; echo
+on_machine target.json -restoreStatic nics.json -restoreStaticIpv6 v6.json -excludeClusterIps cluster.json \
+  -restoreRoutes routes.json -sourceNICs nics.json
+echo "Target adapters afterwards (name, addresses):"
+python3 -c 'import json,sys; [print("  %s: %s" % (a.get("NetConnectionID"), " ".join(a.get("IPAddress") or []))) for a in json.load(open("target.json"))["adapters"]]'
