@@ -60,12 +60,35 @@ void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC
   }
 }
 
-void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping) {
+void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping, const char* mappedFormat,
+                     const char* revertLine) {
   for (const auto& [sourceName, nic] : NICNamemapping) {
     const std::string queried = nic->Get("Name");
-    Logf("Interface %s mapped to Interface %s\n", queried.c_str(), sourceName.c_str());
-    if (backend.setNICName(*nic, sourceName)) backend.setNICName(*nic, queried);
+    Logf(mappedFormat, queried.c_str(), sourceName.c_str());
+    if (backend.setNICName(*nic, sourceName)) {
+      if (revertLine) Logf("%s", revertLine);
+      backend.setNICName(*nic, queried);
+    }
   }
+}
+
+Error staticPass(RestoreTargets& t, GhostRules ghost, const Records& nics, const Records& statics,
+                 bool isCustomStatic, std::vector<const Record*>& unassignedNics) {
+  const TextForms& forms = t.backend.Forms();
+  for (const auto& r : statics) {
+    SourceValues v = deriveSourceValues(r, forms);
+    const std::string firstIP = v.ips.empty() ? std::string() : v.ips.front();
+    if (Error err = clearGhostNIC(t.backend, ghost, nics, firstIP, t.enabledNics)) {
+      if (isCustomStatic) Logf("Error: Got error while clearing ghost NICs with IP:[%s]\n", firstIP.c_str());
+      return err;
+    }
+    if (!HasIndex(t.enabledNics, Prop(r, "Index"))) t.backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+    if (configureSubnetByMacAddress(isCustomStatic, t, v)) {
+      if (isCustomStatic) Logln("Unassigned by macaddress:[" + v.macaddr + "]");
+      unassignedNics.push_back(&r);
+    }
+  }
+  return std::nullopt;
 }
 
 Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const RestorePaths& paths) {
@@ -108,13 +131,7 @@ Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const 
 
   RestoreTargets targets{backend, enabledNics, NICNamemapping, staticIpv6ConfigMap, cluster.value};
   std::vector<const Record*> unassignedNics;
-  for (const auto& r : statics) {
-    SourceValues v = deriveSourceValues(r, forms);
-    const std::string firstIP = v.ips.empty() ? std::string() : v.ips.front();
-    if (Error err = clearGhostNIC(backend, rules.ghost, nics.value, firstIP, enabledNics)) return err;
-    if (!HasIndex(enabledNics, Prop(r, "Index"))) backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
-    if (configureSubnetByMacAddress(false, targets, v)) unassignedNics.push_back(&r);
-  }
+  if (Error err = staticPass(targets, rules.ghost, nics.value, statics, false, unassignedNics)) return err;
 
   // Renames and configuration done so far stay: there is no undoing them.
   if (!unassignedNics.empty() && enabledNics.size() < sourceNics.size()) return std::string(rules.notEnoughNics);

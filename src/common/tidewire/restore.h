@@ -32,7 +32,17 @@ void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC
                     NICNameMapping& NICNamemapping);
 
 // Every mapped adapter takes its source name; when that fails, its own
-// queried name again.
-void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping);
+// queried name again. The custom mode logs its own lines: mappedFormat takes
+// the queried and the source name, revertLine (when given) precedes a revert.
+void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping,
+                     const char* mappedFormat = "Interface %s mapped to Interface %s\n",
+                     const char* revertLine = nullptr);
+
+// For each static record: ghost clean-up, the connection-name entry of a
+// record whose adapter is gone, and the same-MAC step. Appends the records
+// no same-MAC adapter took to unassignedNics. The custom mode logs its
+// failures and the unassigned records.
+Error staticPass(RestoreTargets& t, GhostRules ghost, const Records& nics, const Records& statics,
+                 bool isCustomStatic, std::vector<const Record*>& unassignedNics);
 
 }  // namespace tidewire
