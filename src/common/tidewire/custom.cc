@@ -4,7 +4,6 @@
 
 #include "common/netaddr/ip.h"
 #include "common/netaddr/mac.h"
-#include "common/tidewire/adapters.h"
 #include "common/tidewire/console.h"
 #include "common/tidewire/literal.h"
 #include "common/tidewire/records.h"
@@ -298,16 +297,9 @@ Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, cons
   Logln("Static NICs from dumped file");
   for (const auto& r : statics) printObj(r, kSourceNames);
 
-  auto enabled = paths.waitForNics ? getEnabledNicsWithRetries(backend, sourceNics.size(),
-                                                               rp.maxRetriesToFetchEnabledNics,
-                                                               rp.delayToFetchEnabledNicsPerRetryInSec)
-                                   : getEnabledNics(backend);
+  auto enabled = enabledNicsLogged(backend, kSourceNames, paths.waitForNics, sourceNics.size(), rp);
   if (enabled.err) return enabled.err;
   std::vector<NIC>& enabledNics = enabled.value;
-  Logln("Enabled NICs");
-  std::vector<std::string> enabledNames = kSourceNames;
-  enabledNames.push_back("DHCPEnabled");
-  for (const auto& nic : enabledNics) printObj(*nic.props, enabledNames);
 
   MacToIPs srcIPv4sInOrderForAllNics;
   for (const auto& r : sourceNics) {

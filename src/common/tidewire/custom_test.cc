@@ -102,13 +102,7 @@ NIC Adapter(const char* index, const char* mac, bool configured = false) {
 
 models::VMCustomizedIPInfo Ip(const char* src, const char* target, int prefix, const char* gw = "",
                               const char* dns = "") {
-  models::VMCustomizedIPInfo ip;
-  ip.SourceIPAddress = src;
-  ip.TargetIPAddress = target;
-  ip.PrefixLength = prefix;
-  ip.Gateway = gw;
-  ip.DNSIps = dns;
-  return ip;
+  return {.DNSIps = dns, .Gateway = gw, .PrefixLength = prefix, .SourceIPAddress = src, .TargetIPAddress = target};
 }
 
 TEST(CustomNic, OntoItsAdapter) {

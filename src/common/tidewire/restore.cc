@@ -91,6 +91,19 @@ Error staticPass(RestoreTargets& t, GhostRules ghost, const Records& nics, const
   return std::nullopt;
 }
 
+Result<std::vector<NIC>> enabledNicsLogged(Backend& backend, const std::vector<std::string>& names, bool wait,
+                                           std::size_t sourceCount, const RestorePaths& paths) {
+  auto enabled = wait ? getEnabledNicsWithRetries(backend, sourceCount, paths.maxRetriesToFetchEnabledNics,
+                                                  paths.delayToFetchEnabledNicsPerRetryInSec)
+                      : getEnabledNics(backend);
+  if (enabled.err) return enabled;
+  Logln("Enabled NICs");
+  std::vector<std::string> enabledNames = names;
+  enabledNames.push_back("DHCPEnabled");
+  for (const auto& nic : enabled.value) printObj(*nic.props, enabledNames);
+  return enabled;
+}
+
 Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const RestorePaths& paths) {
   const TextForms& forms = backend.Forms();
   Logf("Dump filepath:[%s]\n", paths.dumpFilePath.c_str());
@@ -116,14 +129,9 @@ Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const 
     if (entry != staticIpv6ConfigMap.end()) printObj(entry->second, {"IPv6address", "DNS"});
   }
 
-  auto enabled = getEnabledNicsWithRetries(backend, sourceNics.size(), paths.maxRetriesToFetchEnabledNics,
-                                           paths.delayToFetchEnabledNicsPerRetryInSec);
+  auto enabled = enabledNicsLogged(backend, kRecordNames, true, sourceNics.size(), paths);
   if (enabled.err) return enabled.err;
   std::vector<NIC>& enabledNics = enabled.value;
-  Logln("Enabled NICs");
-  std::vector<std::string> enabledNames = kRecordNames;
-  enabledNames.push_back("DHCPEnabled");
-  for (const auto& nic : enabledNics) printObj(*nic.props, enabledNames);
 
   NICNameMapping NICNamemapping;
   auto cluster = getClusterIps(paths.clusterIpsFilePath, rules.cluster);

@@ -2,6 +2,7 @@
 // IPv6 dumps, put back onto the adapters of the migrated machine.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct RestorePaths {
   int maxRetriesToFetchEnabledNics = 10;
   int delayToFetchEnabledNicsPerRetryInSec = 6;
 };
+
+// The enabled adapters, waited for with the bounded retries until as many as
+// the source records (wait) or queried once, then logged with names and
+// "DHCPEnabled".
+Result<std::vector<NIC>> enabledNicsLogged(Backend& backend, const std::vector<std::string>& names, bool wait,
+                                           std::size_t sourceCount, const RestorePaths& paths);
 
 Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const RestorePaths& paths);
 
