@@ -67,7 +67,7 @@ TEST(TidewireCli, ExitCodesOfTheSteps) {
       {{"-isCustomStaticIP", "-customConfFile", "c", "-restoreStatic", "d", "-excludeClusterIps", "e",
         "-restoreStaticIpv6", "f", "-dump", "x"},
        7,
-       "setCustomStaticNicConfig: not built yet"},
+       ""},  // the reader's failure names its own source position; the scenarios check the text
       {{"-restoreStatic", "d"}, 8, "Missing cluster IP file path:[]."},
       {{"-restoreStatic", "d", "-excludeClusterIps", "e"}, 6, "Missing IPv6 static config file:[]."},
       {{"-restoreStatic", "d", "-excludeClusterIps", "e", "-restoreStaticIpv6", "f"},

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/tidewire/console.h"
+#include "common/tidewire/custom.h"
 #include "common/tidewire/dumps.h"
 #include "common/tidewire/filters.h"
 #include "common/tidewire/routes.h"
@@ -30,7 +31,14 @@ void StartUp(const char* argv0) {
 
 std::string NotBuilt(const char* operation) { return std::string(operation) + ": not built yet"; }
 
-Error Operations::setCustomStaticNicConfig(const Options&) { return NotBuilt("setCustomStaticNicConfig"); }
+Error Operations::setCustomStaticNicConfig(const Options& o) {
+  return tidewire::setCustomStaticNicConfig(
+      backend_, spec_.restore,
+      {o.customConfFile,
+       {o.restoreStatic, o.excludeClusterIps, o.restoreStaticIpv6, o.maxRetriesToFetchEnabledNics,
+        o.delayToFetchEnabledNicsPerRetryInSec},
+       spec_.customModeRetries});
+}
 Error Operations::dumpNicConfig(const std::string& path) {
   return tidewire::dumpNicConfig(backend_, path, spec_.dumpStrings);
 }

@@ -60,12 +60,48 @@ void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC
   }
 }
 
-void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping) {
+void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping, const char* mappedFormat,
+                     const char* revertLine) {
   for (const auto& [sourceName, nic] : NICNamemapping) {
     const std::string queried = nic->Get("Name");
-    Logf("Interface %s mapped to Interface %s\n", queried.c_str(), sourceName.c_str());
-    if (backend.setNICName(*nic, sourceName)) backend.setNICName(*nic, queried);
+    Logf(mappedFormat, queried.c_str(), sourceName.c_str());
+    if (backend.setNICName(*nic, sourceName)) {
+      if (revertLine) Logf("%s", revertLine);
+      backend.setNICName(*nic, queried);
+    }
   }
+}
+
+Error staticPass(RestoreTargets& t, GhostRules ghost, const Records& nics, const Records& statics,
+                 bool isCustomStatic, std::vector<const Record*>& unassignedNics) {
+  const TextForms& forms = t.backend.Forms();
+  for (const auto& r : statics) {
+    SourceValues v = deriveSourceValues(r, forms);
+    const std::string firstIP = v.ips.empty() ? std::string() : v.ips.front();
+    if (Error err = clearGhostNIC(t.backend, ghost, nics, firstIP, t.enabledNics)) {
+      if (isCustomStatic) Logf("Error: Got error while clearing ghost NICs with IP:[%s]\n", firstIP.c_str());
+      return err;
+    }
+    if (!HasIndex(t.enabledNics, Prop(r, "Index"))) t.backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+    if (configureSubnetByMacAddress(isCustomStatic, t, v)) {
+      if (isCustomStatic) Logln("Unassigned by macaddress:[" + v.macaddr + "]");
+      unassignedNics.push_back(&r);
+    }
+  }
+  return std::nullopt;
+}
+
+Result<std::vector<NIC>> enabledNicsLogged(Backend& backend, const std::vector<std::string>& names, bool wait,
+                                           std::size_t sourceCount, const RestorePaths& paths) {
+  auto enabled = wait ? getEnabledNicsWithRetries(backend, sourceCount, paths.maxRetriesToFetchEnabledNics,
+                                                  paths.delayToFetchEnabledNicsPerRetryInSec)
+                      : getEnabledNics(backend);
+  if (enabled.err) return enabled;
+  Logln("Enabled NICs");
+  std::vector<std::string> enabledNames = names;
+  enabledNames.push_back("DHCPEnabled");
+  for (const auto& nic : enabled.value) printObj(*nic.props, enabledNames);
+  return enabled;
 }
 
 Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const RestorePaths& paths) {
@@ -93,14 +129,9 @@ Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const 
     if (entry != staticIpv6ConfigMap.end()) printObj(entry->second, {"IPv6address", "DNS"});
   }
 
-  auto enabled = getEnabledNicsWithRetries(backend, sourceNics.size(), paths.maxRetriesToFetchEnabledNics,
-                                           paths.delayToFetchEnabledNicsPerRetryInSec);
+  auto enabled = enabledNicsLogged(backend, kRecordNames, true, sourceNics.size(), paths);
   if (enabled.err) return enabled.err;
   std::vector<NIC>& enabledNics = enabled.value;
-  Logln("Enabled NICs");
-  std::vector<std::string> enabledNames = kRecordNames;
-  enabledNames.push_back("DHCPEnabled");
-  for (const auto& nic : enabledNics) printObj(*nic.props, enabledNames);
 
   NICNameMapping NICNamemapping;
   auto cluster = getClusterIps(paths.clusterIpsFilePath, rules.cluster);
@@ -108,13 +139,7 @@ Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const 
 
   RestoreTargets targets{backend, enabledNics, NICNamemapping, staticIpv6ConfigMap, cluster.value};
   std::vector<const Record*> unassignedNics;
-  for (const auto& r : statics) {
-    SourceValues v = deriveSourceValues(r, forms);
-    const std::string firstIP = v.ips.empty() ? std::string() : v.ips.front();
-    if (Error err = clearGhostNIC(backend, rules.ghost, nics.value, firstIP, enabledNics)) return err;
-    if (!HasIndex(enabledNics, Prop(r, "Index"))) backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
-    if (configureSubnetByMacAddress(false, targets, v)) unassignedNics.push_back(&r);
-  }
+  if (Error err = staticPass(targets, rules.ghost, nics.value, statics, false, unassignedNics)) return err;
 
   // Renames and configuration done so far stay: there is no undoing them.
   if (!unassignedNics.empty() && enabledNics.size() < sourceNics.size()) return std::string(rules.notEnoughNics);

@@ -2,6 +2,7 @@
 // IPv6 dumps, put back onto the adapters of the migrated machine.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ struct RestorePaths {
   int delayToFetchEnabledNicsPerRetryInSec = 6;
 };
 
+// The enabled adapters, waited for with the bounded retries until as many as
+// the source records (wait) or queried once, then logged with names and
+// "DHCPEnabled".
+Result<std::vector<NIC>> enabledNicsLogged(Backend& backend, const std::vector<std::string>& names, bool wait,
+                                           std::size_t sourceCount, const RestorePaths& paths);
+
 Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const RestorePaths& paths);
 
 // DHCP source records get an adapter by MAC address, else the first free
@@ -32,7 +39,17 @@ void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC
                     NICNameMapping& NICNamemapping);
 
 // Every mapped adapter takes its source name; when that fails, its own
-// queried name again.
-void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping);
+// queried name again. The custom mode logs its own lines: mappedFormat takes
+// the queried and the source name, revertLine (when given) precedes a revert.
+void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping,
+                     const char* mappedFormat = "Interface %s mapped to Interface %s\n",
+                     const char* revertLine = nullptr);
+
+// For each static record: ghost clean-up, the connection-name entry of a
+// record whose adapter is gone, and the same-MAC step. Appends the records
+// no same-MAC adapter took to unassignedNics. The custom mode logs its
+// failures and the unassigned records.
+Error staticPass(RestoreTargets& t, GhostRules ghost, const Records& nics, const Records& statics,
+                 bool isCustomStatic, std::vector<const Record*>& unassignedNics);
 
 }  // namespace tidewire

@@ -1,0 +1,355 @@
+#include "common/tidewire/custom.h"
+
+#include <cctype>
+
+#include "common/netaddr/ip.h"
+#include "common/netaddr/mac.h"
+#include "common/tidewire/console.h"
+#include "common/tidewire/literal.h"
+#include "common/tidewire/records.h"
+
+namespace tidewire {
+
+namespace {
+
+const std::vector<std::string> kSourceNames = {"Index",      "Name",          "IPAddress",
+                                               "IPSubnet",   "MACAddress",    "DefaultIPGateway",
+                                               "DNSDomain",  "DNSServerSearchOrder"};
+const std::vector<std::string> kUnassignedNames = {"Index",      "IPAddress",        "IPSubnet",
+                                                   "MACAddress", "DefaultIPGateway", "DNSDomain",
+                                                   "DNSServerSearchOrder"};
+
+// Every "," separates two items; blanks stay part of them.
+std::vector<std::string> SplitAtCommas(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t comma = text.find(',', start);
+    items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+// The mask of "address/prefix": 4 bytes for IPv4, 16 for IPv6.
+Result<std::vector<std::uint8_t>> CidrMask(const std::string& cidr) {
+  const std::string bad = "invalid CIDR address: " + cidr;
+  auto slash = cidr.rfind('/');
+  if (slash == std::string::npos) return {{}, bad};
+  const std::string addr = cidr.substr(0, slash), prefix = cidr.substr(slash + 1);
+  if (!IsDecimal(prefix) || prefix.size() > 3) return {{}, bad};
+  std::size_t bytes = 0;
+  if (netaddr::ParseIPv4(addr)) {
+    bytes = 4;
+  } else if (netaddr::ParseIPv6(addr)) {
+    bytes = 16;
+  } else {
+    return {{}, bad};
+  }
+  const std::size_t ones = std::stoul(prefix);
+  if (ones > bytes * 8) return {{}, bad};
+  std::vector<std::uint8_t> m(bytes, 0);
+  for (std::size_t i = 0; i < ones; ++i) m[i / 8] |= static_cast<std::uint8_t>(0x80u >> (i % 8));
+  return {m, std::nullopt};
+}
+
+std::string Position(const std::string& path, std::size_t i) { return path + "." + std::to_string(i); }
+
+// The first single failure of a (possibly nested) failure, NetworkName
+// passed over: no operation reads it.
+const models::ValidationFailure* FirstLeaf(const models::ValidationFailure& f) {
+  if (!f.composite) return f.Name.ends_with("NetworkName") ? nullptr : &f;
+  for (const auto& child : f.Children) {
+    if (const auto* leaf = FirstLeaf(child)) return leaf;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> NotALiteral(const std::string& name, const std::string& value, const char* note = "") {
+  if (IsIP(value)) return std::nullopt;
+  return name + " in body should be an IP address literal, got [" + value + "]" + note;
+}
+
+}  // namespace
+
+bool IsIPv4(std::string_view str) {
+  const char* blanks = " \t\n\v\f\r";
+  auto b = str.find_first_not_of(blanks);
+  if (b == std::string_view::npos) return false;
+  str = str.substr(b, str.find_last_not_of(blanks) - b + 1);
+  return netaddr::IsIPLiteral(str) && str.find('.') != std::string_view::npos;
+}
+
+std::vector<std::string> getOnlyIPv4Ips(const std::vector<std::string>& ips) {
+  std::vector<std::string> out;
+  for (const auto& ip : ips) {
+    if (IsIPv4(ip)) out.push_back(ip);
+  }
+  return out;
+}
+
+Result<std::string> ipv4Netmask(const std::vector<std::uint8_t>& m) {
+  if (m.size() == 4) return {Sprintf("%d.%d.%d.%d", m[0], m[1], m[2], m[3]), std::nullopt};
+  std::string bytes;
+  for (std::size_t i = 0; i < m.size(); ++i) bytes += (i ? " " : "") + std::to_string(m[i]);
+  std::string err = "Error: Failed to generate netmask string from CIDR: [[" + bytes + "]]";
+  Logln{err};
+  return {"", err};
+}
+
+std::vector<std::string> ExtendSliceWithoutDups(std::vector<std::string> sliceWithoutDups,
+                                                const std::vector<std::string>& slice) {
+  for (const auto& item : slice) {
+    bool seen = false;
+    for (const auto& have : sliceWithoutDups) seen = seen || have == item;
+    if (!seen) sliceWithoutDups.push_back(item);
+  }
+  return sliceWithoutDups;
+}
+
+std::vector<std::string> ConvertToSliceWithoutDups(const std::vector<std::string>& orgSlice) {
+  return ExtendSliceWithoutDups({}, orgSlice);
+}
+
+std::optional<std::string> validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf) {
+  if (!prepConf || !prepConf->CustomizedNicsInfo) return models::Required("customized_nics_info", "body").Error();
+  const auto& nicsInfo = *prepConf->CustomizedNicsInfo;
+  if (!nicsInfo.NicsInfo) return std::nullopt;  // no customised NIC, as an empty list
+  const models::Formats formats;
+  for (std::size_t n = 0; n < nicsInfo.NicsInfo->size(); ++n) {
+    const std::string nicPath = Position("NicsInfo", n);
+    const auto& nic = (*nicsInfo.NicsInfo)[n];
+    if (!nic) return models::Required(nicPath, "body").Error();
+    if (auto failure = nic->Validate(formats)) {
+      failure->ValidateName(nicPath);
+      if (const auto* leaf = FirstLeaf(*failure)) return leaf->Error();
+    }
+    if (!nic->IpsInfo) continue;
+    for (std::size_t i = 0; i < nic->IpsInfo->size(); ++i) {
+      const std::string ipPath = Position(nicPath + ".IpsInfo", i);
+      const auto& ip = (*nic->IpsInfo)[i];
+      if (!ip) return models::Required(ipPath, "body").Error();
+      if (auto bad = NotALiteral(ipPath + ".TargetIpAddress", *ip->TargetIPAddress)) return bad;
+      if (!ip->Gateway.empty()) {
+        if (auto bad = NotALiteral(ipPath + ".Gateway", ip->Gateway)) return bad;
+      }
+      if (ip->DNSIps.empty()) continue;
+      auto items = SplitAtCommas(ip->DNSIps);
+      for (std::size_t d = 0; d < items.size(); ++d) {
+        const char* note = !items[d].empty() && std::isspace(static_cast<unsigned char>(items[d].front()))
+                               ? " (a blank after a comma stays part of the next item)"
+                               : "";
+        if (auto bad = NotALiteral(Position(ipPath + ".DnsIps", d), items[d], note)) return bad;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+Error configureSubnetFromPrepConf(Backend& backend, std::vector<NIC>& enabledNics,
+                                  const models::VMCustomizedNicInfo& nicInfo,
+                                  const MacToIPs& srcIPv4sInOrderForAllNics, const MacToName& srcNicsMacToNameMap,
+                                  NICNameMapping& NICNamemapping, const ClusterIpSet& clusterIpSet) {
+  const std::string macText = nicInfo.Mac.value_or("");
+  auto parsed = netaddr::ParseMAC(macText);
+  if (!parsed.ok()) {
+    Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", macText.c_str(), parsed.error.c_str());
+    return parsed.error;
+  }
+  const std::string confMacAddrS = netaddr::MacString(parsed.mac);
+  auto src = srcIPv4sInOrderForAllNics.find(confMacAddrS);
+  const std::vector<std::string> srcIPv4sInOrderForNic =
+      src == srcIPv4sInOrderForAllNics.end() ? std::vector<std::string>{} : src->second;
+
+  std::vector<std::string> ips, netmasks, gws, uniqueDnsServersIps;
+  static const std::vector<std::optional<models::VMCustomizedIPInfo>> kNone;
+  const auto& entries = nicInfo.IpsInfo ? *nicInfo.IpsInfo : kNone;
+  for (const auto& sourceIP : srcIPv4sInOrderForNic) {
+    for (const auto& entry : entries) {
+      // The file was checked whole before: entries and their fields are there.
+      if (!entry || entry->SourceIPAddress.value_or("") != sourceIP) continue;
+      const std::string target = entry->TargetIPAddress.value_or("");
+      Logf("Proceeding custom IP for NIC:[%s], IP:[%s]->[%s]", confMacAddrS.c_str(), sourceIP.c_str(),
+           target.c_str());
+      uniqueDnsServersIps = ExtendSliceWithoutDups(std::move(uniqueDnsServersIps), SplitAtCommas(entry->DNSIps));
+      auto mask = CidrMask(customizevm::GetCidrIp(target, entry->PrefixLength.value_or(-1)));
+      if (mask.err) {
+        Logln("Error: ", *mask.err);
+        return mask.err;
+      }
+      auto netmask = ipv4Netmask(mask.value);
+      if (netmask.err) {
+        Logln("Error: ", *netmask.err);
+        return netmask.err;
+      }
+      ips.push_back(target);
+      netmasks.push_back(netmask.value);
+      if (!entry->Gateway.empty()) gws.push_back(entry->Gateway);
+    }
+  }
+  Logf("Source:[%s]<-->Custom:[%s]\n", ListText(srcIPv4sInOrderForNic).c_str(), ListText(ips).c_str());
+  if (ips.size() != srcIPv4sInOrderForNic.size()) {
+    std::string err = "Couldn't map all source VM IPs to customised IPs for nic: [" + confMacAddrS +
+                      "]. May be missed to provide a source to target IP mapping or the source IP got changed.";
+    Logln("Error: ", err);
+    return err;
+  }
+  gws = ConvertToSliceWithoutDups(gws);
+  const std::vector<std::string> gwCostMetrics(gws.size(), "256");
+
+  const TextForms& forms = backend.Forms();
+  NIC* matchingNIC = nullptr;
+  for (auto& nic : enabledNics) {
+    if (nic.configured) continue;
+    auto items = forms.parseList(nic.Get("MACAddress"));
+    const std::string first = items.empty() ? std::string() : items.front();
+    auto mac = netaddr::ParseMAC(first);
+    if (!mac.ok()) {
+      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", first.c_str(), mac.error.c_str());
+      return mac.error;
+    }
+    if (mac.mac == parsed.mac) {
+      matchingNIC = &nic;
+      Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.Get("Index").c_str(),
+           netaddr::MacString(mac.mac).c_str(), ListText(ips).c_str());
+      break;
+    }
+  }
+  if (!matchingNIC) {
+    std::string err =
+        Sprintf("No NIC found with MAC address [%s] for IPs [%s]\n", confMacAddrS.c_str(), ListText(ips).c_str());
+    Logln("Error: ", err);
+    return err;
+  }
+  Logf("Trying to assign custom info, IPs:[%s], NMs:[%s], GWs:[%s], DNSs:[%s] for NIC-MAC:[%s]\n",
+       ListText(ips).c_str(), ListText(netmasks).c_str(), ListText(gws).c_str(),
+       ListText(uniqueDnsServersIps).c_str(), confMacAddrS.c_str());
+  auto name = srcNicsMacToNameMap.find(confMacAddrS);
+  if (name != srcNicsMacToNameMap.end()) {
+    NICNamemapping[name->second] = matchingNIC;
+  } else {
+    Logf("Failed to get source NIC name for NICNameMapping of NIC-MAC:[%s]\n", confMacAddrS.c_str());
+  }
+  IPv4Config cfg = getIPV4Config(ips, netmasks, clusterIpSet);
+  backend.enableStatic(*matchingNIC, cfg.ips, cfg.masks);
+  backend.setGateways(*matchingNIC, gws, gwCostMetrics);
+  backend.setDNSServerSearchOrder(*matchingNIC, uniqueDnsServersIps);
+  matchingNIC->configured = true;
+  return std::nullopt;
+}
+
+Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, const CustomPaths& paths) {
+  const RestorePaths& rp = paths.restore;
+  Logf("Op: Configure custom IPs start, filepaths conf:[%s], all nics dump path:[%s], cluster ips dump path:[%s] "
+       "and ipv6 static config dump:[%s]\n",
+       paths.confFilePath.c_str(), rp.dumpFilePath.c_str(), rp.clusterIpsFilePath.c_str(),
+       rp.ipv6StaticConfigPath.c_str());
+  struct EndLine {
+    ~EndLine() { Logln("Op: Configure custom IPs end"); }
+  } endLine;
+
+  auto read = customizevm::GetPrepConfFromFile(paths.confFilePath);
+  if (read.ec) {
+    std::string err = Sprintf("Could not properly read the prep conf file:[%s]. Got error:[%s]\n",
+                              paths.confFilePath.c_str(), read.ec->Error().c_str());
+    Logln("Error: ", err);
+    return err;
+  }
+  Logln("Content of prep conf file --v");
+  Logln(read.prepConf ? models::ToJSON(*read.prepConf, 2) : std::string("null"));
+  // Nothing on the machine changes for a file that is wrong anywhere.
+  if (auto bad = validatePrepConfig(read.prepConf)) {
+    std::string err = "Invalid prep conf file:[" + paths.confFilePath + "]. First bad field: " + *bad;
+    Logln("Error: ", err);
+    return err;
+  }
+  const auto& nicsInfo = *read.prepConf->CustomizedNicsInfo;
+
+  auto nics = ReadRecordsFile(rp.dumpFilePath);
+  if (nics.err) return nics.err;
+  const TextForms& forms = backend.Forms();
+  Records sourceNics = filterSourceIPs(nics.value, forms);
+
+  // The canonical text of a record's first MAC, or the logged parse failure.
+  auto canonicalMAC = [&](const Record& r) -> Result<std::string> {
+    auto items = forms.parseList(Prop(r, "MACAddress"));
+    const std::string first = items.empty() ? std::string() : items.front();
+    auto mac = netaddr::ParseMAC(first);
+    if (!mac.ok()) {
+      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", first.c_str(), mac.error.c_str());
+      return {"", mac.error};
+    }
+    return {netaddr::MacString(mac.mac), std::nullopt};
+  };
+
+  Logln("All Source NICs from dumped file");
+  MacToName srcNicsMacToNameMap;
+  for (const auto& r : sourceNics) {
+    printObj(r, kSourceNames);
+    auto mac = canonicalMAC(r);
+    if (mac.err) return mac.err;
+    srcNicsMacToNameMap[mac.value] = Prop(r, "Name");
+  }
+
+  auto ipv6 = getIPv6StaticConfig(rp.ipv6StaticConfigPath);
+  if (ipv6.err) return ipv6.err;
+  Records statics = filterStaticIPs(nics.value, &ipv6.value, forms);
+  Logln("Static NICs from dumped file");
+  for (const auto& r : statics) printObj(r, kSourceNames);
+
+  auto enabled = enabledNicsLogged(backend, kSourceNames, paths.waitForNics, sourceNics.size(), rp);
+  if (enabled.err) return enabled.err;
+  std::vector<NIC>& enabledNics = enabled.value;
+
+  MacToIPs srcIPv4sInOrderForAllNics;
+  for (const auto& r : sourceNics) {
+    auto mac = canonicalMAC(r);
+    if (mac.err) return mac.err;
+    srcIPv4sInOrderForAllNics[mac.value] = getOnlyIPv4Ips(forms.parseList(Prop(r, "IPAddress")));
+  }
+
+  auto cluster = getClusterIps(rp.clusterIpsFilePath, rules.cluster);
+  if (cluster.err) return cluster.err;
+
+  NICNameMapping NICNamemapping;
+  RestoreTargets targets{backend, enabledNics, NICNamemapping, ipv6.value, cluster.value};
+  std::vector<const Record*> unassignedNics;
+  if (Error err = staticPass(targets, rules.ghost, nics.value, statics, true, unassignedNics)) return err;
+
+  if (nicsInfo.NicsInfo) {
+    for (const auto& nicInfo : *nicsInfo.NicsInfo) {
+      if (Error err = configureSubnetFromPrepConf(backend, enabledNics, *nicInfo, srcIPv4sInOrderForAllNics,
+                                                  srcNicsMacToNameMap, NICNamemapping, cluster.value)) {
+        std::string text = "Could not apply custom IP configuration. Got error:[" + *err + "].";
+        Logln("Error: ", text);
+        return text;
+      }
+      Logln("Custom IPs configured to NIC as needed.");
+    }
+  }
+
+  Logln("Operations related to IP customization completed.");
+  Logln("Unassigned NICs");
+  for (const Record* r : unassignedNics) printObj(*r, kUnassignedNames);
+  if (!unassignedNics.empty() && enabledNics.size() < sourceNics.size()) {
+    std::string err = Sprintf(
+        "Not enough available enabled NICs found to configure static/dhcp IPs - unassignedCnt:[%d], "
+        "sourceCnt:[%d], enabledCnt:[%d]\n",
+        static_cast<int>(unassignedNics.size()), static_cast<int>(sourceNics.size()),
+        static_cast<int>(enabledNics.size()));
+    Logln("Error: ", err);
+    return err;
+  }
+  for (const Record* r : unassignedNics) {
+    if (Error err = configureSubnet(targets, deriveSourceValues(*r, forms))) {
+      Logln("Error: ", *err);
+      return err;
+    }
+  }
+  renameDHCPnics(backend, sourceNics, enabledNics, NICNamemapping);
+  applyFinalNames(backend, NICNamemapping, "Interface name [%s] to be mapped to Interface [%s]\n",
+                  "Interface name resetting failed, reverting.\n");
+  return std::nullopt;
+}
+
+}  // namespace tidewire

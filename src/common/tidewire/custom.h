@@ -1,0 +1,54 @@
+// Custom static IPs: the static restore, with the IPv4 configuration of the
+// adapters found by MAC address taken from the customised NICs of the
+// prep-config file instead of the NIC dump.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/customizevm/prepconf.h"
+#include "common/tidewire/configure.h"
+#include "common/tidewire/restore.h"
+
+namespace tidewire {
+
+struct CustomPaths {
+  std::string confFilePath;
+  RestorePaths restore;
+  bool waitForNics = false;  // wmi-tidewire waits with the bounded retries
+};
+
+Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, const CustomPaths& paths);
+
+// The whole file checked before anything on the machine changes: the
+// customised-NIC section present, no null entries, the required fields of
+// the model, prefix lengths 0-32, and targets, gateways and DNS items that
+// are IP literals. nullopt when it passes; else the first bad field with
+// its position.
+std::optional<std::string> validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf);
+
+// Canonical MAC text -> source IPv4 addresses in dump order.
+using MacToIPs = std::map<std::string, std::vector<std::string>>;
+// Canonical MAC text -> source connection name.
+using MacToName = std::map<std::string, std::string>;
+
+// One customised NIC onto the unconfigured adapter with its MAC address.
+Error configureSubnetFromPrepConf(Backend& backend, std::vector<NIC>& enabledNics,
+                                  const models::VMCustomizedNicInfo& nicInfo,
+                                  const MacToIPs& srcIPv4sInOrderForAllNics, const MacToName& srcNicsMacToNameMap,
+                                  NICNameMapping& NICNamemapping, const ClusterIpSet& clusterIpSet);
+
+// Trimmed text that is an IP literal holding a ".".
+bool IsIPv4(std::string_view str);
+std::vector<std::string> getOnlyIPv4Ips(const std::vector<std::string>& ips);
+// Four bytes as a dotted quad; any other length fails.
+Result<std::string> ipv4Netmask(const std::vector<std::uint8_t>& m);
+std::vector<std::string> ExtendSliceWithoutDups(std::vector<std::string> sliceWithoutDups,
+                                                const std::vector<std::string>& slice);
+std::vector<std::string> ConvertToSliceWithoutDups(const std::vector<std::string>& orgSlice);
+
+}  // namespace tidewire
