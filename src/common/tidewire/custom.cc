@@ -124,6 +124,11 @@ std::optional<std::string> validatePrepConfig(const std::optional<customizevm::P
       failure->ValidateName(nicPath);
       if (const auto* leaf = FirstLeaf(*failure)) return leaf->Error();
     }
+    // A MAC that does not parse would otherwise fail only after the static
+    // pass has changed the machine.
+    if (nic->Mac && !netaddr::ParseMAC(*nic->Mac).ok()) {
+      return nicPath + ".Mac in body should be a MAC address, got [" + *nic->Mac + "]";
+    }
     if (!nic->IpsInfo) continue;
     for (std::size_t i = 0; i < nic->IpsInfo->size(); ++i) {
       const std::string ipPath = Position(nicPath + ".IpsInfo", i);
