@@ -82,3 +82,22 @@ on_machine target.json -restoreStatic nics.json -restoreStaticIpv6 v6.json -excl
   -restoreRoutes routes.json -sourceNICs nics.json
 echo "Target adapters afterwards (name, addresses):"
 python3 -c 'import json,sys; [print("  %s: %s" % (a.get("NetConnectionID"), " ".join(a.get("IPAddress") or []))) for a in json.load(open("target.json"))["adapters"]]'
+echo
+
+# The same source adapters onto a fresh target, with the addresses the user
+# chose for the first one in a prep-config file; the cluster address, here
+# the new one, stays out.
+cp "$machines/target.json" custom-target.json
+echo '[{"IP": "10.1.0.100"}]' >custom-cluster.json
+cat >prep.json <<'PREP'
+{"customized_nics_info": {"MetaInfo": {"ConfigMode": "custom"}, "NicsInfo": [
+  {"Mac": "00-50-56-AA-BB-01", "NetworkName": "VM Network", "IpsInfo": [
+    {"SourceIpAddress": "10.0.0.5", "TargetIpAddress": "10.1.0.5", "PrefixLength": 24,
+     "Gateway": "10.1.0.1", "DnsIps": "10.1.0.53,10.1.0.54"},
+    {"SourceIpAddress": "10.0.0.100", "TargetIpAddress": "10.1.0.100", "PrefixLength": 24,
+     "Gateway": "10.1.0.1", "DnsIps": "10.1.0.53"}]}]}, "version": "1"}
+PREP
+on_machine custom-target.json -isCustomStaticIP -customConfFile prep.json -restoreStatic nics.json \
+  -excludeClusterIps custom-cluster.json -restoreStaticIpv6 v6.json
+echo "Target adapters afterwards (name, addresses):"
+python3 -c 'import json,sys; [print("  %s: %s" % (a.get("NetConnectionID"), " ".join(a.get("IPAddress") or []))) for a in json.load(open("custom-target.json"))["adapters"]]'
