@@ -4,45 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "platform/flags.h"
+#include "platform/sysinfo.h"
+#include "platform/testing.h"
 
 namespace marlog::testsupport {
 
 namespace {
 constexpr const char* kRootEnv = "MARLOG_TEST_ROOT";
-
-void SetEnv(const char* name, const char* value) {
-#ifdef _WIN32
-  _putenv_s(name, value);
-#else
-  setenv(name, value, 1);
-#endif
-}
-
-void UnsetEnv(const char* name) {
-#ifdef _WIN32
-  _putenv_s(name, "");  // an empty value removes the variable there
-#else
-  unsetenv(name);
-#endif
-}
-
-// A new, empty directory of ours under the system's temporary directory,
-// spelt with forward slashes (Windows takes them too) so that it can stand
-// in the tests' regular expressions.
-std::string MakeTempDir(const std::string& prefix) {
-  std::error_code ec;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  std::random_device random;
-  for (int i = 0; i < 100; ++i) {
-    const std::filesystem::path dir = base / (prefix + std::to_string(random()));
-    if (std::filesystem::create_directory(dir, ec)) return dir.generic_string();
-  }
-  return "";
-}
 }  // namespace
 
 std::chrono::system_clock::time_point At(int y, unsigned mo, unsigned d, int h, int mi, int s,
@@ -56,7 +27,7 @@ void LoggerTest::SetUp() {
   // Every process of a death test re-runs the test, so the style must not
   // fork with the flush thread running.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SetEnv("TZ", "UTC");
+  platform::Setenv("TZ", "UTC");
   tzset();
   marlog::Init("/opt/bin/tool");
 
@@ -65,10 +36,10 @@ void LoggerTest::SetUp() {
   if (const char* inherited = std::getenv(kRootEnv)) {
     root = inherited;
   } else {
-    root = MakeTempDir("marlog_test.");
+    root = platform::fixtures::MakeTempDir("marlog_test.");
     ASSERT_NE(root, "");
     owns_root_ = true;
-    SetEnv(kRootEnv, root.c_str());
+    platform::Setenv(kRootEnv, root);
     MakeDir(root + "/logs");
     MakeDir(root + "/tmp");
   }
@@ -93,7 +64,7 @@ void LoggerTest::TearDown() {
   platform::SetEnv(nullptr);
   if (owns_root_) {
     RemoveTree(root);
-    UnsetEnv(kRootEnv);
+    platform::Setenv(kRootEnv, std::nullopt);
   }
 }
 
@@ -131,7 +102,7 @@ bool Exists(const std::string& path) {
 
 bool CanSymlink() {
   static const bool can = [] {
-    const std::string dir = MakeTempDir("marlog_link.");
+    const std::string dir = platform::fixtures::MakeTempDir("marlog_link.");
     if (dir.empty()) return false;
     std::error_code ec;
     std::filesystem::create_symlink("target", std::filesystem::path(dir) / "link", ec);

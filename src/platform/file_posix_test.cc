@@ -25,36 +25,16 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
+
 namespace platform {
 namespace {
 
-class TempDir {
+class TempDir : public fixtures::TempDir {
  public:
-  TempDir() {
-    // A name nobody holds yet: create_directory fails on an existing one.
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    std::random_device random;
-    for (int i = 0; i < 100 && path_.empty(); ++i) {
-      const std::filesystem::path dir = base / ("platform-" + std::to_string(random()));
-      std::error_code ec;
-      if (std::filesystem::create_directory(dir, ec)) path_ = dir.generic_string();
-    }
-    if (path_.empty()) ADD_FAILURE() << "no temporary directory";
+  TempDir() : fixtures::TempDir("platform-") {
+    if (path().empty()) ADD_FAILURE() << "no temporary directory";
   }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 [[maybe_unused]] std::string Slurp(const std::string& path) {

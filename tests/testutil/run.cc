@@ -1,14 +1,13 @@
 #include "testutil/run.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <random>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/process.h"
 #include "platform/sysinfo.h"
+#include "platform/testing.h"
 
 namespace testutil {
 
@@ -45,20 +44,8 @@ RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, 
   return r;
 }
 
-TempDir::TempDir() {
-  // A fresh name of our own, created exclusively: create_directory is false
-  // when the name is taken.
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "gt-%08x", static_cast<unsigned>(rd()));
-    auto p = std::filesystem::temp_directory_path() / name;
-    if (std::filesystem::create_directory(p)) {
-      path_ = p.generic_string();
-      return;
-    }
-  }
-  throw std::runtime_error("cannot create a temporary directory");
+TempDir::TempDir() : path_(platform::fixtures::MakeTempDir("gt-")) {
+  if (path_.empty()) throw std::runtime_error("cannot create a temporary directory");
 }
 
 TempDir::~TempDir() {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <random>
 
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/sysinfo.h"
+#include "platform/testing.h"
 
 namespace winguest {
 
@@ -28,16 +28,13 @@ constexpr bool kWindows = false;
 }  // namespace
 
 Guest::Guest(const std::string& guest_binary) {
-  std::random_device rd;
-  std::error_code ec;
-  for (int attempt = 0; attempt < 20 && dir_.empty(); ++attempt) {
-    std::string candidate = Join(platform::TempDir(), "winguest-" + std::to_string(platform::Pid()) + "-" + std::to_string(rd()));
-    if (fs::create_directory(candidate, ec)) dir_ = candidate;
-  }
+  // Native separators: the folder goes into the children's PATH.
+  dir_ = fs::path(platform::fixtures::MakeTempDir("winguest-")).make_preferred().string();
   if (dir_.empty()) {
-    error_ = "cannot create a temporary folder: " + ec.message();
+    error_ = "cannot create a temporary folder";
     return;
   }
+  std::error_code ec;
   fs::create_directory(bin_dir(), ec);
   for (const auto& name : kProgramNames) {
     // Windows finds programs by their extension; elsewhere a link will do.

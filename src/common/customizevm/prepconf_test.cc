@@ -8,10 +8,10 @@
 #include <regex>
 #include <source_location>
 #include <ostream>
-#include <random>
 #include <string>
 
 #include "common/errcode/catalogue.h"
+#include "platform/testing.h"
 
 namespace customizevm {
 namespace {
@@ -309,14 +309,7 @@ TEST(WriteTest, WrittenRecordsReadBackEqual) {
 class ReaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    // A name nobody holds yet: create_directory fails on an existing one.
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    std::random_device random;
-    for (int i = 0; i < 100 && dir_.empty(); ++i) {
-      const std::filesystem::path dir = base / ("prepconf_test." + std::to_string(random()));
-      std::error_code ec;
-      if (std::filesystem::create_directory(dir, ec)) dir_ = dir.string();
-    }
+    dir_ = platform::fixtures::MakeTempDir("prepconf_test.");
     ASSERT_NE(dir_, "");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -1,8 +1,6 @@
 // Helpers for the store's tests: a scratch directory and whole-file access.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
 #include "tools/sablefix/confstore/value.h"
 
 namespace sablefix::confstore {
@@ -24,27 +23,11 @@ inline void PrintTo(const Value& v, std::ostream* os) {
 
 namespace sablefix::confstore::testing {
 
-class TempDir {
+class TempDir : public platform::fixtures::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "confstore-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = tmpl;
+  TempDir() : platform::fixtures::TempDir("confstore-") {
+    if (path().empty()) ADD_FAILURE() << "no temporary directory";
   }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 inline std::string ReadFile(const std::string& path) {
