@@ -45,12 +45,15 @@ echo
 # route from a JSON machine state and writes down every command it receives.
 cd "$OLDPWD"
 if [ "$(cat build/exec32-mode)" = native ]; then win_preset=windows-i686 wine=wine; else
-  win_preset=windows-x64 wine=wine64; command -v wine64 >/dev/null || wine=/usr/lib/wine/wine64; fi
+  win_preset=windows-x64 wine=wine64; fi
 cmake --preset "$win_preset" >/dev/null
 cmake --build --preset "$win_preset" --target tidewire winguest -j "$(nproc)" >/dev/null
 winbuild=$PWD/build/$win_preset
-export WINEPREFIX=$winbuild/wineprefix WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-[ -f "$WINEPREFIX/system.reg" ] || { "$wine" wineboot -i >/dev/null 2>&1 || true; wineserver -w || true; }
+repo=$PWD
+# The tests' own way into wine: the build's prefix, made on first use.
+wine_run() { "$repo/scripts/wine-run.sh" "$wine" "$winbuild/wineprefix" "$@"; }
+# A path as Windows programs under wine see it (drive Z: is the root).
+winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 machines=$PWD/tests/tidewire/scenarios/machines
 mkdir -p "$work/win/bin"
 for name in powershell netsh reg route wmic; do cp "$winbuild/tests/winguest/winguest.exe" "$work/win/bin/$name.exe"; done
@@ -64,7 +67,7 @@ on_machine() {
   shift
   echo "\$ tidewire $*    # on the $(basename "$state" .json) machine"
   : >journal.txt
-  "$wine" cmd /c "set PATH=$(winepath -w "$work/win/bin");%PATH%&& set WINGUEST_STATE=$(winepath -w "$state")&& set WINGUEST_JOURNAL=$(winepath -w "$work/win/journal.txt")&& $(winepath -w "$winbuild/src/tools/tidewire/tidewire.exe") $* 2>console.log" || rc=$?
+  wine_run cmd /c "set PATH=$(winpath "$work/win/bin");%PATH%&& set WINGUEST_STATE=$(winpath "$state")&& set WINGUEST_JOURNAL=$(winpath "$work/win/journal.txt")&& $(winpath "$winbuild/src/tools/tidewire/tidewire.exe") $* 2>console.log" || rc=$?
   echo "(exit status $rc; $(wc -l <console.log) lines of console log; the machine received these commands:)"
   python3 -c 'import json,sys
 for line in open("journal.txt", encoding="utf-8"):
