@@ -1,6 +1,11 @@
 #include "platform/file.h"
 
 namespace platform {
+
+// Both halves word a missing path so (POSIX's ENOENT text, lowered; the
+// Windows half maps its not-found codes onto it).
+bool IsNotExist(const FileError& err) { return err && err->ends_with(": no such file or directory"); }
+
 namespace {
 
 // '*', '?', bracket expressions ('!' or '^' negates; ranges) and backslash

@@ -28,6 +28,10 @@ inline constexpr std::uint64_t kMaxReadSize = 64u << 20;
 // "read PATH: out of memory".
 FileError ReadFile(const std::string& path, std::string& out);
 
+// Whether err, from ReadFile, Stat or another call worded as they are, says
+// that the path does not exist.
+bool IsNotExist(const FileError& err);
+
 // How WriteFileAtomic wrote, for the caller's diagnostics.
 struct WriteReport {
   // The file was rewritten in place rather than replaced, and why.
@@ -86,6 +90,10 @@ struct FileStatus {
 
 // Status of path itself, a symbolic link not followed. Error: "lstat PATH: reason".
 FileError Lstat(const std::string& path, FileStatus& status);
+
+// Status of what path names, symbolic links followed. Unlike Lstat, its error
+// is worded as ReadFile words its own: "stat PATH: no such file or directory".
+FileError Stat(const std::string& path, FileStatus& status);
 
 enum class MatchResult { kMatch, kNoMatch, kBadPattern };
 

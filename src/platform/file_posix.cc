@@ -255,7 +255,7 @@ FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) {
     int fd = OpenRegular(path, st, err);
     if (fd < 0) {
       // Nothing to guard; the read reports a missing file in its own words.
-      if (err && err->ends_with("no such file or directory")) return std::nullopt;
+      if (IsNotExist(err)) return std::nullopt;
       return err;
     }
     int rc;
@@ -401,15 +401,31 @@ FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) 
   return std::nullopt;
 }
 
-FileError Lstat(const std::string& path, FileStatus& status) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return "lstat " + path + ": " + std::strerror(errno);
+namespace {
+FileStatus StatusOf(const struct stat& st) {
+  FileStatus status;
   status.kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
                 : S_ISDIR(st.st_mode) ? FileKind::kDirectory
                 : S_ISLNK(st.st_mode) ? FileKind::kSymlink
                                       : FileKind::kOther;
   status.size = static_cast<std::uint64_t>(st.st_size);
   status.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  return status;
+}
+}  // namespace
+
+FileError Lstat(const std::string& path, FileStatus& status) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "lstat " + path + ": " + std::strerror(errno);
+  status = StatusOf(st);
+  return std::nullopt;
+}
+
+FileError Stat(const std::string& path, FileStatus& status) {
+  if (path.find('\0') != std::string::npos) return OpError("stat", path, EINVAL);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return OpError("stat", path, errno);
+  status = StatusOf(st);
   return std::nullopt;
 }
 

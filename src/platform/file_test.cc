@@ -38,6 +38,25 @@ TEST(ReadFileTest, ContentAndErrors) {
   EXPECT_EQ(ReadFile(cut, out), "open " + cut + ": invalid argument");
 }
 
+TEST(StatTest, KindsAndTheMissingPath) {
+  TempDir dir;
+  Put(dir.File("f"), "12345");
+  FileStatus st;
+  ASSERT_FALSE(Stat(dir.File("f"), st));
+  EXPECT_EQ(st.kind, FileKind::kRegular);
+  EXPECT_EQ(st.size, 5u);
+  ASSERT_FALSE(Stat(dir.path(), st));
+  EXPECT_EQ(st.kind, FileKind::kDirectory);
+
+  const FileError missing = Stat(dir.File("none"), st);
+  EXPECT_EQ(missing, "stat " + dir.File("none") + ": no such file or directory");
+  EXPECT_TRUE(IsNotExist(missing));
+  std::string out;
+  EXPECT_TRUE(IsNotExist(ReadFile(dir.File("none"), out)));
+  EXPECT_FALSE(IsNotExist(ReadFile(dir.path(), out)));
+  EXPECT_FALSE(IsNotExist(std::nullopt));
+}
+
 TEST(MatchNameTest, Wildcards) {
   struct Case {
     const char* pattern;

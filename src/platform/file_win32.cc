@@ -212,6 +212,25 @@ FileError Lstat(const std::string& path, FileStatus& status) {
   return std::nullopt;
 }
 
+FileError Stat(const std::string& path, FileStatus& status) {
+  if (path.find('\0') != std::string::npos) return OpError("stat", path, ERROR_INVALID_PARAMETER);
+  // Opening the path (for no access) follows links as the POSIX stat does;
+  // the backup flag lets it open a directory too.
+  HANDLE h = ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return OpError("stat", path, ::GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = ::GetFileInformationByHandle(h, &info);
+  const DWORD err = ok ? 0 : ::GetLastError();
+  ::CloseHandle(h);
+  if (!ok) return OpError("stat", path, err);
+  const DWORD a = info.dwFileAttributes;
+  status.kind = (a & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kDirectory : FileKind::kRegular;
+  status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  status.mode = (a & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  return std::nullopt;
+}
+
 MatchResult MatchName(const std::string& pattern, const std::string& name) {
   return MatchNamePortable(pattern, name);
 }

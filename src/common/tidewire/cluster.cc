@@ -4,15 +4,11 @@
 
 #include "common/tidewire/console.h"
 #include "platform/env.h"
+#include "platform/file.h"
 
 namespace tidewire {
 
 namespace {
-
-bool IsNotFound(const std::string& err) {
-  static const std::string kNotFound = ": no such file or directory";
-  return err.size() >= kNotFound.size() && err.compare(err.size() - kNotFound.size(), kNotFound.size(), kNotFound) == 0;
-}
 
 // Keys to texts; null values read as absent texts. Throws on another shape.
 Record ToRecord(const nlohmann::json& obj) {
@@ -66,9 +62,9 @@ Result<ClusterIpSet> getClusterIps(const std::string& path, ClusterFileRules rul
     Logf("No cluster IPs file path provided, using empty cluster IPs set");
     return res;
   }
-  std::string bytes;
-  if (auto err = platform::CurrentEnv().ReadFile(path, bytes)) {
-    if (IsNotFound(*err)) {
+  platform::FileStatus status;
+  if (auto err = platform::Stat(path, status)) {
+    if (platform::IsNotExist(err)) {
       if (full) {
         Logf("Cluster IPs file does not exist: %s (this is normal if no cluster IPs need to be excluded)",
              path.c_str());
@@ -77,6 +73,12 @@ Result<ClusterIpSet> getClusterIps(const std::string& path, ClusterFileRules rul
       }
       return res;
     }
+    if (full) Logf("Error accessing cluster IPs file %s: %s", path.c_str(), err->c_str());
+    res.err = err;
+    return res;
+  }
+  std::string bytes;
+  if (auto err = platform::CurrentEnv().ReadFile(path, bytes)) {
     if (full) Logf("Error reading cluster IPs file %s: %s", path.c_str(), err->c_str());
     res.err = err;
     return res;

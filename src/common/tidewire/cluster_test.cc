@@ -71,5 +71,27 @@ TEST(ClusterIpFile, MessagesOfTidewire) {
   EXPECT_EQ(env.log, "Fetching cluster IPs from, " + none + "\nCluster IPs file does not exist: " + none + "\n");
 }
 
+// The status query comes before the read, and each failure has its own line.
+TEST(ClusterIpFile, StatusAndReadFailuresOfTidewire) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows reports a file taken for a folder as a missing path";
+#endif
+  testutil::TempDir dir;
+  testing::FakeEnv env;
+  const std::string file = dir.Write("c.json", "[]");
+  const std::string under_file = file + "/x.json";  // a file taken for a folder
+  auto status = getClusterIps(under_file, ClusterFileRules::kTidewire);
+  ASSERT_TRUE(status.err);
+  EXPECT_EQ(*status.err, "stat " + under_file + ": not a directory");
+  EXPECT_EQ(env.log, "Fetching cluster IPs from: " + under_file + "\nError accessing cluster IPs file " +
+                         under_file + ": stat " + under_file + ": not a directory\n");
+
+  env.log.clear();
+  auto read = getClusterIps(dir.path(), ClusterFileRules::kTidewire);
+  ASSERT_TRUE(read.err);
+  EXPECT_EQ(env.log, "Fetching cluster IPs from: " + dir.path() + "\nError reading cluster IPs file " +
+                         dir.path() + ": " + *read.err + "\n");
+}
+
 }  // namespace
 }  // namespace tidewire
