@@ -1,6 +1,7 @@
 #include "common/types/generated/protoschema.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor_database.h>
 #include <google/protobuf/descriptor.pb.h>
 
 #include <algorithm>
@@ -46,12 +47,18 @@ std::string Init() {
   static std::once_flag once;
   static std::string error;
   std::call_once(once, [] {
-    error = CheckRegistered(*google::protobuf::DescriptorPool::generated_pool());
-    // Naming one generated class keeps the generated code (and its static
-    // registration) in the program, and binds the reflection of every
-    // message of the file at once.
-    if (error.empty() && protos::ErrorInfo::descriptor() == nullptr) {
-      error = "the protocol-buffers runtime did not bind the schema's messages";
+    // Naming one generated class keeps the generated code, and with it its
+    // static registration, in the program. That registration has already
+    // entered the file and its message names in the runtime's database (a
+    // refusal there ends the process before main); the pool builds the
+    // descriptors and binds the classes when something first asks, which
+    // nothing in the program does.
+    const void* volatile keep = &protos::_ErrorInfo_default_instance_;
+    static_cast<void>(keep);
+    std::vector<std::string> files;
+    google::protobuf::DescriptorPool::internal_generated_database()->FindAllFileNames(&files);
+    if (std::find(files.begin(), files.end(), kFileName) == files.end()) {
+      error = "the protocol-buffers runtime refused the schema \"" + std::string(kFileName) + "\"";
     }
   });
   return error;

@@ -17,10 +17,11 @@ namespace protoschema {
 // The schema's name in the runtime's pool of generated files.
 inline constexpr std::string_view kFileName = "protos/common_messages.proto";
 
-// Registers the schema: builds the file in the runtime's generated pool and
-// binds every message class to its descriptor. Returns an empty text on
-// success, otherwise why the runtime refused the schema. Call once from
-// main's start-up; later calls return the first call's result.
+// Registers the schema with the runtime's database of generated files and
+// confirms it is there; the pool builds its descriptors on first use.
+// Returns an empty text on success, otherwise why the runtime refused the
+// schema. Call once from main's start-up; later calls return the first
+// call's result.
 std::string Init();
 
 // Why `pool` does not hold the schema, or an empty text when it does.
