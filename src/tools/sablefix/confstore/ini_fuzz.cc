@@ -16,7 +16,7 @@ using namespace sablefix::confstore;
 // The flattened tree, or false when two leaves flatten to one key.
 bool FlatMap(const Table& tree, std::map<std::string, Value>& out) {
   auto flat = text::Flatten(tree, '.');
-  for (const auto& [key, value] : flat) out.emplace(key, *value);
+  for (const auto& [key, value] : flat) out.emplace(std::string(key), *value);
   return out.size() == flat.size();
 }
 

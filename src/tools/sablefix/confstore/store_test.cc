@@ -346,7 +346,7 @@ TEST(StoreRoundTripTest, SetValuesReadBackAndOtherKeysStay) {
     }
     Table rest = after.AllSettings();
     if (type == "env") {
-      std::erase_if(rest, [](const auto& kv) { return kv.first.starts_with("s_"); });
+      erase_if(rest, [](const auto& kv) { return kv.first.starts_with("s_"); });
     } else {
       rest.erase("s");
     }

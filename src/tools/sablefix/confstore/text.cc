@@ -21,23 +21,38 @@ std::vector<std::string> Split(std::string_view s, char sep) {
 
 namespace {
 
-void FlattenInto(const Table& table, const std::string* prefix, char sep,
-                 std::vector<std::pair<std::string, const Value*>>& out) {
+// Appends the leaves' joined keys to `names` and records (offset, length)
+// in `spans`: views are taken once the buffer stops growing.
+void FlattenInto(const Table& table, bool top, std::string& path, char sep, std::vector<char>& names,
+                 std::vector<std::pair<std::size_t, std::size_t>>& spans,
+                 std::vector<const Value*>& values) {
+  const std::size_t base = path.size();
   for (const auto& [key, value] : table) {
-    std::string full = prefix ? *prefix + sep + key : key;
+    if (!top) path += sep;
+    path += key;
     if (value.is_table()) {
-      FlattenInto(value.table(), &full, sep, out);
+      FlattenInto(value.table(), false, path, sep, names, spans, values);
     } else {
-      out.emplace_back(std::move(full), &value);
+      spans.emplace_back(names.size(), path.size());
+      names.insert(names.end(), path.begin(), path.end());
+      values.push_back(&value);
     }
+    path.resize(base);
   }
 }
 
 }  // namespace
 
-std::vector<std::pair<std::string, const Value*>> Flatten(const Table& table, char sep) {
-  std::vector<std::pair<std::string, const Value*>> out;
-  FlattenInto(table, nullptr, sep, out);
+FlatLeaves Flatten(const Table& table, char sep) {
+  FlatLeaves out;
+  std::string path;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::vector<const Value*> values;
+  FlattenInto(table, true, path, sep, out.names_, spans, values);
+  out.leaves_.reserve(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    out.leaves_.emplace_back(std::string_view(out.names_.data() + spans[i].first, spans[i].second), values[i]);
+  }
   return out;
 }
 

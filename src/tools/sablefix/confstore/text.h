@@ -32,8 +32,23 @@ inline std::string_view StripBom(std::string_view s) {
 std::vector<std::string> Split(std::string_view s, char sep);
 
 // The leaves of a tree as (joined key, value) pairs in key order. Empty
-// tables vanish; lists are leaves.
-std::vector<std::pair<std::string, const Value*>> Flatten(const Table& table, char sep);
+// tables vanish; lists are leaves. The joined keys are views into one
+// buffer the result owns.
+class FlatLeaves {
+ public:
+  using Leaf = std::pair<std::string_view, const Value*>;
+  std::vector<Leaf>::iterator begin() { return leaves_.begin(); }
+  std::vector<Leaf>::iterator end() { return leaves_.end(); }
+  std::vector<Leaf>::const_iterator begin() const { return leaves_.begin(); }
+  std::vector<Leaf>::const_iterator end() const { return leaves_.end(); }
+  std::size_t size() const { return leaves_.size(); }
+
+ private:
+  friend FlatLeaves Flatten(const Table& table, char sep);
+  std::vector<char> names_;  // a vector: moving it keeps the views valid
+  std::vector<Leaf> leaves_;
+};
+FlatLeaves Flatten(const Table& table, char sep);
 
 // Appends the code point at s[i..] if it is well-formed UTF-8 and advances i;
 // otherwise appends U+FFFD and advances i by one byte. Returns the code point

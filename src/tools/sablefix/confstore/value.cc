@@ -1,8 +1,267 @@
 #include "tools/sablefix/confstore/value.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
 #include "platform/textconv.h"
 
 namespace sablefix::confstore {
+namespace detail {
+
+// A text and, for a spelled one, its spelling right after it: one
+// allocation per text.
+struct TextBox {
+  std::atomic<std::uint32_t> refs;
+  std::uint32_t size;
+  std::uint32_t spelling_size;
+
+  char* data() { return reinterpret_cast<char*>(this + 1); }
+
+  static TextBox* Make(std::string_view text, std::string_view spelling) {
+    void* raw = ::operator new(sizeof(TextBox) + text.size() + spelling.size());
+    auto* box = new (raw) TextBox{{1}, static_cast<std::uint32_t>(text.size()),
+                                  static_cast<std::uint32_t>(spelling.size())};
+    if (!text.empty()) std::memcpy(box->data(), text.data(), text.size());
+    if (!spelling.empty()) std::memcpy(box->data() + text.size(), spelling.data(), spelling.size());
+    return box;
+  }
+  static void Free(TextBox* box) {
+    box->~TextBox();
+    ::operator delete(box);
+  }
+};
+
+template <typename T>
+struct Box {
+  std::atomic<std::uint32_t> refs{1};
+  T value;
+};
+
+}  // namespace detail
+
+namespace {
+
+// Texts are read whole into memory, which platform::kMaxReadSize bounds far
+// below 4 GiB; a longer one cannot arise from a file.
+std::uint32_t CheckedSize(std::size_t n) {
+  if (n > UINT32_MAX) throw std::length_error("text too long for a value");
+  return static_cast<std::uint32_t>(n);
+}
+
+}  // namespace
+
+Value::Value(std::string_view text) : kind_(Kind::kText) {
+  CheckedSize(text.size());
+  text_ = detail::TextBox::Make(text, {});
+}
+
+Value Value::Spelled(std::string_view text, std::string_view spelling) {
+  CheckedSize(text.size() + spelling.size());
+  Value v;
+  v.text_ = detail::TextBox::Make(text, spelling);
+  v.kind_ = Kind::kText;
+  v.flags_ = kSpelled;
+  return v;
+}
+
+Value::Value(platform::Time t) : kind_(Kind::kTime) {
+  time_ = new detail::Box<platform::Time>{{1}, std::move(t)};
+}
+
+Value::Value(List l) : kind_(Kind::kList) { list_ = new detail::Box<List>{{1}, std::move(l)}; }
+
+Value::Value(Table t) : kind_(Kind::kTable) { table_ = new detail::Box<Table>{{1}, std::move(t)}; }
+
+Value::Value(const Value& other) noexcept : i_(other.i_), kind_(other.kind_), flags_(other.flags_) {
+  Retain();
+}
+
+Value& Value::operator=(const Value& other) noexcept {
+  if (this != &other) {
+    other.Retain();
+    Release();
+    i_ = other.i_;
+    kind_ = other.kind_;
+    flags_ = other.flags_;
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    Release();
+    i_ = other.i_;
+    kind_ = other.kind_;
+    flags_ = other.flags_;
+    other.kind_ = Kind::kNil;
+    other.flags_ = 0;
+  }
+  return *this;
+}
+
+void Value::RetainBox() const {
+  switch (kind_) {
+    case Kind::kText: text_->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::kTime: time_->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::kList: list_->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::kTable: table_->refs.fetch_add(1, std::memory_order_relaxed); break;
+    default: break;
+  }
+}
+
+void Value::ReleaseBox() {
+  switch (kind_) {
+    case Kind::kText:
+      if (text_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) detail::TextBox::Free(text_);
+      break;
+    case Kind::kTime:
+      if (time_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete time_;
+      break;
+    case Kind::kList:
+      if (list_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list_;
+      break;
+    case Kind::kTable:
+      if (table_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete table_;
+      break;
+    default: break;
+  }
+}
+
+std::optional<std::string_view> Value::spelling() const {
+  if (!(flags_ & kSpelled)) return std::nullopt;
+  return std::string_view(text_->data() + text_->size, text_->spelling_size);
+}
+
+std::string_view Value::text() const { return std::string_view(text_->data(), text_->size); }
+
+const platform::Time& Value::time() const { return time_->value; }
+const List& Value::list() const { return list_->value; }
+const Table& Value::table() const { return table_->value; }
+
+List& Value::list() {
+  if (list_->refs.load(std::memory_order_acquire) != 1) {
+    auto* own = new detail::Box<List>{{1}, list_->value};
+    if (list_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list_;
+    list_ = own;
+  }
+  return list_->value;
+}
+
+Table& Value::table() {
+  if (table_->refs.load(std::memory_order_acquire) != 1) {
+    auto* own = new detail::Box<Table>{{1}, table_->value};
+    if (table_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete table_;
+    table_ = own;
+  }
+  return table_->value;
+}
+
+bool operator==(const Value& a, const Value& b) {
+  constexpr std::uint8_t kCompared = Value::kTomlLocal | Value::kBigInteger;
+  if (a.kind_ != b.kind_ || (a.flags_ & kCompared) != (b.flags_ & kCompared)) return false;
+  switch (a.kind_) {
+    case Value::Kind::kNil: return true;
+    case Value::Kind::kText: return a.text() == b.text();
+    case Value::Kind::kBool: return a.b_ == b.b_;
+    case Value::Kind::kInt:
+    case Value::Kind::kDuration: return a.i_ == b.i_;
+    case Value::Kind::kFloat: return a.f_ == b.f_;
+    case Value::Kind::kTime: return a.time() == b.time();
+    case Value::Kind::kList: return a.list_ == b.list_ || a.list() == b.list();
+    case Value::Kind::kTable: return a.table_ == b.table_ || a.table() == b.table();
+  }
+  return false;
+}
+
+Table::Table(std::initializer_list<value_type> items) {
+  entries_.reserve(items.size());
+  for (const value_type& item : items) try_emplace(item.first, item.second);
+}
+
+void Table::Settle() const {
+  auto by_key = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+  auto tail = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  // Both steps are stable, so equal keys stay in the order inserted.
+  std::stable_sort(tail, entries_.end(), by_key);
+  std::inplace_merge(entries_.begin(), tail, entries_.end(), by_key);
+  // Of each run of equal keys the last inserted stands.
+  auto out = entries_.begin();
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    auto last = it;
+    while (last + 1 != entries_.end() && (last + 1)->first == it->first) ++last;
+    if (out != last) *out = std::move(*last);
+    ++out;
+    it = last + 1;
+  }
+  entries_.erase(out, entries_.end());
+  sorted_ = entries_.size();
+}
+
+Table::iterator Table::find(std::string_view key) {
+  auto& e = Sorted();
+  auto it = std::lower_bound(e.begin(), e.end(), key,
+                             [](const value_type& a, std::string_view k) { return a.first < k; });
+  return it != e.end() && it->first == key ? it : e.end();
+}
+
+Table::const_iterator Table::find(std::string_view key) const {
+  return const_cast<Table*>(this)->find(key);
+}
+
+const Value& Table::at(std::string_view key) const {
+  auto it = find(key);
+  if (it == end()) throw std::out_of_range("no such key in table");
+  return it->second;
+}
+
+Value& Table::at(std::string_view key) {
+  auto it = find(key);
+  if (it == end()) throw std::out_of_range("no such key in table");
+  return it->second;
+}
+
+void Table::insert_or_assign(std::string key, Value value) {
+  // Keys mostly come in order, or nearly: appended here, sorted in later.
+  bool in_order = sorted_ == entries_.size();
+  if (in_order && !entries_.empty() && entries_.back().first == key) {
+    entries_.back().second = std::move(value);
+    return;
+  }
+  if (in_order && (entries_.empty() || entries_.back().first < key)) ++sorted_;
+  entries_.emplace_back(std::move(key), std::move(value));
+}
+
+std::pair<Table::iterator, bool> Table::try_emplace(std::string key, Value value) {
+  auto& e = Sorted();
+  auto it = std::lower_bound(e.begin(), e.end(), key,
+                             [](const value_type& a, const std::string& k) { return a.first < k; });
+  if (it != e.end() && it->first == key) return {it, false};
+  it = e.emplace(it, std::move(key), std::move(value));
+  ++sorted_;
+  return {it, true};
+}
+
+Value& Table::operator[](std::string_view key) {
+  auto& e = Sorted();
+  auto it = std::lower_bound(e.begin(), e.end(), key,
+                             [](const value_type& a, std::string_view k) { return a.first < k; });
+  if (it == e.end() || it->first != key) {
+    it = e.emplace(it, std::string(key), Value());
+    ++sorted_;
+  }
+  return it->second;
+}
+
+std::size_t Table::erase(std::string_view key) {
+  auto it = find(key);
+  if (it == end()) return 0;
+  entries_.erase(it);
+  --sorted_;
+  return 1;
+}
+
 namespace {
 
 void AppendFormatted(const Value& v, std::string& out) {

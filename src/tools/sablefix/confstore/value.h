@@ -1,13 +1,22 @@
 // The values a configuration store holds: what the file readers produce, what
 // a set stores and what the writers encode.
+//
+// A file of a megabyte holds tens of thousands of values, so a value is a
+// 16-byte handle: numbers and booleans inline, texts, tables, lists and times
+// in shared, reference-counted boxes. Copies share the box (a copy of a whole
+// tree costs one count); the first change through a shared copy gives that
+// copy a box of its own. A table is one sorted vector, not a node per key.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
+#include <utility>
 #include <vector>
 
 #include "platform/timeconv.h"
@@ -15,44 +24,60 @@
 namespace sablefix::confstore {
 
 class Value;
+class Table;
 using List = std::vector<Value>;
-// Keys are kept in lower case; std::map gives the byte order the writers sort by.
-using Table = std::map<std::string, Value, std::less<>>;
+
+namespace detail {
+struct TextBox;
+template <typename T>
+struct Box;
+}  // namespace detail
 
 class Value {
  public:
-  enum class Kind { kNil, kText, kBool, kInt, kFloat, kTime, kDuration, kList, kTable };
+  enum class Kind : std::uint8_t { kNil, kText, kBool, kInt, kFloat, kTime, kDuration, kList, kTable };
 
   Value() = default;
   Value(std::nullptr_t) {}
-  Value(std::string text) : v_(std::move(text)) {}
-  Value(std::string_view text) : v_(std::string(text)) {}
-  Value(const char* text) : v_(std::string(text)) {}
-  Value(bool b) : v_(b) {}
+  Value(std::string_view text);
+  Value(const std::string& text) : Value(std::string_view(text)) {}
+  Value(const char* text) : Value(std::string_view(text)) {}
+  Value(bool b) : kind_(Kind::kBool) { b_ = b; }
   template <typename T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-  Value(T i) : v_(static_cast<std::int64_t>(i)) {}
-  Value(double f) : v_(f) {}
-  Value(platform::Time t) : v_(std::move(t)) {}
-  Value(platform::Duration d) : v_(d) {}
-  Value(List l) : v_(std::move(l)) {}
-  Value(Table t) : v_(std::move(t)) {}
+  Value(T i) : kind_(Kind::kInt) {
+    i_ = static_cast<std::int64_t>(i);
+  }
+  Value(double f) : kind_(Kind::kFloat) { f_ = f; }
+  Value(platform::Time t);
+  Value(platform::Duration d) : kind_(Kind::kDuration) { i_ = d.count(); }
+  Value(List l);
+  Value(Table t);
+
+  Value(const Value& other) noexcept;
+  Value(Value&& other) noexcept : i_(other.i_), kind_(other.kind_), flags_(other.flags_) {
+    other.kind_ = Kind::kNil;
+    other.flags_ = 0;
+  }
+  Value& operator=(const Value& other) noexcept;
+  Value& operator=(Value&& other) noexcept;
+  ~Value() { Release(); }
 
   // A TOML local date, time or date-time, kept as its TOML text. It is a text
   // everywhere but in the TOML writer, which writes it back unquoted so the
   // file keeps its type.
-  static Value TomlLocal(std::string text) {
-    Value v(std::move(text));
-    v.toml_local_ = true;
+  static Value TomlLocal(std::string_view text) {
+    Value v(text);
+    v.flags_ |= kTomlLocal;
     return v;
   }
 
   // An integer beyond 64 bits, kept as its decimal digits (an optional "-"
   // and no "+"): a text everywhere but in the JSON and YAML writers, which
   // write it back as the number it was.
-  static Value BigInteger(std::string digits) {
-    Value v(std::move(digits));
-    v.big_integer_ = true;
+  static Value BigInteger(std::string_view digits) {
+    Value v(digits);
+    v.flags_ |= kBigInteger;
     return v;
   }
 
@@ -60,53 +85,142 @@ class Value {
   // escapes and references as written). The dotenv writer writes that text
   // back, so a value nobody set reads in a shell exactly as before. The
   // spelling takes no part in comparisons.
-  static Value Spelled(std::string text, std::string spelling) {
-    Value v(std::move(text));
-    v.spelling_ = std::move(spelling);
-    v.spelled_ = true;
-    return v;
+  static Value Spelled(std::string_view text, std::string_view spelling);
+
+  Kind kind() const { return kind_; }
+  bool is_nil() const { return kind_ == Kind::kNil; }
+  bool is_text() const { return kind_ == Kind::kText; }
+  bool is_bool() const { return kind_ == Kind::kBool; }
+  bool is_int() const { return kind_ == Kind::kInt; }
+  bool is_float() const { return kind_ == Kind::kFloat; }
+  bool is_time() const { return kind_ == Kind::kTime; }
+  bool is_duration() const { return kind_ == Kind::kDuration; }
+  bool is_list() const { return kind_ == Kind::kList; }
+  bool is_table() const { return kind_ == Kind::kTable; }
+  bool is_toml_local() const { return (flags_ & kTomlLocal) != 0; }
+  bool is_big_integer() const { return (flags_ & kBigInteger) != 0; }
+  // The file's spelling of a text read from a dotenv file, if it has one.
+  std::optional<std::string_view> spelling() const;
+
+  // Accessors; calling one for another kind is a programming error. The
+  // text stays valid while this value (or a copy sharing it) lives.
+  std::string_view text() const;
+  bool boolean() const { return b_; }
+  std::int64_t integer() const { return i_; }
+  double floating() const { return f_; }
+  const platform::Time& time() const;
+  platform::Duration duration() const { return platform::Duration(i_); }
+  const List& list() const;
+  const Table& table() const;
+  // The mutable forms first give this value a box of its own when it shares
+  // one. Use the reference at once: a copy of this value made while it is
+  // held shares what is then changed through it.
+  List& list();
+  Table& table();
+
+  friend bool operator==(const Value& a, const Value& b);
+
+ private:
+  static constexpr std::uint8_t kTomlLocal = 1;
+  static constexpr std::uint8_t kBigInteger = 2;
+  static constexpr std::uint8_t kSpelled = 4;
+
+  bool Boxed() const {
+    return kind_ == Kind::kText || kind_ == Kind::kTime || kind_ == Kind::kList || kind_ == Kind::kTable;
   }
+  void Retain() const {
+    if (Boxed()) RetainBox();
+  }
+  void Release() {
+    if (Boxed()) ReleaseBox();
+    kind_ = Kind::kNil;
+    flags_ = 0;
+  }
+  void RetainBox() const;
+  void ReleaseBox();
 
-  Kind kind() const { return static_cast<Kind>(v_.index()); }
-  bool is_nil() const { return kind() == Kind::kNil; }
-  bool is_text() const { return kind() == Kind::kText; }
-  bool is_bool() const { return kind() == Kind::kBool; }
-  bool is_int() const { return kind() == Kind::kInt; }
-  bool is_float() const { return kind() == Kind::kFloat; }
-  bool is_time() const { return kind() == Kind::kTime; }
-  bool is_duration() const { return kind() == Kind::kDuration; }
-  bool is_list() const { return kind() == Kind::kList; }
-  bool is_table() const { return kind() == Kind::kTable; }
-  bool is_toml_local() const { return toml_local_; }
-  bool is_big_integer() const { return big_integer_; }
-  // The file's spelling of a text read from a dotenv file, or nullptr.
-  const std::string* spelling() const { return spelled_ ? &spelling_ : nullptr; }
+  union {
+    std::int64_t i_ = 0;
+    double f_;
+    bool b_;
+    detail::TextBox* text_;
+    detail::Box<platform::Time>* time_;
+    detail::Box<List>* list_;
+    detail::Box<Table>* table_;
+  };
+  Kind kind_ = Kind::kNil;
+  std::uint8_t flags_ = 0;
+};
 
-  // Accessors; calling one for another kind is a programming error.
-  const std::string& text() const { return std::get<std::string>(v_); }
-  bool boolean() const { return std::get<bool>(v_); }
-  std::int64_t integer() const { return std::get<std::int64_t>(v_); }
-  double floating() const { return std::get<double>(v_); }
-  const platform::Time& time() const { return std::get<platform::Time>(v_); }
-  platform::Duration duration() const { return std::get<platform::Duration>(v_); }
-  const List& list() const { return std::get<List>(v_); }
-  List& list() { return std::get<List>(v_); }
-  const Table& table() const { return std::get<Table>(v_); }
-  Table& table() { return std::get<Table>(v_); }
+// A table of values by key, kept sorted by key in byte order: the order the
+// writers write in. Readers insert keys as they come; a key inserted out of
+// order is sorted in when the table is next looked at, so a file whose keys
+// are in no order still costs n log n, and of two equal keys the one
+// inserted later stands, as insert_or_assign promises.
+class Table {
+ public:
+  using value_type = std::pair<std::string, Value>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
 
-  friend bool operator==(const Value& a, const Value& b) {
-    return a.toml_local_ == b.toml_local_ && a.big_integer_ == b.big_integer_ && a.v_ == b.v_;
+  Table() = default;
+  // As a std::map: of equal keys the first given stands.
+  Table(std::initializer_list<value_type> items);
+
+  iterator begin() { return Sorted().begin(); }
+  iterator end() { return Sorted().end(); }
+  const_iterator begin() const { return Sorted().begin(); }
+  const_iterator end() const { return Sorted().end(); }
+  std::size_t size() const { return Sorted().size(); }
+  bool empty() const { return entries_.empty(); }
+
+  iterator find(std::string_view key);
+  const_iterator find(std::string_view key) const;
+  std::size_t count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
+  bool contains(std::string_view key) const { return count(key) != 0; }
+  // Throws std::out_of_range when the key is absent.
+  const Value& at(std::string_view key) const;
+  Value& at(std::string_view key);
+
+  // Sets the key's value, replacing one already there.
+  void insert_or_assign(std::string key, Value value);
+  // Adds the key unless present; the key's entry, and whether it was added.
+  std::pair<iterator, bool> try_emplace(std::string key, Value value);
+  std::pair<iterator, bool> emplace(std::string key, Value value) {
+    return try_emplace(std::move(key), std::move(value));
+  }
+  // The key's value, added as nil when absent.
+  Value& operator[](std::string_view key);
+  std::size_t erase(std::string_view key);
+  void clear() {
+    entries_.clear();
+    sorted_ = 0;
+  }
+  void reserve(std::size_t n) { entries_.reserve(n); }
+
+  friend bool operator==(const Table& a, const Table& b) { return a.Sorted() == b.Sorted(); }
+
+  // Removes the entries pred holds for; how many it removed.
+  template <typename Pred>
+  friend std::size_t erase_if(Table& t, Pred pred) {
+    auto& e = t.Sorted();
+    std::size_t before = e.size();
+    std::erase_if(e, pred);
+    t.sorted_ = e.size();
+    return before - e.size();
   }
 
  private:
-  // Alternative order matches Kind.
-  std::variant<std::monostate, std::string, bool, std::int64_t, double, platform::Time, platform::Duration,
-               List, Table>
-      v_;
-  bool toml_local_ = false;
-  bool big_integer_ = false;
-  bool spelled_ = false;
-  std::string spelling_;
+  std::vector<value_type>& Sorted() const {
+    if (sorted_ != entries_.size()) Settle();
+    return entries_;
+  }
+  void Settle() const;
+
+  // Entries past the first sorted_ were appended out of order; the next
+  // look sorts them in.
+  mutable std::vector<value_type> entries_;
+  mutable std::size_t sorted_ = 0;
 };
 
 // The plain text form shown to users ("%v"): texts unchanged, numbers and

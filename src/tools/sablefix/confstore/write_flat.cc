@@ -33,15 +33,20 @@ Error AppendIniValue(std::string_view key, std::string_view v, std::string& out)
     out += q;
     return std::nullopt;
   };
-  if (v.find('\n') != std::string_view::npos) {
+  // One look at each byte: most values need none of the forms.
+  bool newline = false, cr_or_backtick = false, comment = false;
+  for (char c : v) {
+    newline |= c == '\n';
+    cr_or_backtick |= c == '\r' || c == '`';
+    comment |= c == '#' || c == ';';
+  }
+  if (newline) {
     if (OnlyInLastLine(v, "\"\"\"")) return quoted("\"\"\"");
     if (OnlyInLastLine(v, "`")) return quoted("`");
     return "value of key " + platform::Quote(key) + " cannot be written to an INI file";
   }
-  if (v.find_first_of("\r`") != std::string_view::npos) return quoted("\"\"\"");
-  if (v.find_first_of("#;") != std::string_view::npos || (!v.empty() && v.front() == '"')) {
-    return quoted("`");
-  }
+  if (cr_or_backtick) return quoted("\"\"\"");
+  if (comment || (!v.empty() && v.front() == '"')) return quoted("`");
   if (HasBlankEnd(v) || (!v.empty() && v.front() == '\'')) return quoted("\"");
   out += v;
   return std::nullopt;
@@ -49,8 +54,11 @@ Error AppendIniValue(std::string_view key, std::string_view v, std::string& out)
 
 Error CheckIniName(std::string_view name, bool section) {
   bool bad = name.empty() || HasBlankEnd(name) ||
-             name.find_first_of(section ? "]\n" : "=:\n") != std::string_view::npos ||
-             (!section && std::string_view("[#;").find(name.front()) != std::string_view::npos);
+             (!section && (name.front() == '[' || name.front() == '#' || name.front() == ';'));
+  for (std::size_t i = 0; !bad && i < name.size(); ++i) {
+    char c = name[i];
+    bad = c == '\n' || (section ? c == ']' : (c == '=' || c == ':'));
+  }
   if (bad) {
     return std::string(section ? "section" : "key") + " " + platform::Quote(name) +
            " cannot be written to an INI file";
@@ -136,36 +144,56 @@ void AppendPropertiesText(std::string_view s, bool key, std::string& out) {
 }  // namespace
 
 Error EncodeIni(const Table& settings, std::string& out) {
-  // section -> (key, value text); "" is the headerless part at the top.
-  std::map<std::string, std::vector<std::pair<std::string, std::string>>> sections;
-  for (const auto& [flat, value] : text::Flatten(settings, '.')) {
-    std::size_t dot = flat.rfind('.');
-    std::string section = dot == std::string::npos ? "" : flat.substr(0, dot);
-    std::string key = dot == std::string::npos ? flat : flat.substr(dot + 1);
-    if (section == "default") section.clear();
+  const auto flat = text::Flatten(settings, '.');
+  // section -> (key, value); "" is the headerless part at the top. Views
+  // into `flat`, which outlives them.
+  using Entries = std::vector<std::pair<std::string_view, const Value*>>;
+  std::map<std::string_view, Entries> sections;
+  // Keys of one section mostly come together: its entries are kept at hand.
+  std::string_view last_section;
+  Entries* entries = nullptr;
+  for (const auto& [name, value] : flat) {
+    std::string_view whole(name);
+    std::size_t dot = whole.rfind('.');
+    std::string_view section = dot == std::string_view::npos ? std::string_view() : whole.substr(0, dot);
+    std::string_view key = dot == std::string_view::npos ? whole : whole.substr(dot + 1);
+    if (section == "default") section = {};
     if (Error err = CheckIniName(key, false)) return err;
-    if (!section.empty()) {
-      if (Error err = CheckIniName(section, true)) return err;
-      // A key holding dots adds section levels once written; the reader
-      // would refuse a section deeper than its limit.
-      if (std::count(section.begin(), section.end(), '.') + 2 > kMaxNesting) {
-        return "section " + platform::Quote(section.substr(0, 40)) + "... nests too deep for an INI file";
+    if (entries == nullptr || section != last_section) {
+      if (!section.empty()) {
+        if (Error err = CheckIniName(section, true)) return err;
+        // A key holding dots adds section levels once written; the reader
+        // would refuse a section deeper than its limit.
+        if (std::count(section.begin(), section.end(), '.') + 2 > kMaxNesting) {
+          return "section " + platform::Quote(section.substr(0, 40)) + "... nests too deep for an INI file";
+        }
       }
+      entries = &sections[section];
+      last_section = section;
     }
-    sections[section].emplace_back(std::move(key), FlatText(*value));
+    entries->emplace_back(key, value);
   }
   std::string text;
-  for (const auto& [section, entries] : sections) {
+  text.reserve(flat.size() * 32);
+  std::string formatted;
+  for (const auto& [section, items] : sections) {
     if (!section.empty()) {
       if (!text.empty()) text += '\n';
       text += '[';
       text += section;
       text += "]\n";
     }
-    for (const auto& [key, value] : entries) {
+    for (const auto& [key, value] : items) {
       text += key;
       text += '=';
-      if (Error err = AppendIniValue(key, value, text)) return err;
+      std::string_view v;
+      if (value->is_text()) {
+        v = value->text();
+      } else {
+        formatted = FlatText(*value);
+        v = formatted;
+      }
+      if (Error err = AppendIniValue(key, v, text)) return err;
       text += '\n';
     }
   }
@@ -186,8 +214,8 @@ Error EncodeDotenv(const Table& settings, std::string& out) {
     text += UpperAscii(key);
     text += '=';
     std::string v = FlatText(*value);
-    const std::string* spelling = value->spelling();
-    if (spelling && (!IsShellSafe(v) || spelling->find_first_of("$`\\") != std::string::npos)) {
+    std::optional<std::string_view> spelling = value->spelling();
+    if (spelling && (!IsShellSafe(v) || spelling->find_first_of("$`\\") != std::string_view::npos)) {
       // Read from a dotenv file and not set since: as the file had it, so
       // a shell reads it exactly as before. Quotes around a plain word,
       // which mean nothing to a shell, are dropped below.

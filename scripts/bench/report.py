@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Runs the benchmark's commands under hyperfine and prints one table.
+
+Start-up rows compare CPU time (user + system, hyperfine's means) with an
+empty static program; file rows compare the median wall time of one whole
+process with the goal and with a peer tool; -set rows compare with 1.5 x
+the -get time plus the cost of writing and syncing the same file; memory
+rows compare peak resident memory above the empty program's with 4 x the
+file's size."""
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--runs", type=int, default=30)
+parser.add_argument("--work", required=True)
+parser.add_argument("--sablefix", required=True)
+parser.add_argument("--tidewire", required=True)
+args = parser.parse_args()
+
+W = args.work
+S = os.path.abspath(args.sablefix)
+T = os.path.abspath(args.tidewire)
+EMPTY = os.path.join(W, "empty")
+PY = "/usr/bin/python3"
+
+with open(os.path.join(W, "peer_toml.py"), "w") as f:
+    f.write("import sys, tomllib\nprint(tomllib.load(open(sys.argv[1], 'rb'))['server']['port'])\n")
+with open(os.path.join(W, "peer_yaml.py"), "w") as f:
+    f.write("import sys, yaml\nprint(yaml.load(open(sys.argv[1]), Loader=yaml.CSafeLoader)['server']['port'])\n")
+
+
+def hyperfine(cmd, prepare=None, runs=None):
+    """Median wall ms and mean CPU ms of cmd (a list) over the runs."""
+    out = os.path.join(W, "hf.json")
+    hf = ["hyperfine", "-N", "--style", "none", "--warmup", "3", "--runs", str(runs or args.runs),
+          "--export-json", out]
+    if prepare:
+        hf += ["--prepare", prepare]
+    hf.append(" ".join(cmd))
+    subprocess.run(hf, check=True, stdout=subprocess.DEVNULL)
+    with open(out) as f:
+        r = json.load(f)["results"][0]
+    return r["median"] * 1000, (r["user"] + r["system"]) * 1000
+
+
+def peak_kib(cmd):
+    """Peak resident memory of cmd in KiB (median of three runs)."""
+    peaks = []
+    for _ in range(3):
+        out = subprocess.run([os.path.join(W, "peak")] + cmd, capture_output=True, text=True, check=True)
+        peaks.append(int(out.stdout.split()[-1]))
+    return sorted(peaks)[1]
+
+
+def check(cmd, want):
+    got = subprocess.run(cmd, capture_output=True, text=True).stdout
+    if want not in got:
+        sys.exit(f"unexpected output of {' '.join(cmd)}: {got!r}")
+
+
+rows = []
+
+
+def row(work, ours, floor_name, floor, ratio, goal, ok):
+    rows.append((work, ours, floor_name, floor, ratio, goal, "yes" if ok else "NO"))
+
+
+# Start-up.
+_, empty_cpu = hyperfine([EMPTY], runs=max(args.runs, 200))
+for name, prog in (("sablefix -version", S), ("tidewire -version", T)):
+    _, cpu = hyperfine([prog, "-version"], runs=max(args.runs, 200))
+    r = cpu / empty_cpu
+    row(name + " (CPU)", f"{cpu:.2f} ms", "empty static program", f"{empty_cpu:.2f} ms", f"{r:.2f}x",
+        "<= 2x", r <= 2.0)
+
+formats = [
+    # type, file, key, goal ms, peer name, peer command
+    ("json", "big.json", "server.port", 10, "jq", ["jq", "-r", ".server.port"]),
+    ("ini", "big.ini", "server.port", 10, "crudini", ["crudini", "--get", None, "server", "port"]),
+    ("env", "big.env", "server_port", 10, None, None),
+    ("toml", "big.toml", "server.port", 20, "python3 tomllib", [PY, os.path.join(W, "peer_toml.py")]),
+    ("yaml", "big.yaml", "server.port", 20, "python3 PyYAML (C)", [PY, os.path.join(W, "peer_yaml.py")]),
+]
+
+empty_peak = peak_kib([EMPTY])
+for typ, name, key, goal, peer_name, peer in formats:
+    path = os.path.join(W, name)
+    size_kib = os.path.getsize(path) / 1024
+    get = [S, "-type", typ, "-in", path, "-get", key]
+    check(get, "8080")
+    get_ms, _ = hyperfine(get)
+    if peer:
+        peer_cmd = [path if a is None else a for a in peer]
+        if None not in peer:
+            peer_cmd.append(path)
+        check(peer_cmd, "8080")
+        peer_ms, _ = hyperfine(peer_cmd, runs=min(args.runs, 10))
+        row(f"-get {typ} ({size_kib:.0f} KiB)", f"{get_ms:.1f} ms", peer_name, f"{peer_ms:.1f} ms",
+            f"{get_ms / peer_ms:.2f}x", f"<= {goal} ms", get_ms <= goal)
+    else:
+        row(f"-get {typ} ({size_kib:.0f} KiB)", f"{get_ms:.1f} ms", "-", "-", "-", f"<= {goal} ms",
+            get_ms <= goal)
+
+    # -set on a fresh copy each run; the floor is writing and syncing the file.
+    copy = os.path.join(W, "set-" + name)
+    set_cmd = [S, "-type", typ, "-in", copy, "-set", key, "-value", "9090", "-vtype", "int"]
+    set_ms, _ = hyperfine(set_cmd, prepare=f"cp {path} {copy}")
+    sync_ms, _ = hyperfine(["dd", f"if={path}", f"of={os.path.join(W, 'sync-out')}", "conv=fsync",
+                            "status=none"])
+    budget = 1.5 * get_ms + sync_ms
+    row(f"-set {typ}", f"{set_ms:.1f} ms", "1.5 x -get + write and fsync", f"{budget:.1f} ms",
+        f"{set_ms / budget:.2f}x", "<= 1x", set_ms <= budget)
+
+    peak = peak_kib(get) - empty_peak
+    r = peak / size_kib
+    row(f"-get {typ} peak memory", f"{peak / 1024:.1f} MiB", "file size", f"{size_kib / 1024:.2f} MiB",
+        f"{r:.1f}x", "<= 4x", r <= 4.0)
+
+head = ("work", "sablefix", "compared with", "its figure", "ratio", "goal", "met")
+widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+print(line(head))
+print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+for r in rows:
+    print(line(r))
