@@ -181,21 +181,32 @@ Table::Table(std::initializer_list<value_type> items) {
 }
 
 void Table::Settle() const {
-  auto by_key = [](const value_type& a, const value_type& b) { return a.first < b.first; };
-  auto tail = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  // Both steps are stable, so equal keys stay in the order inserted.
-  std::stable_sort(tail, entries_.end(), by_key);
-  std::inplace_merge(entries_.begin(), tail, entries_.end(), by_key);
-  // Of each run of equal keys the last inserted stands.
-  auto out = entries_.begin();
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    auto last = it;
-    while (last + 1 != entries_.end() && (last + 1)->first == it->first) ++last;
-    if (out != last) *out = std::move(*last);
-    ++out;
-    it = last + 1;
+  // Sorts the appended tail through an index (cheaper to move than entries),
+  // then merges it with the sorted head. Ties go by insertion, so of equal
+  // keys the last inserted stands.
+  const std::size_t n = entries_.size();
+  std::vector<std::size_t> tail(n - sorted_);
+  for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = sorted_ + i;
+  std::sort(tail.begin(), tail.end(), [this](std::size_t a, std::size_t b) {
+    int c = entries_[a].first.compare(entries_[b].first);
+    return c < 0 || (c == 0 && a < b);
+  });
+  std::vector<value_type> merged;
+  merged.reserve(n);
+  std::size_t h = 0;
+  auto take = [&](std::size_t i) {
+    if (!merged.empty() && merged.back().first == entries_[i].first) {
+      merged.back().second = std::move(entries_[i].second);
+    } else {
+      merged.push_back(std::move(entries_[i]));
+    }
+  };
+  for (std::size_t t : tail) {
+    while (h < sorted_ && entries_[h].first <= entries_[t].first) take(h++);
+    take(t);
   }
-  entries_.erase(out, entries_.end());
+  while (h < sorted_) take(h++);
+  entries_ = std::move(merged);
   sorted_ = entries_.size();
 }
 
@@ -223,13 +234,25 @@ Value& Table::at(std::string_view key) {
 }
 
 void Table::insert_or_assign(std::string key, Value value) {
-  // Keys mostly come in order, or nearly: appended here, sorted in later.
-  bool in_order = sorted_ == entries_.size();
-  if (in_order && !entries_.empty() && entries_.back().first == key) {
-    entries_.back().second = std::move(value);
-    return;
+  // Keys mostly come in order, or nearly: appended, or put in place when
+  // only a few entries follow theirs; else appended and sorted in later.
+  constexpr std::size_t kNearEnd = 8;
+  if (sorted_ == entries_.size()) {
+    auto it = entries_.end();
+    while (it != entries_.begin() && entries_.end() - it < static_cast<std::ptrdiff_t>(kNearEnd) &&
+           key < (it - 1)->first) {
+      --it;
+    }
+    if (it != entries_.begin() && (it - 1)->first == key) {
+      (it - 1)->second = std::move(value);
+      return;
+    }
+    if (it == entries_.begin() || (it - 1)->first < key) {
+      entries_.emplace(it, std::move(key), std::move(value));
+      ++sorted_;
+      return;
+    }
   }
-  if (in_order && (entries_.empty() || entries_.back().first < key)) ++sorted_;
   entries_.emplace_back(std::move(key), std::move(value));
 }
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,86 @@ TEST(ValueTest, LowerKeysAtEveryDepth) {
   Value want(Table{{"outer", Value(List{Value(Table{{"inlist", Value(1)}})})},
                    {"t", Value(Table{{"deep", Value("Keep Case")}})}});
   EXPECT_EQ(LowerKeys(v), want);
+}
+
+// The table against std::map, the behaviour it replaces, under a seeded
+// mix of every operation: keys from a small set, so they repeat and come
+// in and out of order, with lookups between the inserts.
+TEST(TableTest, BehavesAsAnOrderedMap) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 40; ++round) {
+    Table t;
+    std::map<std::string, int, std::less<>> model;
+    const int keys = round % 2 == 0 ? 12 : 400;
+    for (int op = 0; op < 600; ++op) {
+      std::string key = "k" + std::to_string(rng() % keys);
+      int v = static_cast<int>(rng() % 1000);
+      switch (rng() % 6) {
+        case 0:
+        case 1:
+        case 2:
+          t.insert_or_assign(key, Value(v));
+          model.insert_or_assign(key, v);
+          break;
+        case 3: {
+          bool added = t.try_emplace(key, Value(v)).second;
+          EXPECT_EQ(added, model.try_emplace(key, v).second) << key;
+          break;
+        }
+        case 4: {
+          auto it = t.find(key);
+          auto want = model.find(key);
+          ASSERT_EQ(it == t.end(), want == model.end()) << key;
+          if (it != t.end()) {
+            EXPECT_EQ(it->second, Value(want->second)) << key;
+          }
+          break;
+        }
+        case 5:
+          EXPECT_EQ(t.erase(key), model.erase(key)) << key;
+          break;
+      }
+    }
+    ASSERT_EQ(t.size(), model.size()) << "round " << round;
+    auto it = t.begin();
+    for (const auto& [key, v] : model) {
+      EXPECT_EQ(it->first, key);
+      EXPECT_EQ(it->second, Value(v)) << key;
+      ++it;
+    }
+  }
+}
+
+TEST(TableTest, LaterInsertWinsAcrossOrder) {
+  Table t;
+  // Out of order, so the second "b" waits in the unsorted tail with the first.
+  for (const char* k : {"c", "b", "a", "b", "d", "a"}) t.insert_or_assign(k, Value(std::string(k) + "?"));
+  t.insert_or_assign("b", Value(2));
+  t.insert_or_assign("a", Value(1));
+  EXPECT_EQ(t, (Table{{"a", Value(1)}, {"b", Value(2)}, {"c", Value("c?")}, {"d", Value("d?")}}));
+  // As std::map's list constructor: the first of equal keys stands.
+  EXPECT_EQ((Table{{"x", Value(1)}, {"x", Value(2)}}).at("x"), Value(1));
+}
+
+TEST(ValueTest, CopiesShareUntilChanged) {
+  Value a(Table{{"k", Value(Table{{"n", Value(1)}})}});
+  Value b = a;
+  b.table().at("k").table().insert_or_assign("n", Value(2));
+  EXPECT_EQ(a.table().at("k").table().at("n"), Value(1));
+  EXPECT_EQ(b.table().at("k").table().at("n"), Value(2));
+
+  Value l(List{Value("x")});
+  Value m = l;
+  m.list().push_back(Value("y"));
+  EXPECT_EQ(l.list().size(), 1u);
+  EXPECT_EQ(m.list().size(), 2u);
+
+  // Flags and spelling ride along with the shared text.
+  Value s = Value::Spelled("v", "'v'");
+  Value s2 = s;
+  EXPECT_EQ(s2.spelling().value_or(""), "'v'");
+  EXPECT_EQ(s2, Value("v"));
+  EXPECT_NE(Value::BigInteger("1"), Value("1"));
 }
 
 }  // namespace

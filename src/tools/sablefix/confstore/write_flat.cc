@@ -68,8 +68,14 @@ Error CheckIniName(std::string_view name, bool section) {
 
 bool IsShellSafe(std::string_view v) {
   for (char c : v) {
-    bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
+    bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    switch (c) {
+      case '_': case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/': case '-':
+        safe = true;
+        break;
+      default:
+        break;
+    }
     if (!safe) return false;
   }
   return true;
@@ -83,14 +89,6 @@ bool IsDotenvKey(std::string_view key) {
     if (!ok) return false;
   }
   return true;
-}
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 void AppendPropertiesText(std::string_view s, bool key, std::string& out) {
@@ -206,14 +204,21 @@ Error EncodeIni(const Table& settings, std::string& out) {
 Error EncodeDotenv(const Table& settings, std::string& out) {
   auto flat = text::Flatten(settings, '_');
   // Flattening "a.b" and "a_b" alike can reorder keys; sort the joined forms.
-  std::stable_sort(flat.begin(), flat.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(flat.begin(), flat.end(), by_key)) std::stable_sort(flat.begin(), flat.end(), by_key);
   std::string text;
+  std::string formatted;
   for (const auto& [key, value] : flat) {
     if (!IsDotenvKey(key)) return "key " + platform::Quote(key) + " cannot be written to a dotenv file";
-    text += UpperAscii(key);
+    for (char c : key) text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     text += '=';
-    std::string v = FlatText(*value);
+    std::string_view v;
+    if (value->is_text()) {
+      v = value->text();
+    } else {
+      formatted = FlatText(*value);
+      v = formatted;
+    }
     std::optional<std::string_view> spelling = value->spelling();
     if (spelling && (!IsShellSafe(v) || spelling->find_first_of("$`\\") != std::string_view::npos)) {
       // Read from a dotenv file and not set since: as the file had it, so
