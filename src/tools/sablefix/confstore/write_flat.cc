@@ -207,10 +207,21 @@ Error EncodeDotenv(const Table& settings, std::string& out) {
   auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (!std::is_sorted(flat.begin(), flat.end(), by_key)) std::stable_sort(flat.begin(), flat.end(), by_key);
   std::string text;
+  text.reserve(flat.size() * 32);
   std::string formatted;
+  auto expands = [](std::string_view s) {
+    for (char c : s) {
+      if (c == '$' || c == '`' || c == '\\') return true;
+    }
+    return false;
+  };
   for (const auto& [key, value] : flat) {
     if (!IsDotenvKey(key)) return "key " + platform::Quote(key) + " cannot be written to a dotenv file";
-    for (char c : key) text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    std::size_t at = text.size();
+    text += key;
+    for (std::size_t i = at; i < text.size(); ++i) {
+      if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    }
     text += '=';
     std::string_view v;
     if (value->is_text()) {
@@ -219,13 +230,14 @@ Error EncodeDotenv(const Table& settings, std::string& out) {
       formatted = FlatText(*value);
       v = formatted;
     }
+    const bool safe = IsShellSafe(v);
     std::optional<std::string_view> spelling = value->spelling();
-    if (spelling && (!IsShellSafe(v) || spelling->find_first_of("$`\\") != std::string_view::npos)) {
+    if (spelling && (!safe || expands(*spelling))) {
       // Read from a dotenv file and not set since: as the file had it, so
       // a shell reads it exactly as before. Quotes around a plain word,
       // which mean nothing to a shell, are dropped below.
       text += *spelling;
-    } else if (IsShellSafe(v)) {
+    } else if (safe) {
       text += v;
     } else {
       // Double quotes keep blanks, "#" and the rest as they are for a shell;
