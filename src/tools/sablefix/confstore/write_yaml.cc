@@ -1,7 +1,9 @@
 // YAML: block style, four blanks per level, keys in order. A text is written
 // plain only when no YAML reader would take it for anything else; otherwise
 // it is double-quoted with escapes.
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/text.h"
@@ -25,10 +27,18 @@ bool IsOneOf(std::string_view s, std::initializer_list<std::string_view> words) 
 
 bool NeedsQuotes(std::string_view s) {
   if (s.empty()) return true;
-  if (Value plain = ResolveYamlPlain(s); !plain.is_text() || plain.is_big_integer()) return true;
+  // Past these words, only a number-like start can resolve to anything but
+  // a text.
+  if (s.size() <= 5 && IsOneOf(s, {"~", "null", "Null", "NULL", "true", "True", "TRUE", "false", "False",
+                                    "FALSE"})) {
+    return true;
+  }
+  if ((s[0] >= '0' && s[0] <= '9') || s[0] == '-' || s[0] == '+' || s[0] == '.') {
+    if (Value plain = ResolveYamlPlain(s); !plain.is_text() || plain.is_big_integer()) return true;
+  }
   // Older YAML readers also take these for booleans, nulls or special keys.
-  if (IsOneOf(s, {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on", "On", "ON",
-                  "off", "Off", "OFF", "<<", "="})) {
+  if (s.size() <= 3 && IsOneOf(s, {"y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "on", "On",
+                                    "ON", "off", "Off", "OFF", "<<", "="})) {
     return true;
   }
   char c0 = s[0];
@@ -39,15 +49,35 @@ bool NeedsQuotes(std::string_view s) {
   }
   if (std::string_view("-?:,[]{}#&*!|>'\"%@`").find(c0) != std::string_view::npos) return true;
   if (text::IsBlank(s.front()) || text::IsBlank(s.back()) || s.back() == ':') return true;
+  // What each byte asks for: most ask for nothing.
+  enum : std::uint8_t { kPlain, kQuote, kColon, kHash, kHigh };
+  static constexpr auto kClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = kQuote;
+    for (char c : {'\x7F', ',', '[', ']', '{', '}'}) t[static_cast<unsigned char>(c)] = kQuote;
+    t[':'] = kColon;
+    t['#'] = kHash;
+    for (int c = 0x80; c < 0x100; ++c) t[c] = kHigh;
+    return t;
+  }();
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c == 0x7F) return true;
-    if (c == ':' && i + 1 < s.size() && text::IsBlank(s[i + 1])) return true;
-    if (c == '#' && i > 0 && text::IsBlank(s[i - 1])) return true;
-    if (c == ',' || c == '[' || c == ']' || c == '{' || c == '}') return true;
-    if (c < 0x80) {
-      ++i;
-      continue;
+    switch (kClass[c]) {
+      case kPlain:
+        ++i;
+        continue;
+      case kQuote:
+        return true;
+      case kColon:
+        if (i + 1 < s.size() && text::IsBlank(s[i + 1])) return true;
+        ++i;
+        continue;
+      case kHash:
+        if (i > 0 && text::IsBlank(s[i - 1])) return true;
+        ++i;
+        continue;
+      default:
+        break;
     }
     char32_t r = text::NextRune(s, i, nullptr);
     if (r == 0xFFFD || (r >= 0x80 && r <= 0xA0) || r == 0x2028 || r == 0x2029 || r == 0xFEFF ||
