@@ -4,6 +4,8 @@
 // behave the same either way.
 #include "tools/sablefix/confstore/read_yaml_fast.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -47,18 +49,27 @@ long NextCodePoint(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-// Printable text with "\n" or "\r\n" line ends and nothing libyaml treats
-// specially beyond ASCII: no tabs, no other controls, no Unicode line breaks
-// and no byte-order mark past the start.
-bool OrdinaryText(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
+// Any byte below 0x20, 0x7f or from 0x80 up among the eight.
+bool Unusual(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  std::uint64_t del = w ^ (kOnes * 0x7F);
+  return (((w - kOnes * 0x20) & ~w) | ((del - kOnes) & ~del) | w) & kHigh;
+}
+
+// A line (without its "\n") of printable text, perhaps ending in "\r", with
+// nothing libyaml treats specially beyond ASCII: no tabs, no other controls,
+// no Unicode line breaks and no byte-order mark.
+bool OrdinaryLine(std::string_view s) {
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (Unusual(w)) break;
+  }
+  for (; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c < 0x7F) continue;
-    if (c == '\n') continue;
-    if (c == '\r') {
-      if (i + 1 < s.size() && s[i + 1] == '\n') continue;
-      return false;
-    }
+    if (c == '\r' && i + 1 == s.size()) continue;
     if (c < 0x80) return false;
     long cp = NextCodePoint(s, i);
     bool printable = (cp >= 0xA0 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
@@ -68,10 +79,19 @@ bool OrdinaryText(std::string_view s) {
   return true;
 }
 
-bool IsKeyStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-bool IsKeyChar(char c) { return IsKeyStart(c) || c == '-' || c == '.' || c == '/'; }
+// Letters, digits and "_" may start a key; "-", "." and "/" may follow.
+enum : unsigned char { kKeyStart = 1, kKeyChar = 2 };
+constexpr auto kKeyClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (start) t[c] = kKeyStart | kKeyChar;
+    if (c == '-' || c == '.' || c == '/') t[c] = kKeyChar;
+  }
+  return t;
+}();
+bool IsKeyStart(char c) { return kKeyClass[static_cast<unsigned char>(c)] & kKeyStart; }
+bool IsKeyChar(char c) { return kKeyClass[static_cast<unsigned char>(c)] & kKeyChar; }
 
 // Length of the key if `s` opens with "key:" then a space or the line's end.
 std::size_t KeyLength(std::string_view s) {
@@ -314,7 +334,6 @@ bool FastReader::Entry(std::size_t column, std::string_view content) {
 
 bool FastReader::Run(std::string_view data, Table& out, bool& document) {
   if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
-  if (!OrdinaryText(data)) return false;
   document = false;
   std::size_t pos = 0;
   while (pos < data.size()) {
@@ -322,6 +341,7 @@ bool FastReader::Run(std::string_view data, Table& out, bool& document) {
     std::size_t eol = nl ? static_cast<std::size_t>(nl - data.data()) : data.size();
     std::string_view line = data.substr(pos, eol - pos);
     pos = eol + 1;
+    if (!OrdinaryLine(line)) return false;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t indent = 0;
     while (indent < line.size() && line[indent] == ' ') ++indent;
