@@ -235,7 +235,7 @@ class FastReader {
   bool Entry(std::size_t column, std::string_view content);
   bool Push(std::size_t indent, bool mapping, bool indentless = false);
   void Pop();
-  void Put(Value v);
+  void Put(Value&& v);
 
   std::vector<Frame> stack_;
   // The last entry's value is empty: a deeper block may follow, else null.
@@ -251,7 +251,7 @@ bool FastReader::Push(std::size_t indent, bool mapping, bool indentless) {
   return true;
 }
 
-void FastReader::Put(Value v) {
+void FastReader::Put(Value&& v) {
   Frame& top = stack_.back();
   if (top.mapping) {
     top.table.insert_or_assign(std::move(top.key), std::move(v));
