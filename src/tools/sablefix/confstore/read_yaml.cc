@@ -10,6 +10,7 @@
 #include <yaml.h>
 
 #include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/read_yaml_fast.h"
 #include "tools/sablefix/confstore/yaml_scalar.h"
 #include "platform/textconv.h"
 
@@ -288,7 +289,7 @@ std::string ParserMessage(const yaml_parser_t& p) {
 
 }  // namespace
 
-Error ParseYaml(std::string_view data, Table& out, ReadInfo* info) {
+Error ParseYamlEvents(std::string_view data, Table& out, ReadInfo* info) {
   yaml_parser_t parser;
   if (!yaml_parser_initialize(&parser)) return std::string("out of memory");
   yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(data.data()),
@@ -325,6 +326,11 @@ Error ParseYaml(std::string_view data, Table& out, ReadInfo* info) {
   if (!builder.root.is_table()) return std::string("top-level value is not a mapping");
   out = std::move(builder.root.table());
   return std::nullopt;
+}
+
+Error ParseYaml(std::string_view data, Table& out, ReadInfo* info) {
+  if (ParseYamlFast(data, out, info)) return std::nullopt;
+  return ParseYamlEvents(data, out, info);
 }
 
 }  // namespace sablefix::confstore
