@@ -86,6 +86,7 @@ formats = [
 ]
 
 empty_peak = peak_kib([EMPTY])
+version_peak = peak_kib([S, "-version"])
 for typ, name, key, goal, peer_name, peer in formats:
     path = os.path.join(W, name)
     size_kib = os.path.getsize(path) / 1024
@@ -114,10 +115,17 @@ for typ, name, key, goal, peer_name, peer in formats:
     row(f"-set {typ}", f"{set_ms:.1f} ms", "1.5 x -get + write and fsync", f"{budget:.1f} ms",
         f"{set_ms / budget:.2f}x", "<= 1x", set_ms <= budget)
 
-    peak = peak_kib(get) - empty_peak
+    # Above the empty program, as the goal reads; and above sablefix's own
+    # -version, which is what the file itself costs (most of the rest is the
+    # program's text mapped from the page cache).
+    got = peak_kib(get)
+    peak = got - empty_peak
     r = peak / size_kib
     row(f"-get {typ} peak memory", f"{peak / 1024:.1f} MiB", "file size", f"{size_kib / 1024:.2f} MiB",
         f"{r:.1f}x", "<= 4x", r <= 4.0)
+    own = got - version_peak
+    rows.append((f"  of which the file's", f"{own / 1024:.1f} MiB", "file size", f"{size_kib / 1024:.2f} MiB",
+                 f"{own / size_kib:.1f}x", "-", "-"))
 
 head = ("work", "sablefix", "compared with", "its figure", "ratio", "goal", "met")
 widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]

@@ -25,7 +25,7 @@ inline bool Same(const Table& a, const Table& b) {
 // JSON writes a whole float as an integer, which reads back as one.
 inline bool WholeFloatAsInteger(const Value& f, const Value& i) {
   if (!f.is_float() || !(i.is_int() || i.is_big_integer())) return false;
-  double whole = i.is_int() ? static_cast<double>(i.integer()) : std::strtod(i.text().c_str(), nullptr);
+  double whole = i.is_int() ? static_cast<double>(i.integer()) : std::strtod(std::string(i.text()).c_str(), nullptr);
   return f.floating() == whole;
 }
 
