@@ -113,15 +113,16 @@ class Reader {
       std::string_view spelled;
       if (!String(spelled)) return false;
       std::string key(spelled);
+      // Branch-free, so the compiler can do several letters at once.
       for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
       }
       SkipSpace();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       SkipSpace();
-      Value value;
-      if (!Element(value, depth)) return false;
+      Value value = Element(depth);
+      if (failed_) return false;
       table.insert_or_assign(std::move(key), std::move(value));
       SkipSpace();
       if (p_ == end_) return false;
@@ -144,9 +145,8 @@ class Reader {
       return true;
     }
     for (;;) {
-      Value value;
-      if (!Element(value, depth)) return false;
-      list.push_back(std::move(value));
+      list.push_back(Element(depth));
+      if (failed_) return false;
       SkipSpace();
       if (p_ == end_) return false;
       if (*p_ == ',') {
@@ -160,49 +160,49 @@ class Reader {
     }
   }
 
-  // A value inside a container at `depth`.
-  bool Element(Value& out, int depth) {
-    if (p_ == end_) return false;
+  // A value inside a container at `depth`, built where the caller wants it.
+  // On failure failed_ is set and the value is meaningless.
+  Value Element(int depth) {
+    if (p_ == end_) return Fail();
     switch (*p_) {
       case '"': {
         ++p_;
         std::string_view s;
-        if (!String(s)) return false;
-        out = Value(s);
-        return true;
+        if (!String(s)) return Fail();
+        return Value(s);
       }
       case '{': {
         // The library's reader refuses it with its own message.
-        if (depth >= kMaxNesting) return false;
+        if (depth >= kMaxNesting) return Fail();
         ++p_;
         Table table;
-        if (!Object(table, depth + 1)) return false;
-        out = Value(std::move(table));
-        return true;
+        if (!Object(table, depth + 1)) return Fail();
+        return Value(std::move(table));
       }
       case '[': {
-        if (depth >= kMaxNesting) return false;
+        if (depth >= kMaxNesting) return Fail();
         ++p_;
         List list;
-        if (!Array(list, depth + 1)) return false;
-        out = Value(std::move(list));
-        return true;
+        if (!Array(list, depth + 1)) return Fail();
+        return Value(std::move(list));
       }
       case 't':
-        if (!Literal("true")) return false;
-        out = Value(true);
-        return true;
+        if (!Literal("true")) return Fail();
+        return Value(true);
       case 'f':
-        if (!Literal("false")) return false;
-        out = Value(false);
-        return true;
+        if (!Literal("false")) return Fail();
+        return Value(false);
       case 'n':
-        if (!Literal("null")) return false;
-        out = Value();
-        return true;
+        if (!Literal("null")) return Fail();
+        return Value();
       default:
-        return Number(out);
+        return Number();
     }
+  }
+
+  Value Fail() {
+    failed_ = true;
+    return Value();
   }
 
   bool Literal(std::string_view word) {
@@ -337,13 +337,13 @@ class Reader {
     return true;
   }
 
-  bool Number(Value& out) {
+  Value Number() {
     const char* start = p_;
     bool negative = false;
     if (*p_ == '-') {
       negative = true;
       ++p_;
-      if (p_ == end_) return false;
+      if (p_ == end_) return Fail();
     }
     std::uint64_t mantissa = 0;
     int digits = 0;  // all digits, integer and fraction: the mantissa is exact up to 19
@@ -355,14 +355,14 @@ class Reader {
         if (digits < 19) mantissa = mantissa * 10 + static_cast<unsigned>(*p_ - '0');
       }
     } else {
-      return false;
+      return Fail();
     }
     bool whole = true;
     int fraction_digits = 0;
     if (p_ != end_ && *p_ == '.') {
       whole = false;
       ++p_;
-      if (p_ == end_ || !IsDigit(*p_)) return false;
+      if (p_ == end_ || !IsDigit(*p_)) return Fail();
       for (; p_ != end_ && IsDigit(*p_); ++p_, ++digits, ++fraction_digits) {
         if (digits < 19) mantissa = mantissa * 10 + static_cast<unsigned>(*p_ - '0');
       }
@@ -376,7 +376,7 @@ class Reader {
         exponent_negative = *p_ == '-';
         ++p_;
       }
-      if (p_ == end_ || !IsDigit(*p_)) return false;
+      if (p_ == end_ || !IsDigit(*p_)) return Fail();
       for (; p_ != end_ && IsDigit(*p_); ++p_) {
         if (exponent < 100000) exponent = exponent * 10 + (*p_ - '0');
       }
@@ -388,19 +388,16 @@ class Reader {
       constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
       if (digits <= 19 && mantissa <= kMax) {
         auto i = static_cast<std::int64_t>(mantissa);
-        out = Value(negative ? -i : i);
-        return true;
+        return Value(negative ? -i : i);
       }
       if (digits <= 19 && negative && mantissa == kMax + 1) {
-        out = Value(std::numeric_limits<std::int64_t>::min());
-        return true;
+        return Value(std::numeric_limits<std::int64_t>::min());
       }
       // Beyond 64 bits the digits are kept as spelled (no leading zeros, so
       // the same as the library's own decimal form). Past ~1e308 the library
       // reports an overflow: left to it.
-      if (digits > 308) return false;
-      out = Value::BigInteger(std::string(spelled));
-      return true;
+      if (digits > 308) return Fail();
+      return Value::BigInteger(std::string(spelled));
     }
 
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
@@ -411,26 +408,25 @@ class Reader {
     if (digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
       double d = static_cast<double>(mantissa);
       d = scale < 0 ? d / kExactPow10[-scale] : d * kExactPow10[scale];
-      out = Value(negative ? -d : d);
-      return true;
+      return Value(negative ? -d : d);
     }
 #endif
     char buffer[64];
-    if (spelled.size() >= sizeof buffer) return false;
+    if (spelled.size() >= sizeof buffer) return Fail();
     std::memcpy(buffer, spelled.data(), spelled.size());
     buffer[spelled.size()] = '\0';
     char* stop = nullptr;
     double d = std::strtod(buffer, &stop);
     // The library refuses an infinite result; a locale whose decimal point
     // is not "." is left to it too.
-    if (stop != buffer + spelled.size() || !std::isfinite(d)) return false;
-    out = Value(d);
-    return true;
+    if (stop != buffer + spelled.size() || !std::isfinite(d)) return Fail();
+    return Value(d);
   }
 
   const char* p_;
   const char* end_;
   std::string scratch_;
+  bool failed_ = false;
 };
 
 }  // namespace
