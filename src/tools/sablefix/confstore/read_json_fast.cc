@@ -5,6 +5,7 @@
 #include "tools/sablefix/confstore/read_json_fast.h"
 
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -28,12 +29,22 @@ constexpr std::array<bool, 256> kPlain = [] {
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHigh = 0x8080808080808080u;
 
-// Whether any of eight bytes is not plain. False positives are harmless: the
-// caller then looks at the bytes one by one.
-inline bool AnySpecial(std::uint64_t x) {
-  auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  return (has_zero(x ^ (kOnes * '"')) | has_zero(x ^ (kOnes * '\\')) |
-          ((x - kOnes * 0x20) & ~x & kHigh) | (x & kHigh)) != 0;
+// Eight bytes at once, where the byte order lets the lowest set bit name the
+// first of them in the text.
+constexpr bool kWordAtATime = std::endian::native == std::endian::little;
+
+inline std::uint64_t Load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+// The top bit of every byte that is not plain. Bytes above the first flagged
+// one may be flagged wrongly (borrows); the first is always right.
+inline std::uint64_t SpecialBytes(std::uint64_t x) {
+  auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  return zero_bytes(x ^ (kOnes * '"')) | zero_bytes(x ^ (kOnes * '\\')) |
+         ((x - kOnes * 0x20) & ~x & kHigh) | (x & kHigh);
 }
 
 inline bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -96,7 +107,18 @@ class Reader {
 
  private:
   void SkipSpace() {
-    while (p_ != end_ && IsSpace(*p_)) ++p_;
+    while (p_ != end_) {
+      char c = *p_;
+      if (c == ' ' && kWordAtATime && end_ - p_ >= 8) {
+        // Indentation: past the run of spaces in one step.
+        std::uint64_t other = Load8(p_) ^ (kOnes * ' ');
+        p_ += other != 0 ? std::countr_zero(other) / 8 : 8;
+      } else if (IsSpace(c)) {
+        ++p_;
+      } else {
+        return;
+      }
+    }
   }
 
   // After "{" of a container at `depth` (the document's object is 1).
@@ -219,13 +241,22 @@ class Reader {
   bool String(std::string_view& out) {
     const char* start = p_;
     for (;;) {
-      while (end_ - p_ >= 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p_, 8);
-        if (AnySpecial(x)) break;
-        p_ += 8;
+      if constexpr (kWordAtATime) {
+        for (;;) {
+          if (end_ - p_ < 8) {
+            while (p_ != end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
+            break;
+          }
+          std::uint64_t special = SpecialBytes(Load8(p_));
+          if (special != 0) {
+            p_ += std::countr_zero(special) / 8;
+            break;
+          }
+          p_ += 8;
+        }
+      } else {
+        while (p_ != end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
       }
-      while (p_ != end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
       if (p_ == end_) return false;
       char c = *p_;
       if (c == '"') {

@@ -32,13 +32,35 @@ std::string Records() {
 }
 
 struct Case {
-  const char* name;
+  std::string name;
   std::string json;
   bool fast;  // whether the fast reader takes it rather than leaving it to the library
 };
 
+// Where a string's first special byte falls, and how long a run of blanks
+// is, moves between the word-at-a-time scan and the byte-at-a-time one.
+void AddEveryOffset(std::vector<Case>& cases) {
+  for (int n = 0; n <= 17; ++n) {
+    std::string run(n, 'a');
+    std::string at = " at " + std::to_string(n);
+    cases.push_back({"end quote" + at, "{\"" + run + "\":\"" + run + "\"}", true});
+    cases.push_back({"escape" + at, "{\"" + run + "\\n" + run + "\":\"" + run + "\\u00e9\"}", true});
+    cases.push_back({"UTF-8" + at, "{\"k\":\"" + run + "\xC3\xA9" + run + "\"}", true});
+    cases.push_back({"bad UTF-8" + at, "{\"k\":\"" + run + "\xC3(" + run + "\"}", false});
+    cases.push_back({"control" + at, "{\"k\":\"" + run + "\x1F" + run + "\"}", false});
+    cases.push_back({"unterminated" + at, "{\"k\":\"" + run, false});
+    std::string blanks(n, ' ');
+    cases.push_back({"blanks" + at, blanks + "{" + blanks + "\"k\"" + blanks + ":" + blanks + "[" + blanks + "1" +
+                                        blanks + "," + blanks + "2]" + blanks + "}" + blanks,
+                     true});
+    cases.push_back({"blanks and line ends" + at, "{\n" + blanks + "\"k\": 1,\r\n\t" + blanks + "\"l\": 2\n}\n" + blanks,
+                     true});
+    cases.push_back({"blanks then junk" + at, "{}" + blanks + "x", false});
+  }
+}
+
 std::vector<Case> Cases() {
-  return {
+  std::vector<Case> cases = {
       // Shapes and layout.
       {"benchmark records", Records(), true},
       {"empty object", "{}", true},
@@ -148,6 +170,8 @@ std::vector<Case> Cases() {
       {"invalid UTF-8 after escape", "{\"a\": \"\\n\xFF\"}", false},
       {"non-ASCII outside strings", "{\"a\": 1\xC2\xA0}", false},
   };
+  AddEveryOffset(cases);
+  return cases;
 }
 
 // Wherever the fast reader takes a document, the library's reader accepts it
