@@ -83,7 +83,7 @@ constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 
 class Reader {
  public:
-  Reader(std::string_view data) : p_(data.data()), end_(data.data() + data.size()) {}
+  explicit Reader(std::string_view data) : p_(data.data()), end_(data.data() + data.size()) {}
 
   bool Document(Table& out) {
     // A byte-order mark is skipped; a broken one is the library's to report.
