@@ -87,6 +87,7 @@ std::vector<Case> Cases() {
       {"unterminated object", "{\"a\": 1", false},
       {"unterminated string", "{\"a\": \"b", false},
       {"NUL between values", "{\"a\": 1\0}"s, false},
+      {"NUL after the document", "{\"a\": 1}\0 junk"s, false},  // the library stops reading there
 
       // Keys.
       {"later key wins whatever its case", R"({"Key": 1, "KEY": 2, "key": {"x": 1}, "kEy": [3]})", true},
