@@ -1,5 +1,6 @@
-// JSON through the library's event interface: values are built directly,
-// with lower-case keys, and a later key replaces an earlier one.
+// JSON: the common shape by the reader's own fast pass, the rest through the
+// library's event interface. Either way values are built directly, with
+// lower-case keys, and a later key replaces an earlier one.
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/read_json_fast.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -101,7 +103,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-Error ParseJson(std::string_view data, Table& out) {
+Error ParseJsonLibrary(std::string_view data, Table& out) {
   Builder builder;
   bool ok = false;
   try {
@@ -115,6 +117,11 @@ Error ParseJson(std::string_view data, Table& out) {
   if (!builder.root.is_table()) return std::string("top-level value is not an object");
   out = std::move(builder.root.table());
   return std::nullopt;
+}
+
+Error ParseJson(std::string_view data, Table& out) {
+  if (ParseJsonFast(data, out)) return std::nullopt;
+  return ParseJsonLibrary(data, out);
 }
 
 }  // namespace sablefix::confstore
