@@ -46,34 +46,6 @@ inline bool Same(const Value& a, const Value& b) {
   return a == b;
 }
 
-// Equality in which only NaN equals NaN: unlike Same, a whole float never
-// stands in for an integer.
-inline bool Identical(const Value& a, const Value& b);
-
-inline bool Identical(const Table& a, const Table& b) {
-  if (a.size() != b.size()) return false;
-  auto ib = b.begin();
-  for (const auto& [key, value] : a) {
-    if (key != ib->first || !Identical(value, ib->second)) return false;
-    ++ib;
-  }
-  return true;
-}
-
-inline bool Identical(const Value& a, const Value& b) {
-  if (a.kind() != b.kind()) return false;
-  if (a.is_float() && std::isnan(a.floating()) && std::isnan(b.floating())) return true;
-  if (a.is_table()) return Identical(a.table(), b.table());
-  if (a.is_list()) {
-    if (a.list().size() != b.list().size()) return false;
-    for (std::size_t i = 0; i < a.list().size(); ++i) {
-      if (!Identical(a.list()[i], b.list()[i])) return false;
-    }
-    return true;
-  }
-  return a == b;
-}
-
 [[noreturn]] inline void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "%s\n%s\n", what, detail.c_str());
   std::abort();

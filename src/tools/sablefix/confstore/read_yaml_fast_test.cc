@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/sablefix/confstore/fuzz_support.h"
+#include "tools/sablefix/confstore/identical.h"
 #include "tools/sablefix/confstore/read_yaml_fast.h"
 #include "tools/sablefix/confstore/test_support.h"
 
@@ -105,7 +105,7 @@ TEST(YamlFastReaderCasesTest, TakenDocumentsReadAsLibyamlReadsThem) {
     ASSERT_TRUE(ParseYamlFast(c.doc, fast, &fast_info));
     Error err = ParseYamlEvents(c.doc, slow, &slow_info);
     ASSERT_FALSE(err) << *err;
-    EXPECT_TRUE(fuzz::Identical(fast, slow))
+    EXPECT_TRUE(testing::Identical(fast, slow))
         << "fast: " << FormatValue(Value(fast)) << "\nlibyaml: " << FormatValue(Value(slow));
     EXPECT_EQ(fast_info.more_documents, slow_info.more_documents);
   }
@@ -125,7 +125,7 @@ TEST(YamlFastReaderCasesTest, OtherDocumentsAreLeftToLibyaml) {
     Error slow_err = ParseYamlEvents(c.doc, slow, &slow_info);
     EXPECT_EQ(whole_err, slow_err);
     if (!whole_err && !slow_err) {
-      EXPECT_TRUE(fuzz::Identical(whole, slow));
+      EXPECT_TRUE(testing::Identical(whole, slow));
     }
     EXPECT_EQ(whole_info.more_documents, slow_info.more_documents);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/sablefix/confstore/fuzz_support.h"
+#include "tools/sablefix/confstore/identical.h"
 #include "tools/sablefix/confstore/read_yaml_fast.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Error err = ParseYamlEvents(text, slow, &slow_info)) {
       fuzz::Fail("the one-pass reader took what libyaml refuses", *err);
     }
-    if (!fuzz::Identical(fast, slow)) fuzz::Fail("the one-pass reader read another tree", std::string(text));
+    if (!testing::Identical(fast, slow)) fuzz::Fail("the one-pass reader read another tree", std::string(text));
     if (fast_info.more_documents != slow_info.more_documents) {
       fuzz::Fail("the one-pass reader saw other documents", std::string(text));
     }
