@@ -70,9 +70,26 @@ Value::Value(platform::Time t) : kind_(Kind::kTime) {
   time_ = new detail::Box<platform::Time>{{1}, std::move(t)};
 }
 
-Value::Value(List l) : kind_(Kind::kList) { list_ = new detail::Box<List>{{1}, std::move(l)}; }
+namespace {
 
-Value::Value(Table t) : kind_(Kind::kTable) { table_ = new detail::Box<Table>{{1}, std::move(t)}; }
+// A container handed to a value is usually complete: the room it grew for
+// more entries would stay unused for as long as the tree lives.
+template <typename Vector>
+void Trim(Vector& v) {
+  if (v.capacity() - v.size() > v.size() / 8 + 1) v.shrink_to_fit();
+}
+
+}  // namespace
+
+Value::Value(List l) : kind_(Kind::kList) {
+  Trim(l);
+  list_ = new detail::Box<List>{{1}, std::move(l)};
+}
+
+Value::Value(Table t) : kind_(Kind::kTable) {
+  Trim(t.entries_);
+  table_ = new detail::Box<Table>{{1}, std::move(t)};
+}
 
 Value::Value(const Value& other) noexcept : i_(other.i_), kind_(other.kind_), flags_(other.flags_) {
   Retain();
@@ -237,6 +254,8 @@ void Table::insert_or_assign(std::string key, Value value) {
   // Keys mostly come in order, or nearly: appended, or put in place when
   // only a few entries follow theirs; else appended and sorted in later.
   constexpr std::size_t kNearEnd = 8;
+  // Tables rarely hold one key: skip the first few doublings.
+  if (entries_.capacity() == 0) entries_.reserve(8);
   if (sorted_ == entries_.size()) {
     auto it = entries_.end();
     while (it != entries_.begin() && entries_.end() - it < static_cast<std::ptrdiff_t>(kNearEnd) &&

@@ -211,6 +211,8 @@ class Table {
   }
 
  private:
+  friend class Value;
+
   std::vector<value_type>& Sorted() const {
     if (sorted_ != entries_.size()) Settle();
     return entries_;
