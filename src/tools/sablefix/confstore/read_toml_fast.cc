@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,8 @@ namespace {
 constexpr int kMaxHeaderParts = 64;
 // Longer numbers go to the library, which has its own length limits.
 constexpr std::size_t kMaxNumberDigits = 40;
+// Longer spellings (underscores included) go to the library too.
+constexpr std::ptrdiff_t kMaxNumberLength = 100;
 // Exponents beyond this go to the library: with at most kMaxNumberDigits
 // digits the value then stays a normal, finite double.
 constexpr int kMaxExponent = 250;
@@ -27,9 +30,18 @@ constexpr std::size_t kMaxIntegerDigits = 18;
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr bool IsBareKeyChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '-';
+// Bare key bytes: 1 for those kept as they are, 2 for capitals.
+constexpr std::array<unsigned char, 256> BareKeyBytes() {
+  std::array<unsigned char, 256> kind{};
+  for (int c = 'a'; c <= 'z'; ++c) kind[c] = 1;
+  for (int c = '0'; c <= '9'; ++c) kind[c] = 1;
+  kind['_'] = kind['-'] = 1;
+  for (int c = 'A'; c <= 'Z'; ++c) kind[c] = 2;
+  return kind;
 }
+constexpr std::array<unsigned char, 256> kBareKey = BareKeyBytes();
+
+constexpr bool IsBareKeyChar(char c) { return kBareKey[static_cast<unsigned char>(c)] != 0; }
 
 // Bytes a one-line string holds as they are: not its quote, not a
 // backslash, no control character but tab, and only ASCII (UTF-8 checks are
@@ -128,13 +140,18 @@ class FastReader {
   // A bare key at p_, lower-cased; `upper` tells whether it had capitals.
   std::string BareKey(bool& upper) {
     const char* begin = p_;
-    while (p_ < end_ && IsBareKeyChar(*p_)) ++p_;
+    unsigned seen = 0;
+    while (p_ < end_) {
+      const unsigned kind = kBareKey[static_cast<unsigned char>(*p_)];
+      if (kind == 0) break;
+      seen |= kind;
+      ++p_;
+    }
     std::string key(begin, p_);
-    upper = false;
-    for (char& c : key) {
-      if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c - 'A' + 'a');
-        upper = true;
+    upper = (seen & 2) != 0;
+    if (upper) {
+      for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
     }
     return key;
@@ -318,7 +335,7 @@ class FastReader {
   bool Digits(char* buf, std::size_t& n) {
     if (p_ == end_ || !IsDigit(*p_)) return false;
     while (true) {
-      if (n == kMaxNumberDigits) return false;
+      if (n >= kMaxNumberDigits) return false;
       buf[n++] = *p_++;
       if (p_ == end_) return true;
       if (*p_ == '_') {
@@ -333,6 +350,7 @@ class FastReader {
   // A decimal integer or a float in decimal and exponent form; hexadecimal,
   // octal, binary, inf, nan and dates are the library's.
   bool Number(Value& out) {
+    const char* begin = p_;
     const bool negative = *p_ == '-';
     if (*p_ == '+' || *p_ == '-') ++p_;
     char buf[kMaxNumberDigits + 8];
@@ -365,7 +383,8 @@ class FastReader {
       n = static_cast<std::size_t>(printed.ptr - buf);
       is_float = true;
     }
-    if (!AtTerminator()) return false;
+    // The library decides what a number is from its first 127 characters.
+    if (p_ - begin > kMaxNumberLength || !AtTerminator()) return false;
     if (is_float) {
       double d = 0;
       const auto parsed = std::from_chars(buf, buf + n, d);

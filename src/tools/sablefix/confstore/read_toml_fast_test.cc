@@ -40,6 +40,13 @@ bool Identical(const Value& a, const Value& b) {
   return a == b;
 }
 
+// n digits "1" with an underscore between each two.
+std::string Underscored(int n) {
+  std::string s = "1";
+  for (int i = 1; i < n; ++i) s += "_1";
+  return s;
+}
+
 enum class Path { kFast, kLibrary, kLibraryRejects };
 
 struct Case {
@@ -158,6 +165,14 @@ const Case kCases[] = {
     {"underscore after e", "a = 1e_5\n", Path::kLibraryRejects},
     {"two dots", "a = 1.2.3\n", Path::kLibraryRejects},
     {"exponent leading zeros", "a = 1e007\n", Path::kFast},
+    {"long float", "a = 12345678901234567890123456789012345678.5\n", Path::kFast},
+    {"longer float", "a = 123456789012345678901234567890123456789.5\n", Path::kLibrary},
+    {"longer float than digits kept", "a = 1234567890123456789012345678901234567890.5\n",
+     Path::kLibrary},
+    {"underscored float", "a = " + Underscored(30) + ".5e" + Underscored(3) + "\n", Path::kFast},
+    {"long underscored float", "a = " + Underscored(30) + ".5e0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_1\n",
+     Path::kLibrary},
+    {"underscored integer", "a = -" + Underscored(18) + "\n", Path::kFast},
     {"inf and nan", "a = inf\nb = -nan\n", Path::kLibrary},
     {"date", "a = 1979-05-27\n", Path::kLibrary},
     {"time", "a = 07:32:00\n", Path::kLibrary},
