@@ -22,9 +22,12 @@ constexpr int kMaxHeaderParts = 64;
 constexpr std::size_t kMaxNumberDigits = 40;
 // Longer spellings (underscores included) go to the library too.
 constexpr std::ptrdiff_t kMaxNumberLength = 100;
-// Exponents beyond this go to the library: with at most kMaxNumberDigits
-// digits the value then stays a normal, finite double.
-constexpr int kMaxExponent = 250;
+// Floats go to the library unless they are at most 15 digits times a power
+// of ten up to 22: those every correctly rounding conversion gets exactly
+// (the digits and the power are exact doubles, and one operation rounds),
+// so ours and the library's agree on every platform's C library.
+constexpr std::size_t kMaxFloatDigits = 15;
+constexpr int kMaxFloatPower = 22;
 // Decimal integers of up to 18 digits always fit in 64 bits.
 constexpr std::size_t kMaxIntegerDigits = 18;
 
@@ -359,12 +362,16 @@ class FastReader {
     if (n > 1 && buf[0] == '0') return false;  // leading zero
     const std::size_t integer_digits = n;
     bool is_float = false;
+    int fraction_digits = 0;
     if (p_ < end_ && *p_ == '.') {
       ++p_;
       buf[n++] = '.';
       if (!Digits(buf, n)) return false;
       is_float = true;
+      fraction_digits = static_cast<int>(n - integer_digits - 1);
     }
+    const std::size_t mantissa_digits = integer_digits + static_cast<std::size_t>(fraction_digits);
+    int exponent = 0;
     if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
       ++p_;
       bool exponent_negative = false;
@@ -372,20 +379,24 @@ class FastReader {
       char exp_buf[kMaxNumberDigits];
       std::size_t exp_n = 0;
       if (!Digits(exp_buf, exp_n)) return false;
-      int exponent = 0;
       for (std::size_t i = 0; i < exp_n; ++i) {
         exponent = exponent * 10 + (exp_buf[i] - '0');
-        if (exponent > kMaxExponent) return false;
+        if (exponent > 2 * kMaxFloatPower) return false;
       }
       buf[n++] = 'e';
       if (exponent_negative) buf[n++] = '-';
       const auto printed = std::to_chars(buf + n, buf + sizeof buf, exponent);
       n = static_cast<std::size_t>(printed.ptr - buf);
+      if (exponent_negative) exponent = -exponent;
       is_float = true;
     }
     // The library decides what a number is from its first 127 characters.
     if (p_ - begin > kMaxNumberLength || !AtTerminator()) return false;
     if (is_float) {
+      const int power = exponent - fraction_digits;
+      if (mantissa_digits > kMaxFloatDigits || power < -kMaxFloatPower || power > kMaxFloatPower) {
+        return false;
+      }
       double d = 0;
       const auto parsed = std::from_chars(buf, buf + n, d);
       if (parsed.ec != std::errc() || parsed.ptr != buf + n || !std::isfinite(d)) return false;

@@ -40,10 +40,10 @@ bool Identical(const Value& a, const Value& b) {
   return a == b;
 }
 
-// n digits "1" with an underscore between each two.
-std::string Underscored(int n) {
-  std::string s = "1";
-  for (int i = 1; i < n; ++i) s += "_1";
+// n digits with an underscore between each two.
+std::string Underscored(int n, char digit = '1') {
+  std::string s(1, digit);
+  for (int i = 1; i < n; ++i) s += {'_', digit};
   return s;
 }
 
@@ -151,8 +151,14 @@ const Case kCases[] = {
     {"number then comment", "a = 12# c\n", Path::kFast},
     {"floats",
      "a = 1.5\nb = -0.0\nc = +0.25\nd = 1e3\ne = 1E-3\nf = -2.5e+10\ng = 1_0.0_1e0_1\n"
-     "h = 0e0\ni = 3.141592653589793238462643383279\nj = 1e-250\nk = 9.9e250\nl = 0.1\n",
+     "h = 0e0\ni = 3.14159265358979\nj = 1e-22\nk = 1e22\nl = 0.1\nm = 12.5e-21\n"
+     "n = 0.00000000000001e-7\no = 123456789012345e8\n",
      Path::kFast},
+    {"float of many digits", "a = 3.141592653589793\n", Path::kLibrary},
+    {"float of small power", "a = 1e-23\n", Path::kLibrary},
+    {"float of big power", "a = 1e23\n", Path::kLibrary},
+    {"float of small power by its fraction", "a = 0.00000000000001e-9\n", Path::kLibrary},
+    {"float of big power with a fraction", "a = 1.5e24\n", Path::kLibrary},
     {"float with big exponent", "a = 1e300\nb = 1e-300\n", Path::kLibrary},
     {"float overflow", "a = 1e400\n", Path::kLibraryRejects},
     {"float leading zero", "a = 01.5\n", Path::kLibraryRejects},
@@ -165,12 +171,11 @@ const Case kCases[] = {
     {"underscore after e", "a = 1e_5\n", Path::kLibraryRejects},
     {"two dots", "a = 1.2.3\n", Path::kLibraryRejects},
     {"exponent leading zeros", "a = 1e007\n", Path::kFast},
-    {"long float", "a = 12345678901234567890123456789012345678.5\n", Path::kFast},
-    {"longer float", "a = 123456789012345678901234567890123456789.5\n", Path::kLibrary},
     {"longer float than digits kept", "a = 1234567890123456789012345678901234567890.5\n",
      Path::kLibrary},
-    {"underscored float", "a = " + Underscored(30) + ".5e" + Underscored(3) + "\n", Path::kFast},
-    {"long underscored float", "a = " + Underscored(30) + ".5e0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_0_1\n",
+    {"underscored float", "a = " + Underscored(14) + ".5e1_1\n", Path::kFast},
+    {"long underscored float",
+     "a = " + Underscored(14) + ".5e" + Underscored(38, '0') + "_1\n",
      Path::kLibrary},
     {"underscored integer", "a = -" + Underscored(18) + "\n", Path::kFast},
     {"inf and nan", "a = inf\nb = -nan\n", Path::kLibrary},
