@@ -26,6 +26,7 @@
 #include <toml++/toml.h>
 
 #include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/read_toml_fast.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -236,7 +237,7 @@ Value FromNode(const toml::node& node) {
 
 }  // namespace
 
-Error ParseToml(std::string_view data, Table& out) {
+Error ParseTomlWithLibrary(std::string_view data, Table& out) {
   if (TomlNesting(data) > kMaxNesting) return std::string("nesting too deep");
   toml::parse_result result = toml::parse(data);
   if (!result) {
@@ -251,6 +252,15 @@ Error ParseToml(std::string_view data, Table& out) {
   }
   out = FromTable(result.table());
   return std::nullopt;
+}
+
+Error ParseToml(std::string_view data, Table& out) {
+  Table fast;
+  if (ParseTomlFast(data, fast)) {
+    out = std::move(fast);
+    return std::nullopt;
+  }
+  return ParseTomlWithLibrary(data, out);
 }
 
 }  // namespace sablefix::confstore
