@@ -198,10 +198,27 @@ Table::Table(std::initializer_list<value_type> items) {
 }
 
 void Table::Settle() const {
+  auto by_key = [](const value_type& a, std::string_view k) { return a.first < k; };
+  const std::size_t n = entries_.size();
+  if (n - sorted_ <= 8) {
+    // A few keys inserted out of order between looks (a reader looking up
+    // what it has read so far): each goes into place, in the order inserted.
+    while (sorted_ < entries_.size()) {
+      auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+      auto at = std::lower_bound(entries_.begin(), head_end, std::string_view(head_end->first), by_key);
+      if (at != head_end && at->first == head_end->first) {
+        at->second = std::move(head_end->second);
+        entries_.erase(head_end);
+      } else {
+        std::rotate(at, head_end, head_end + 1);
+        ++sorted_;
+      }
+    }
+    return;
+  }
   // Sorts the appended tail through an index (cheaper to move than entries),
   // then merges it with the sorted head. Ties go by insertion, so of equal
   // keys the last inserted stands.
-  const std::size_t n = entries_.size();
   std::vector<std::size_t> tail(n - sorted_);
   for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = sorted_ + i;
   std::sort(tail.begin(), tail.end(), [this](std::size_t a, std::size_t b) {
