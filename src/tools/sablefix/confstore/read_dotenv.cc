@@ -5,6 +5,7 @@
 //
 // One pass over the file: keys and spellings are views of it, and a value is
 // copied once, into the text the tree keeps.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,9 @@ class Parser {
 
   Error Run(Table& out) {
     out = Table{};
+    // One key per line at most: room for all at once, rather than growing
+    // a table of tens of thousands through copies twice its size.
+    out.reserve(static_cast<std::size_t>(std::count(s_.begin(), s_.end(), '\n')) + 1);
     out_ = &out;
     const std::size_t n = s_.size();
     std::string value;

@@ -52,22 +52,34 @@ std::uint32_t CheckedSize(std::size_t n) {
 
 }  // namespace
 
-Value::Value(std::string_view text) : kind_(Kind::kText) {
-  CheckedSize(text.size());
-  text_ = detail::TextBox::Make(text, {});
+void Value::SetText(std::string_view text, std::string_view spelling) {
+  kind_ = Kind::kText;
+  if (text.size() <= kInlineMax && (!(flags_ & kSpelled) || (flags_ & kSpelledAsText))) {
+    std::memcpy(raw_, text.data(), text.size());
+    raw_[sizeof raw_ - 1] = static_cast<unsigned char>(text.size());
+    flags_ |= kInline;
+    return;
+  }
+  CheckedSize(text.size() + spelling.size());
+  Put(detail::TextBox::Make(text, spelling));
 }
 
+Value::Value(std::string_view text) { SetText(text, {}); }
+
 Value Value::Spelled(std::string_view text, std::string_view spelling) {
-  CheckedSize(text.size() + spelling.size());
   Value v;
-  v.text_ = detail::TextBox::Make(text, spelling);
-  v.kind_ = Kind::kText;
   v.flags_ = kSpelled;
+  // Most values are spelled as they read: the text serves as both.
+  if (spelling == text) {
+    v.flags_ |= kSpelledAsText;
+    spelling = {};
+  }
+  v.SetText(text, spelling);
   return v;
 }
 
 Value::Value(platform::Time t) : kind_(Kind::kTime) {
-  time_ = new detail::Box<platform::Time>{{1}, std::move(t)};
+  Put(new detail::Box<platform::Time>{{1}, std::move(t)});
 }
 
 namespace {
@@ -83,15 +95,16 @@ void Trim(Vector& v) {
 
 Value::Value(List l) : kind_(Kind::kList) {
   Trim(l);
-  list_ = new detail::Box<List>{{1}, std::move(l)};
+  Put(new detail::Box<List>{{1}, std::move(l)});
 }
 
 Value::Value(Table t) : kind_(Kind::kTable) {
   Trim(t.entries_);
-  table_ = new detail::Box<Table>{{1}, std::move(t)};
+  Put(new detail::Box<Table>{{1}, std::move(t)});
 }
 
-Value::Value(const Value& other) noexcept : i_(other.i_), kind_(other.kind_), flags_(other.flags_) {
+Value::Value(const Value& other) noexcept : kind_(other.kind_), flags_(other.flags_) {
+  std::memcpy(raw_, other.raw_, sizeof raw_);
   Retain();
 }
 
@@ -99,7 +112,7 @@ Value& Value::operator=(const Value& other) noexcept {
   if (this != &other) {
     other.Retain();
     Release();
-    i_ = other.i_;
+    std::memcpy(raw_, other.raw_, sizeof raw_);
     kind_ = other.kind_;
     flags_ = other.flags_;
   }
@@ -109,7 +122,7 @@ Value& Value::operator=(const Value& other) noexcept {
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     Release();
-    i_ = other.i_;
+    std::memcpy(raw_, other.raw_, sizeof raw_);
     kind_ = other.kind_;
     flags_ = other.flags_;
     other.kind_ = Kind::kNil;
@@ -120,59 +133,79 @@ Value& Value::operator=(Value&& other) noexcept {
 
 void Value::RetainBox() const {
   switch (kind_) {
-    case Kind::kText: text_->refs.fetch_add(1, std::memory_order_relaxed); break;
-    case Kind::kTime: time_->refs.fetch_add(1, std::memory_order_relaxed); break;
-    case Kind::kList: list_->refs.fetch_add(1, std::memory_order_relaxed); break;
-    case Kind::kTable: table_->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::kText: Get<detail::TextBox*>()->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::kTime: Get<detail::Box<platform::Time>*>()->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::kList: Get<detail::Box<List>*>()->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::kTable: Get<detail::Box<Table>*>()->refs.fetch_add(1, std::memory_order_relaxed); break;
     default: break;
   }
 }
 
+namespace {
+
+template <typename B>
+void Drop(B* box) {
+  if (box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box;
+}
+
+}  // namespace
+
 void Value::ReleaseBox() {
   switch (kind_) {
-    case Kind::kText:
-      if (text_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) detail::TextBox::Free(text_);
+    case Kind::kText: {
+      auto* box = Get<detail::TextBox*>();
+      if (box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) detail::TextBox::Free(box);
       break;
-    case Kind::kTime:
-      if (time_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete time_;
-      break;
-    case Kind::kList:
-      if (list_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list_;
-      break;
-    case Kind::kTable:
-      if (table_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete table_;
-      break;
+    }
+    case Kind::kTime: Drop(Get<detail::Box<platform::Time>*>()); break;
+    case Kind::kList: Drop(Get<detail::Box<List>*>()); break;
+    case Kind::kTable: Drop(Get<detail::Box<Table>*>()); break;
     default: break;
   }
 }
 
 std::optional<std::string_view> Value::spelling() const {
   if (!(flags_ & kSpelled)) return std::nullopt;
-  return std::string_view(text_->data() + text_->size, text_->spelling_size);
+  if (flags_ & kSpelledAsText) return text();
+  auto* box = Get<detail::TextBox*>();
+  return std::string_view(box->data() + box->size, box->spelling_size);
 }
 
-std::string_view Value::text() const { return std::string_view(text_->data(), text_->size); }
+std::string_view Value::text() const {
+  if (flags_ & kInline) {
+    return std::string_view(reinterpret_cast<const char*>(raw_), raw_[sizeof raw_ - 1]);
+  }
+  auto* box = Get<detail::TextBox*>();
+  return std::string_view(box->data(), box->size);
+}
 
-const platform::Time& Value::time() const { return time_->value; }
-const List& Value::list() const { return list_->value; }
-const Table& Value::table() const { return table_->value; }
+const platform::Time& Value::time() const { return Get<detail::Box<platform::Time>*>()->value; }
+const List& Value::list() const { return Get<detail::Box<List>*>()->value; }
+const Table& Value::table() const { return Get<detail::Box<Table>*>()->value; }
+
+namespace {
+
+// The box itself when only this value holds it, else a copy of its own.
+template <typename T>
+detail::Box<T>* Own(detail::Box<T>* box) {
+  if (box->refs.load(std::memory_order_acquire) == 1) return box;
+  auto* own = new detail::Box<T>{{1}, box->value};
+  Drop(box);
+  return own;
+}
+
+}  // namespace
 
 List& Value::list() {
-  if (list_->refs.load(std::memory_order_acquire) != 1) {
-    auto* own = new detail::Box<List>{{1}, list_->value};
-    if (list_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list_;
-    list_ = own;
-  }
-  return list_->value;
+  auto* box = Own(Get<detail::Box<List>*>());
+  Put(box);
+  return box->value;
 }
 
 Table& Value::table() {
-  if (table_->refs.load(std::memory_order_acquire) != 1) {
-    auto* own = new detail::Box<Table>{{1}, table_->value};
-    if (table_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete table_;
-    table_ = own;
-  }
-  return table_->value;
+  auto* box = Own(Get<detail::Box<Table>*>());
+  Put(box);
+  return box->value;
 }
 
 bool operator==(const Value& a, const Value& b) {
@@ -181,13 +214,13 @@ bool operator==(const Value& a, const Value& b) {
   switch (a.kind_) {
     case Value::Kind::kNil: return true;
     case Value::Kind::kText: return a.text() == b.text();
-    case Value::Kind::kBool: return a.b_ == b.b_;
+    case Value::Kind::kBool: return a.boolean() == b.boolean();
     case Value::Kind::kInt:
-    case Value::Kind::kDuration: return a.i_ == b.i_;
-    case Value::Kind::kFloat: return a.f_ == b.f_;
+    case Value::Kind::kDuration: return a.integer() == b.integer();
+    case Value::Kind::kFloat: return a.floating() == b.floating();
     case Value::Kind::kTime: return a.time() == b.time();
-    case Value::Kind::kList: return a.list_ == b.list_ || a.list() == b.list();
-    case Value::Kind::kTable: return a.table_ == b.table_ || a.table() == b.table();
+    case Value::Kind::kList: return &a.list() == &b.list() || a.list() == b.list();
+    case Value::Kind::kTable: return &a.table() == &b.table() || a.table() == b.table();
   }
   return false;
 }

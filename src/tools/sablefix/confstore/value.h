@@ -2,8 +2,8 @@
 // a set stores and what the writers encode.
 //
 // A file of a megabyte holds tens of thousands of values, so a value is a
-// 16-byte handle: numbers and booleans inline, texts, tables, lists and times
-// in shared, reference-counted boxes. Copies share the box (a copy of a whole
+// 16-byte handle: numbers, booleans and texts of up to 13 bytes inline;
+// longer texts, tables, lists and times in shared, reference-counted boxes. Copies share the box (a copy of a whole
 // tree costs one count); the first change through a shared copy gives that
 // copy a box of its own. A table is one sorted vector, not a node per key.
 #pragma once
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -42,20 +43,21 @@ class Value {
   Value(std::string_view text);
   Value(const std::string& text) : Value(std::string_view(text)) {}
   Value(const char* text) : Value(std::string_view(text)) {}
-  Value(bool b) : kind_(Kind::kBool) { b_ = b; }
+  Value(bool b) : kind_(Kind::kBool) { Put(b); }
   template <typename T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
   Value(T i) : kind_(Kind::kInt) {
-    i_ = static_cast<std::int64_t>(i);
+    Put(static_cast<std::int64_t>(i));
   }
-  Value(double f) : kind_(Kind::kFloat) { f_ = f; }
+  Value(double f) : kind_(Kind::kFloat) { Put(f); }
   Value(platform::Time t);
-  Value(platform::Duration d) : kind_(Kind::kDuration) { i_ = d.count(); }
+  Value(platform::Duration d) : kind_(Kind::kDuration) { Put(std::int64_t{d.count()}); }
   Value(List l);
   Value(Table t);
 
   Value(const Value& other) noexcept;
-  Value(Value&& other) noexcept : i_(other.i_), kind_(other.kind_), flags_(other.flags_) {
+  Value(Value&& other) noexcept : kind_(other.kind_), flags_(other.flags_) {
+    std::memcpy(raw_, other.raw_, sizeof raw_);
     other.kind_ = Kind::kNil;
     other.flags_ = 0;
   }
@@ -105,11 +107,11 @@ class Value {
   // Accessors; calling one for another kind is a programming error. The
   // text stays valid while this value (or a copy sharing it) lives.
   std::string_view text() const;
-  bool boolean() const { return b_; }
-  std::int64_t integer() const { return i_; }
-  double floating() const { return f_; }
+  bool boolean() const { return Get<bool>(); }
+  std::int64_t integer() const { return Get<std::int64_t>(); }
+  double floating() const { return Get<double>(); }
   const platform::Time& time() const;
-  platform::Duration duration() const { return platform::Duration(i_); }
+  platform::Duration duration() const { return platform::Duration(Get<std::int64_t>()); }
   const List& list() const;
   const Table& table() const;
   // The mutable forms first give this value a box of its own when it shares
@@ -124,10 +126,25 @@ class Value {
   static constexpr std::uint8_t kTomlLocal = 1;
   static constexpr std::uint8_t kBigInteger = 2;
   static constexpr std::uint8_t kSpelled = 4;
+  static constexpr std::uint8_t kSpelledAsText = 8;  // the spelling is the text itself
+  static constexpr std::uint8_t kInline = 16;         // the text is in raw_, its length last
+  static constexpr std::size_t kInlineMax = 13;
 
   bool Boxed() const {
-    return kind_ == Kind::kText || kind_ == Kind::kTime || kind_ == Kind::kList || kind_ == Kind::kTable;
+    return (kind_ == Kind::kText && !(flags_ & kInline)) || kind_ == Kind::kTime || kind_ == Kind::kList ||
+           kind_ == Kind::kTable;
   }
+  template <typename T>
+  T Get() const {
+    T v;
+    std::memcpy(&v, raw_, sizeof v);
+    return v;
+  }
+  template <typename T>
+  void Put(T v) {
+    std::memcpy(raw_, &v, sizeof v);
+  }
+  void SetText(std::string_view text, std::string_view spelling);
   void Retain() const {
     if (Boxed()) RetainBox();
   }
@@ -139,15 +156,8 @@ class Value {
   void RetainBox() const;
   void ReleaseBox();
 
-  union {
-    std::int64_t i_ = 0;
-    double f_;
-    bool b_;
-    detail::TextBox* text_;
-    detail::Box<platform::Time>* time_;
-    detail::Box<List>* list_;
-    detail::Box<Table>* table_;
-  };
+  // The payload: a number, a boolean, a box pointer or an inline text.
+  alignas(8) unsigned char raw_[14] = {};
   Kind kind_ = Kind::kNil;
   std::uint8_t flags_ = 0;
 };

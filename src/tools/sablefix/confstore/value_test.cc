@@ -156,5 +156,30 @@ TEST(ValueTest, CopiesShareUntilChanged) {
   EXPECT_NE(Value::BigInteger("1"), Value("1"));
 }
 
+// Texts of every length on both sides of the inline limit, spelled or not,
+// survive copies, moves and assignment whole.
+TEST(ValueTest, TextsOfEveryLengthKeepTheirBytesAndSpelling) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string text(n, 'x');
+    for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+    const std::string quoted = "'" + text + "'";
+    const Value plain(text);
+    const Value same = Value::Spelled(text, text);
+    const Value other = Value::Spelled(text, quoted);
+    for (const Value* v : {&plain, &same, &other}) {
+      Value copy = *v;
+      Value moved = std::move(copy);
+      Value assigned;
+      assigned = moved;
+      EXPECT_EQ(assigned.text(), text) << n;
+      EXPECT_EQ(assigned, plain) << n;
+    }
+    EXPECT_FALSE(plain.spelling().has_value());
+    EXPECT_EQ(same.spelling().value_or("?"), text) << n;
+    EXPECT_EQ(other.spelling().value_or("?"), quoted) << n;
+    EXPECT_EQ(Value::BigInteger(text).text(), text);
+  }
+}
+
 }  // namespace
 }  // namespace sablefix::confstore
