@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -337,19 +338,27 @@ ConvResult<double> ParseFloat(std::string_view text) {
 std::string FormatFloat(double value, FloatStyle style) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  // Laid out in a buffer on the stack: writers format tens of thousands.
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  std::string out;
+  char out[64];  // at most a sign, 21 integer digits, a point and 17 digits
+  std::size_t n = 0;
+  auto put = [&](std::string_view part) {
+    std::memcpy(out + n, part.data(), part.size());
+    n += part.size();
+  };
   if (!sci.empty() && sci[0] == '-') {
-    out += '-';
+    out[n++] = '-';
     sci.remove_prefix(1);
   }
   const std::size_t e = sci.find('e');
-  std::string digits;
+  char digit_buf[32];
+  std::size_t nd = 0;
   for (char c : sci.substr(0, e)) {
-    if (c != '.') digits += c;
+    if (c != '.') digit_buf[nd++] = c;
   }
+  const std::string_view digits(digit_buf, nd);
   int exp = 0;
   std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp);
 
@@ -359,34 +368,35 @@ std::string FormatFloat(double value, FloatStyle style) {
   const int low = style == FloatStyle::kJson ? -6 : -4;
   const int high = style == FloatStyle::kGeneral ? 6 : 21;
   if (exp < low || exp >= high) {
-    out += digits[0];
+    out[n++] = digits[0];
     if (digits.size() > 1) {
-      out += '.';
-      out.append(digits, 1);
+      out[n++] = '.';
+      put(digits.substr(1));
     }
-    out += 'e';
-    out += exp < 0 ? '-' : '+';
+    out[n++] = 'e';
+    out[n++] = exp < 0 ? '-' : '+';
     int a = exp < 0 ? -exp : exp;
-    if (a < 10 && style != FloatStyle::kJson) out += '0';
-    out += std::to_string(a);
-    return out;
+    if (a < 10 && style != FloatStyle::kJson) out[n++] = '0';
+    auto r = std::to_chars(out + n, out + sizeof out, a);
+    n = static_cast<std::size_t>(r.ptr - out);
+    return std::string(out, n);
   }
   if (exp < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exp - 1), '0');
-    out += digits;
-    return out;
+    put("0.");
+    for (int z = 0; z < -exp - 1; ++z) out[n++] = '0';
+    put(digits);
+    return std::string(out, n);
   }
   const std::size_t int_len = static_cast<std::size_t>(exp) + 1;
   if (digits.size() <= int_len) {
-    out += digits;
-    out.append(int_len - digits.size(), '0');
+    put(digits);
+    for (std::size_t z = digits.size(); z < int_len; ++z) out[n++] = '0';
   } else {
-    out.append(digits, 0, int_len);
-    out += '.';
-    out.append(digits, int_len);
+    put(digits.substr(0, int_len));
+    out[n++] = '.';
+    put(digits.substr(int_len));
   }
-  return out;
+  return std::string(out, n);
 }
 
 std::string Quote(std::string_view text) {

@@ -327,6 +327,12 @@ void Table::insert_or_assign(std::string key, Value value) {
 
 std::pair<Table::iterator, bool> Table::try_emplace(std::string key, Value value) {
   auto& e = Sorted();
+  if (e.empty() || e.back().first < key) {  // the usual case: keys in order
+    if (e.capacity() == 0) e.reserve(8);
+    e.emplace_back(std::move(key), std::move(value));
+    ++sorted_;
+    return {e.end() - 1, true};
+  }
   auto it = std::lower_bound(e.begin(), e.end(), key,
                              [](const value_type& a, const std::string& k) { return a.first < k; });
   if (it != e.end() && it->first == key) return {it, false};

@@ -14,6 +14,18 @@ void AppendString(std::string_view s, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
+    // A run of bytes that stand for themselves goes in at once.
+    std::size_t plain = i;
+    while (plain < s.size()) {
+      unsigned char p = static_cast<unsigned char>(s[plain]);
+      if (p < 0x20 || p >= 0x7F || p == '"' || p == '\\') break;
+      ++plain;
+    }
+    if (plain != i) {
+      out.append(s.data() + i, plain - i);
+      i = plain;
+      continue;
+    }
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       text::NextRune(s, i, &out);
