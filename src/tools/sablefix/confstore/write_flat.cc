@@ -1,6 +1,8 @@
 // The writers of flat formats: INI, dotenv and properties. Keys are the
 // flattened paths of the tree; every value is written as its text form.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
 
 #include "tools/sablefix/confstore/codec.h"
@@ -66,30 +68,30 @@ Error CheckIniName(std::string_view name, bool section) {
   return std::nullopt;
 }
 
-bool IsShellSafe(std::string_view v) {
-  for (char c : v) {
-    bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    switch (c) {
-      case '_': case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/': case '-':
-        safe = true;
-        break;
-      default:
-        break;
-    }
-    if (!safe) return false;
+// Byte classes of the dotenv writer, looked up once per byte.
+enum : std::uint8_t { kWordByte = 1, kShellSafe = 2, kDotenvKeyByte = 4, kExpands = 8 };
+constexpr std::array<std::uint8_t, 256> kDotenvClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (alnum) t[c] = kWordByte | kShellSafe | kDotenvKeyByte;
+  }
+  for (char c : std::string_view("_@%+=:,./-")) t[static_cast<unsigned char>(c)] |= kShellSafe;
+  for (char c : std::string_view("_.-")) t[static_cast<unsigned char>(c)] |= kDotenvKeyByte;
+  for (char c : std::string_view("$`\\")) t[static_cast<unsigned char>(c)] |= kExpands;
+  return t;
+}();
+
+bool AllOf(std::string_view s, std::uint8_t cls) {
+  for (char c : s) {
+    if (!(kDotenvClass[static_cast<unsigned char>(c)] & cls)) return false;
   }
   return true;
 }
 
-bool IsDotenvKey(std::string_view key) {
-  if (key.empty()) return false;
-  for (char c : key) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '.' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
+bool IsShellSafe(std::string_view v) { return AllOf(v, kShellSafe); }
+
+bool IsDotenvKey(std::string_view key) { return !key.empty() && AllOf(key, kDotenvKeyByte); }
 
 void AppendPropertiesText(std::string_view s, bool key, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -211,7 +213,7 @@ Error EncodeDotenv(const Table& settings, std::string& out) {
   std::string formatted;
   auto expands = [](std::string_view s) {
     for (char c : s) {
-      if (c == '$' || c == '`' || c == '\\') return true;
+      if (kDotenvClass[static_cast<unsigned char>(c)] & kExpands) return true;
     }
     return false;
   };
