@@ -158,6 +158,7 @@ Error ParseIni(std::string_view data, Table& out) {
       for (char c : name) parts += c == '.';
       if (static_cast<int>(parts) + 1 > kMaxNesting) return std::string("nesting too deep");
       section = name;
+      if (table) table->shrink_to_fit();
       table = nullptr;
       continue;
     }

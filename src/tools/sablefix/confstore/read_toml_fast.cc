@@ -96,6 +96,7 @@ class FastReader {
       } else if (c == '\r' || c == '#') {
         if (!LineEnd()) return false;
       } else if (c == '[') {
+        if (current != &root) current->shrink_to_fit();  // complete: a table is opened once
         current = Header(root);
         if (current == nullptr || !LineEnd()) return false;
       } else if (IsBareKeyChar(c)) {

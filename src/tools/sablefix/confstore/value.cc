@@ -98,8 +98,10 @@ Value::Value(List l) : kind_(Kind::kList) {
   Put(new detail::Box<List>{{1}, std::move(l)});
 }
 
+void Table::shrink_to_fit() { Trim(entries_); }
+
 Value::Value(Table t) : kind_(Kind::kTable) {
-  Trim(t.entries_);
+  t.shrink_to_fit();
   Put(new detail::Box<Table>{{1}, std::move(t)});
 }
 

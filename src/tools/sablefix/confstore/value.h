@@ -207,6 +207,9 @@ class Table {
     sorted_ = 0;
   }
   void reserve(std::size_t n) { entries_.reserve(n); }
+  // Gives back the room grown for keys that never came: for a reader to
+  // call when a table is complete, so later tables reuse the memory.
+  void shrink_to_fit();
 
   friend bool operator==(const Table& a, const Table& b) { return a.Sorted() == b.Sorted(); }
 
