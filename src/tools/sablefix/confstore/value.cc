@@ -251,6 +251,22 @@ void Table::Settle() const {
     }
     return;
   }
+  auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  if (tail_in_order_) {
+    // Keys that came in order after a few that did not (a file whose first
+    // keys sort last): one merge in place, then of equal keys the later.
+    std::inplace_merge(entries_.begin(), head_end, entries_.end(),
+                       [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    auto out = entries_.begin();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it + 1 != entries_.end() && (it + 1)->first == it->first) continue;
+      if (out != it) *out = std::move(*it);
+      ++out;
+    }
+    entries_.erase(out, entries_.end());
+    sorted_ = entries_.size();
+    return;
+  }
   // Sorts the appended tail through an index (cheaper to move than entries),
   // then merges it with the sorted head. Ties go by insertion, so of equal
   // keys the last inserted stands.
@@ -303,27 +319,23 @@ Value& Table::at(std::string_view key) {
 }
 
 void Table::insert_or_assign(std::string key, Value value) {
-  // Keys mostly come in order, or nearly: appended, or put in place when
-  // only a few entries follow theirs; else appended and sorted in later.
-  constexpr std::size_t kNearEnd = 8;
-  // Tables rarely hold one key: skip the first few doublings.
-  if (entries_.capacity() == 0) entries_.reserve(8);
   if (sorted_ == entries_.size()) {
-    auto it = entries_.end();
-    while (it != entries_.begin() && entries_.end() - it < static_cast<std::ptrdiff_t>(kNearEnd) &&
-           key < (it - 1)->first) {
-      --it;
-    }
-    if (it != entries_.begin() && (it - 1)->first == key) {
-      (it - 1)->second = std::move(value);
-      return;
-    }
-    if (it == entries_.begin() || (it - 1)->first < key) {
-      entries_.emplace(it, std::move(key), std::move(value));
+    // Tables rarely hold one key: skip the first few doublings.
+    if (entries_.capacity() == 0) entries_.reserve(8);
+    if (entries_.empty() || entries_.back().first < key) {
+      entries_.emplace_back(std::move(key), std::move(value));
       ++sorted_;
       return;
     }
+    if (entries_.back().first == key) {
+      entries_.back().second = std::move(value);
+      return;
+    }
+    tail_in_order_ = true;
+  } else if (!(entries_.back().first < key)) {
+    tail_in_order_ = false;
   }
+  // Out of order: appended, and sorted in when the table is next looked at.
   entries_.emplace_back(std::move(key), std::move(value));
 }
 

@@ -236,6 +236,8 @@ class Table {
   // look sorts them in.
   mutable std::vector<value_type> entries_;
   mutable std::size_t sorted_ = 0;
+  // Whether that tail came in ascending order, without repeats.
+  bool tail_in_order_ = false;
 };
 
 // The plain text form shown to users ("%v"): texts unchanged, numbers and
