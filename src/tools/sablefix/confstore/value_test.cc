@@ -133,12 +133,14 @@ TEST(TableTest, LaterInsertWinsAcrossOrder) {
   EXPECT_EQ(t, (Table{{"a", Value(1)}, {"b", Value(2)}, {"c", Value("c?")}, {"d", Value("d?")}}));
   // Keys in order after a few that sort last, one of them given again.
   Table u;
-  for (const char* k : {"x", "y", "a", "b", "x", "z"}) u.insert_or_assign(k, Value(std::string(k) + "1"));
+  for (const char* k : {"x", "y", "a", "b"}) u.insert_or_assign(k, Value(std::string(k) + "1"));
+  u.insert_or_assign("x", Value("x2"));
+  u.insert_or_assign("z", Value("z1"));
   u.insert_or_assign("zz", Value(2));
-  EXPECT_EQ(u.at("x"), Value("x1"));  // settles the in-order tail, "x" again among it
+  EXPECT_EQ(u.at("x"), Value("x2"));  // settles the in-order tail, "x" again among it
   EXPECT_EQ(u.size(), 6u);
   u.insert_or_assign("y", Value(3));
-  EXPECT_EQ(u, (Table{{"a", Value("a1")}, {"b", Value("b1")}, {"x", Value("x1")}, {"y", Value(3)},
+  EXPECT_EQ(u, (Table{{"a", Value("a1")}, {"b", Value("b1")}, {"x", Value("x2")}, {"y", Value(3)},
                       {"z", Value("z1")}, {"zz", Value(2)}}));
   // As std::map's list constructor: the first of equal keys stands.
   EXPECT_EQ((Table{{"x", Value(1)}, {"x", Value(2)}}).at("x"), Value(1));
