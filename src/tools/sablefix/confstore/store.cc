@@ -1,6 +1,8 @@
 #include "tools/sablefix/confstore/store.h"
 
 #include <new>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -106,6 +108,46 @@ void MergeInto(Table& base, const Table& over) {
   }
 }
 
+// MergeInto over a table that must come back as it was: each replaced or
+// added key is noted, and Restore undoes them newest first, so a table is
+// restored before the key above it that holds it.
+class MergeUndo {
+ public:
+  void Merge(Table& base, const Table& over) {
+    for (const auto& [key, value] : over) {
+      auto it = base.find(key);
+      if (it != base.end() && it->second.is_table() && value.is_table()) {
+        Merge(it->second.table(), value.table());
+        continue;
+      }
+      std::optional<Value> old;
+      if (it != base.end()) old = it->second;
+      notes_.push_back({&base, key, std::move(old)});
+      base.insert_or_assign(key, value);
+    }
+  }
+  void Restore() {
+    for (auto note = notes_.rbegin(); note != notes_.rend(); ++note) {
+      auto it = note->table->find(note->key);
+      if (it == note->table->end()) continue;  // its insertion failed
+      if (note->old) {
+        it->second = std::move(*note->old);
+      } else {
+        note->table->erase(note->key);
+      }
+    }
+    notes_.clear();
+  }
+
+ private:
+  struct Note {
+    Table* table;
+    std::string key;
+    std::optional<Value> old;
+  };
+  std::vector<Note> notes_;
+};
+
 }  // namespace
 
 Error Store::ReadInConfig() {
@@ -204,9 +246,17 @@ Error Store::WriteConfigAs(const std::string& path, const std::string& format,
     return "the file holds more than one YAML document; writing it would keep only the first";
   }
   std::string data;
+  // The set values are merged into the file's tree for the encoding and
+  // taken out again, rather than merged into a copy: a copy of a large
+  // file's top table costs as much again as reading it.
+  MergeUndo undo;
   try {
-    if (Error err = EncodeConfig(format, AllSettings(), data)) return err;
+    undo.Merge(config_, override_);
+    Error err = EncodeConfig(format, config_, data);
+    undo.Restore();
+    if (err) return err;
   } catch (const std::bad_alloc&) {
+    undo.Restore();
     return std::string("out of memory");
   }
   // A file no later read would take is not written.

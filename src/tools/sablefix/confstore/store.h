@@ -68,7 +68,9 @@ class Store {
   std::string type_;
   std::string file_;
   ReadOptions read_options_;
-  Table config_;
+  // Mutable for WriteConfigAs, which encodes it with the set values merged
+  // in and leaves it as it was.
+  mutable Table config_;
   bool more_documents_ = false;
   Table override_;
 };

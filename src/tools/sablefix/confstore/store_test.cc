@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,6 +45,37 @@ TEST(StoreTest, KeysAreCaseInsensitive) {
   s.Set("A.B", Value(Table{{"MixedCase", Value(1)}}));
   EXPECT_EQ(s.Get("a.b.mixedcase"), Value(1));
   EXPECT_EQ(s.AllSettings().at("a"), Value(Table{{"b", Value(Table{{"mixedcase", Value(1)}})}}));
+}
+
+// A write merges the set values in for the encoding only: the file layer,
+// the set layer and a value read before stay as they were, so a second
+// write gives the same bytes.
+TEST(StoreTest, WritingLeavesBothLayersAsTheyWere) {
+  TempDir dir;
+  Store s = FromText("json", R"({"a": {"b": 1, "keep": "x"}, "c": 2, "z": [1, 2]})");
+  std::optional<Value> before_a = s.Get("a");
+  s.Set("a.d", Value(3));
+  s.Set("c", Value(4));
+  s.Set("e.f", Value(5));
+  s.Set("z", Value(Table{{"now", Value("table")}}));
+  const Table all = s.AllSettings();
+
+  const std::string first = dir.path() + "/first.json";
+  const std::string second = dir.path() + "/second.json";
+  ASSERT_FALSE(s.WriteConfigAs(first));
+  ASSERT_FALSE(s.WriteConfigAs(second));
+  EXPECT_EQ(ReadFile(first), ReadFile(second));
+
+  EXPECT_EQ(s.AllSettings(), all);
+  EXPECT_FALSE(s.InConfig("a.d"));
+  EXPECT_FALSE(s.InConfig("e"));
+  EXPECT_TRUE(s.InConfig("a.keep"));
+  EXPECT_EQ(s.Get("c"), Value(4));
+  EXPECT_EQ(s.Get("a.d"), Value(3));
+  EXPECT_EQ(before_a, Value(Table{{"b", Value(1)}, {"keep", Value("x")}}));
+
+  Store back = FromText("json", ReadFile(first));
+  EXPECT_EQ(back.AllSettings(), all);
 }
 
 TEST(StoreTest, SetValuesWinOverTheFileButAreNotInIt) {
