@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ascii.h"
 #include "platform/utf8.h"
 
 namespace platform::html {
@@ -37,12 +38,6 @@ bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiAlnum(char c) {
   return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-int HexValue(char c) {
-  if (IsAsciiDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Decodes a numeric reference whose "&#" starts at s[at]; returns the bytes
 // taken, or 0 when no digit follows.
@@ -53,7 +48,7 @@ std::size_t DecodeNumeric(std::string_view s, std::size_t at, std::string& out) 
   const std::size_t first_digit = p;
   std::uint32_t value = 0;
   for (; p < s.size(); ++p) {
-    const int d = hex ? HexValue(s[p]) : (IsAsciiDigit(s[p]) ? s[p] - '0' : -1);
+    const int d = hex ? ascii::HexValue(s[p]) : (IsAsciiDigit(s[p]) ? s[p] - '0' : -1);
     if (d < 0) break;
     // Saturate: any longer run of digits is out of range all the same.
     value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);

@@ -1,18 +1,19 @@
 #include "platform/process.h"
 
+#include "platform/ascii.h"
 #include "platform/utf16.h"
 #include "platform/utf8.h"
 
 namespace platform {
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::Lower;
 
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
   if (suffix.size() > s.size()) return false;
   s = s.substr(s.size() - suffix.size());
   for (std::size_t i = 0; i < s.size(); ++i)
-    if (LowerAscii(s[i]) != LowerAscii(suffix[i])) return false;
+    if (Lower(s[i]) != Lower(suffix[i])) return false;
   return true;
 }
 

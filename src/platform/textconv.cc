@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/ascii.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -38,12 +39,9 @@ ConvResult<T> Success(T value) {
   return r;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::Lower;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) {
-  char l = Lower(c);
-  return IsDigit(c) || (l >= 'a' && l <= 'f');
-}
+bool IsHexDigit(char c) { return ascii::HexValue(c) >= 0; }
 
 // Underscores only separate digits: each must have a digit (or a base prefix)
 // before it and a digit after it. Signs, points and exponents are not digits.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -97,7 +99,7 @@ constexpr std::array<std::string_view, 12> kMonths{"January", "February", "March
 constexpr std::array<std::string_view, 7> kWeekdays{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                      "Thursday", "Friday", "Saturday"};
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::Lower;
 
 bool StartsWithFold(std::string_view s, std::string_view word) {
   if (s.size() < word.size()) return false;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/html.h"
 
 namespace errcode {
@@ -18,7 +19,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsIdentStart(char c) { return IsAsciiAlpha(c) || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
-char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using platform::ascii::Lower;
 
 // Splits the template into literals and field references; nullopt when it
 // holds anything else.
@@ -140,7 +141,7 @@ class Context {
   void Tag(char c) {
     if (reading_name_) {
       if (IsAsciiAlpha(c) || (c >= '0' && c <= '9') || c == '-') {
-        tag_name_ += ToLower(c);
+        tag_name_ += Lower(c);
         return;
       }
       reading_name_ = false;
@@ -174,7 +175,7 @@ class Context {
     if (raw_text_element_ == "plaintext") return false;  // runs to the end of the document
     if (s.size() < 2 + raw_text_element_.size() || s[1] != '/') return false;
     for (std::size_t k = 0; k < raw_text_element_.size(); ++k) {
-      if (ToLower(s[2 + k]) != raw_text_element_[k]) return false;
+      if (Lower(s[2 + k]) != raw_text_element_[k]) return false;
     }
     const std::size_t after = 2 + raw_text_element_.size();
     return after == s.size() || IsSpace(s[after]) || s[after] == '/' || s[after] == '>';

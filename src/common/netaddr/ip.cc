@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "common/netaddr/hex.h"
+#include "platform/ascii.h"
 
 namespace netaddr {
 
-using detail::HexValue;
+using platform::ascii::HexValue;
 
 std::optional<IPv4Bytes> ParseIPv4(std::string_view text) {
   IPv4Bytes out{};

@@ -1,11 +1,11 @@
 #include "common/netaddr/mac.h"
 
-#include "common/netaddr/hex.h"
+#include "platform/ascii.h"
 
 namespace netaddr {
 namespace {
 
-using detail::HexValue;
+using platform::ascii::HexValue;
 
 bool ValidOctetCount(size_t n) { return n == 6 || n == 8 || n == 20; }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/ascii.h"
 #include "platform/field_match.h"
 #include "platform/utf8.h"
 
@@ -12,13 +13,6 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // How a byte is named in a syntax error.
 std::string DescribeByte(char c) {
@@ -129,7 +123,7 @@ bool JSONDecoder::ParseString(std::string* out) {
     if (in_.size() - at < 4) return false;
     char32_t v = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-      const int h = HexValue(in_[at + k]);
+      const int h = platform::ascii::HexValue(in_[at + k]);
       if (h < 0) return false;
       v = (v << 4) | static_cast<char32_t>(h);
     }
