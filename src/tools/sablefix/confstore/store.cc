@@ -97,56 +97,45 @@ bool Shadowed(const Table& t, const Path& path) {
   return false;
 }
 
-void MergeInto(Table& base, const Table& over) {
+// A key MergeInto replaced or added, with what it held before, if anything.
+struct MergeNote {
+  Table* table;
+  std::string key;
+  std::optional<Value> old;
+};
+
+// Merges over into base, tables into tables. With notes, every key replaced
+// or added is noted first, so UndoMerge can give base back as it was.
+void MergeInto(Table& base, const Table& over, std::vector<MergeNote>* notes = nullptr) {
   for (const auto& [key, value] : over) {
     auto it = base.find(key);
     if (it != base.end() && it->second.is_table() && value.is_table()) {
-      MergeInto(it->second.table(), value.table());
-    } else {
-      base.insert_or_assign(key, value);
+      MergeInto(it->second.table(), value.table(), notes);
+      continue;
     }
+    if (notes) {
+      std::optional<Value> old;
+      if (it != base.end()) old = it->second;
+      notes->push_back({&base, key, std::move(old)});
+    }
+    base.insert_or_assign(key, value);
   }
 }
 
-// MergeInto over a table that must come back as it was: each replaced or
-// added key is noted, and Restore undoes them newest first, so a table is
-// restored before the key above it that holds it.
-class MergeUndo {
- public:
-  void Merge(Table& base, const Table& over) {
-    for (const auto& [key, value] : over) {
-      auto it = base.find(key);
-      if (it != base.end() && it->second.is_table() && value.is_table()) {
-        Merge(it->second.table(), value.table());
-        continue;
-      }
-      std::optional<Value> old;
-      if (it != base.end()) old = it->second;
-      notes_.push_back({&base, key, std::move(old)});
-      base.insert_or_assign(key, value);
+// Undoes the noted keys newest first, so a table is restored before the key
+// above it that holds it.
+void UndoMerge(std::vector<MergeNote>& notes) {
+  for (auto note = notes.rbegin(); note != notes.rend(); ++note) {
+    auto it = note->table->find(note->key);
+    if (it == note->table->end()) continue;  // its insertion failed
+    if (note->old) {
+      it->second = std::move(*note->old);
+    } else {
+      note->table->erase(note->key);
     }
   }
-  void Restore() {
-    for (auto note = notes_.rbegin(); note != notes_.rend(); ++note) {
-      auto it = note->table->find(note->key);
-      if (it == note->table->end()) continue;  // its insertion failed
-      if (note->old) {
-        it->second = std::move(*note->old);
-      } else {
-        note->table->erase(note->key);
-      }
-    }
-    notes_.clear();
-  }
-
- private:
-  struct Note {
-    Table* table;
-    std::string key;
-    std::optional<Value> old;
-  };
-  std::vector<Note> notes_;
-};
+  notes.clear();
+}
 
 }  // namespace
 
@@ -249,14 +238,14 @@ Error Store::WriteConfigAs(const std::string& path, const std::string& format,
   // The set values are merged into the file's tree for the encoding and
   // taken out again, rather than merged into a copy: a copy of a large
   // file's top table costs as much again as reading it.
-  MergeUndo undo;
+  std::vector<MergeNote> notes;
   try {
-    undo.Merge(config_, override_);
+    MergeInto(config_, override_, &notes);
     Error err = EncodeConfig(format, config_, data);
-    undo.Restore();
+    UndoMerge(notes);
     if (err) return err;
   } catch (const std::bad_alloc&) {
-    undo.Restore();
+    UndoMerge(notes);
     return std::string("out of memory");
   }
   // A file no later read would take is not written.
