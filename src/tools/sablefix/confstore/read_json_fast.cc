@@ -15,6 +15,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/ascii.h"
+#include "platform/utf8.h"
+
 namespace sablefix::confstore {
 namespace {
 
@@ -49,30 +52,6 @@ inline std::uint64_t SpecialBytes(std::uint64_t x) {
 
 inline bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-inline int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 2);
-  } else if (cp < 0x10000) {
-    char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                 static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 3);
-  } else {
-    char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                 static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 4);
-  }
-}
 
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
 // Powers of ten a double holds exactly.
@@ -123,22 +102,14 @@ class Reader {
 
   // After "{" of a container at `depth` (the document's object is 1).
   bool Object(Table& table, int depth) {
-    SkipSpace();
-    if (p_ == end_) return false;
-    if (*p_ == '}') {
-      ++p_;
-      return true;
-    }
-    for (;;) {
+    bool more = false;
+    if (!Open('}', more)) return false;
+    while (more) {
       if (p_ == end_ || *p_ != '"') return false;
       ++p_;
       std::string_view spelled;
       if (!String(spelled)) return false;
-      std::string key(spelled);
-      // Branch-free, so the compiler can do several letters at once.
-      for (char& c : key) {
-        c = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
-      }
+      std::string key = ToLowerAscii(spelled);
       SkipSpace();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
@@ -146,40 +117,46 @@ class Reader {
       Value value = Element(depth);
       if (failed_) return false;
       table.insert_or_assign(std::move(key), std::move(value));
-      SkipSpace();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        SkipSpace();
-        continue;
-      }
-      if (*p_ != '}') return false;
-      ++p_;
-      return true;
+      if (!Next('}', more)) return false;
     }
+    return true;
   }
 
   bool Array(List& list, int depth) {
+    bool more = false;
+    if (!Open(']', more)) return false;
+    while (more) {
+      list.push_back(Element(depth));
+      if (failed_ || !Next(']', more)) return false;
+    }
+    return true;
+  }
+
+  // Just inside a container: `more` says whether an item follows, false
+  // when the container closes at once.
+  bool Open(char close, bool& more) {
     SkipSpace();
     if (p_ == end_) return false;
-    if (*p_ == ']') {
+    more = *p_ != close;
+    if (!more) ++p_;
+    return true;
+  }
+
+  // After an item: "," (more follow) or the closing character (no more);
+  // anything else is no JSON this reader takes.
+  bool Next(char close, bool& more) {
+    SkipSpace();
+    if (p_ == end_) return false;
+    if (*p_ == ',') {
       ++p_;
-      return true;
-    }
-    for (;;) {
-      list.push_back(Element(depth));
-      if (failed_) return false;
       SkipSpace();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        SkipSpace();
-        continue;
-      }
-      if (*p_ != ']') return false;
-      ++p_;
+      more = true;
       return true;
     }
+    if (*p_ != close) return false;
+    ++p_;
+    more = false;
+    return true;
   }
 
   // A value inside a container at `depth`, built where the caller wants it.
@@ -322,7 +299,7 @@ class Reader {
       if (low < 0xDC00 || low > 0xDFFF) return false;
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    AppendUtf8(scratch_, static_cast<std::uint32_t>(cp));
+    platform::utf8::Append(scratch_, static_cast<char32_t>(cp));
     return true;
   }
 
@@ -330,7 +307,7 @@ class Reader {
     if (end_ - p_ < 4) return -1;
     int cp = 0;
     for (int i = 0; i < 4; ++i) {
-      int d = HexDigit(p_[i]);
+      int d = platform::ascii::HexValue(p_[i]);
       if (d < 0) return -1;
       cp = cp * 16 + d;
     }

@@ -13,6 +13,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/ascii.h"
+#include "platform/utf8.h"
+
 namespace sablefix::confstore {
 namespace {
 
@@ -57,31 +60,6 @@ constexpr std::array<bool, 256> PlainStringBytes(char quote) {
 }
 constexpr std::array<bool, 256> kPlainBasic = PlainStringBytes('"');
 constexpr std::array<bool, 256> kPlainLiteral = PlainStringBytes('\'');
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 class FastReader {
  public:
@@ -153,11 +131,7 @@ class FastReader {
     }
     std::string key(begin, p_);
     upper = (seen & 2) != 0;
-    if (upper) {
-      for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
+    if (upper) LowerAsciiInPlace(key);
     return key;
   }
 
@@ -300,12 +274,12 @@ class FastReader {
           if (end_ - p_ < digits) return false;
           std::uint32_t cp = 0;
           for (int i = 0; i < digits; ++i) {
-            const int h = HexValue(*p_++);
+            const int h = platform::ascii::HexValue(*p_++);
             if (h < 0) return false;
             cp = cp * 16 + static_cast<std::uint32_t>(h);
           }
           if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-          AppendUtf8(text, cp);
+          platform::utf8::Append(text, static_cast<char32_t>(cp));
           break;
         }
         default:

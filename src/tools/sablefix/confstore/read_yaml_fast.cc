@@ -303,9 +303,7 @@ bool FastReader::Entry(std::size_t column, std::string_view content) {
     if (!n) return false;
     std::string& key = stack_.back().key;
     key.assign(content.data(), n);
-    for (char& c : key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    LowerAsciiInPlace(key);
     skip = n + 1;
   } else {
     if (!IsEntry(content)) return false;

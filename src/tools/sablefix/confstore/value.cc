@@ -232,15 +232,24 @@ Table::Table(std::initializer_list<value_type> items) {
   for (const value_type& item : items) try_emplace(item.first, item.second);
 }
 
+namespace {
+
+// The first entry of [first, last), sorted by key, whose key is not below key.
+template <typename It>
+It KeyLowerBound(It first, It last, std::string_view key) {
+  return std::lower_bound(first, last, key, [](const auto& a, std::string_view k) { return a.first < k; });
+}
+
+}  // namespace
+
 void Table::Settle() const {
-  auto by_key = [](const value_type& a, std::string_view k) { return a.first < k; };
   const std::size_t n = entries_.size();
   if (n - sorted_ <= 8) {
     // A few keys inserted out of order between looks (a reader looking up
     // what it has read so far): each goes into place, in the order inserted.
     while (sorted_ < entries_.size()) {
       auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-      auto at = std::lower_bound(entries_.begin(), head_end, std::string_view(head_end->first), by_key);
+      auto at = KeyLowerBound(entries_.begin(), head_end, head_end->first);
       if (at != head_end && at->first == head_end->first) {
         at->second = std::move(head_end->second);
         entries_.erase(head_end);
@@ -297,8 +306,7 @@ void Table::Settle() const {
 
 Table::iterator Table::find(std::string_view key) {
   auto& e = Sorted();
-  auto it = std::lower_bound(e.begin(), e.end(), key,
-                             [](const value_type& a, std::string_view k) { return a.first < k; });
+  auto it = KeyLowerBound(e.begin(), e.end(), key);
   return it != e.end() && it->first == key ? it : e.end();
 }
 
@@ -347,8 +355,7 @@ std::pair<Table::iterator, bool> Table::try_emplace(std::string key, Value value
     ++sorted_;
     return {e.end() - 1, true};
   }
-  auto it = std::lower_bound(e.begin(), e.end(), key,
-                             [](const value_type& a, const std::string& k) { return a.first < k; });
+  auto it = KeyLowerBound(e.begin(), e.end(), key);
   if (it != e.end() && it->first == key) return {it, false};
   it = e.emplace(it, std::move(key), std::move(value));
   ++sorted_;
@@ -357,8 +364,7 @@ std::pair<Table::iterator, bool> Table::try_emplace(std::string key, Value value
 
 Value& Table::operator[](std::string_view key) {
   auto& e = Sorted();
-  auto it = std::lower_bound(e.begin(), e.end(), key,
-                             [](const value_type& a, std::string_view k) { return a.first < k; });
+  auto it = KeyLowerBound(e.begin(), e.end(), key);
   if (it == e.end() || it->first != key) {
     it = e.emplace(it, std::string(key), Value());
     ++sorted_;
@@ -449,11 +455,15 @@ std::string_view KindName(Value::Kind kind) {
   return "?";
 }
 
+void LowerAsciiInPlace(std::string& s) {
+  // Branch-free, so the compiler can do several letters at once: readers
+  // lower every key of a file.
+  for (char& c : s) c = static_cast<char>(c + (static_cast<unsigned char>(c - 'A') < 26 ? 'a' - 'A' : 0));
+}
+
 std::string ToLowerAscii(std::string_view s) {
   std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  LowerAsciiInPlace(out);
   return out;
 }
 

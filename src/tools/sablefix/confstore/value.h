@@ -250,6 +250,8 @@ std::string_view KindName(Value::Kind kind);
 
 // ASCII lower case: keys are compared without regard to ASCII letter case.
 std::string ToLowerAscii(std::string_view s);
+// The same in place, for a reader that already holds the key's text.
+void LowerAsciiInPlace(std::string& s);
 
 // A copy with every table key, at every depth (inside lists too), in lower
 // case; of two keys that collide the later in key order wins.
