@@ -36,8 +36,11 @@ void PutLE32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-std::string CheckRegistered(const google::protobuf::DescriptorPool& pool) {
-  if (pool.FindFileByName(std::string(kFileName)) == nullptr) {
+std::string CheckRegistered(google::protobuf::DescriptorDatabase& database) {
+  // The names alone: asking for the file itself would parse it.
+  std::vector<std::string> files;
+  database.FindAllFileNames(&files);
+  if (std::find(files.begin(), files.end(), kFileName) == files.end()) {
     return "the protocol-buffers runtime refused the schema \"" + std::string(kFileName) + "\"";
   }
   return {};
@@ -55,11 +58,7 @@ std::string Init() {
     // nothing in the program does.
     const void* volatile keep = &protos::_ErrorInfo_default_instance_;
     static_cast<void>(keep);
-    std::vector<std::string> files;
-    google::protobuf::DescriptorPool::internal_generated_database()->FindAllFileNames(&files);
-    if (std::find(files.begin(), files.end(), kFileName) == files.end()) {
-      error = "the protocol-buffers runtime refused the schema \"" + std::string(kFileName) + "\"";
-    }
+    error = CheckRegistered(*google::protobuf::DescriptorPool::internal_generated_database());
   });
   return error;
 }

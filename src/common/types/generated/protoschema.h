@@ -9,7 +9,7 @@
 
 namespace google::protobuf {
 class Descriptor;
-class DescriptorPool;
+class DescriptorDatabase;
 }  // namespace google::protobuf
 
 namespace protoschema {
@@ -24,8 +24,8 @@ inline constexpr std::string_view kFileName = "protos/common_messages.proto";
 // call's result.
 std::string Init();
 
-// Why `pool` does not hold the schema, or an empty text when it does.
-std::string CheckRegistered(const google::protobuf::DescriptorPool& pool);
+// Why `database` does not hold the schema, or an empty text when it does.
+std::string CheckRegistered(google::protobuf::DescriptorDatabase& database);
 
 // The schema as a serialized FileDescriptorProto, with the JSON name of every
 // field filled in (the form protoc writes into a descriptor set). Empty when

@@ -4,6 +4,7 @@
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/descriptor_database.h>
 #include <google/protobuf/message.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -429,9 +430,9 @@ TEST_F(SchemaTest, DescriptorGivesGzipFormAndIndexPath) {
 }
 
 TEST_F(SchemaTest, RefusedSchemaIsReported) {
-  pb::DescriptorPool empty;
+  pb::SimpleDescriptorDatabase empty;
   EXPECT_THAT(protoschema::CheckRegistered(empty), ::testing::HasSubstr("\"protos/common_messages.proto\""));
-  EXPECT_EQ(protoschema::CheckRegistered(*pb::DescriptorPool::generated_pool()), "");
+  EXPECT_EQ(protoschema::CheckRegistered(*pb::DescriptorPool::internal_generated_database()), "");
 }
 
 TEST(GzipStored, BlockBoundaries) {
