@@ -3,7 +3,9 @@
 # tests/setup/exec32_test.sh drives it with stand-ins for the system parts.
 #
 # The answer ("native" or "emulated") is written to $EXEC32_MODE_FILE, where
-# the test command and the Windows test step read it.
+# the test command and the Windows test step read it. GUESTTOOLS_EXEC32=emulated
+# takes the emulated path even on a kernel that runs 32-bit programs, so that
+# path can be tried on any machine; unset, the kernel decides.
 
 : "${EXEC32_BINFMT_DIR:=/proc/sys/fs/binfmt_misc}"
 : "${EXEC32_QEMU:=/usr/bin/qemu-i386-static}"
@@ -55,13 +57,31 @@ exec32_register() {
     >"$EXEC32_BINFMT_DIR/register"
 }
 
+# Our entry, when enabled, answers for the kernel: a probe with it on would
+# call a kernel that runs 32-bit programs through qemu "native" and never
+# notice, and one forced to the emulated path would stay there. Probing with
+# it off tells what the kernel itself does.
+exec32_disable_entry() {
+  local entry="$EXEC32_BINFMT_DIR/$EXEC32_ENTRY"
+  [ -e "$entry" ] && echo 0 >"$entry"
+  return 0
+}
+
 # The caller defines exec32_install_qemu, called only when qemu is needed.
 exec32_ensure() {
-  local dir probe mode
+  local dir probe mode forced=${GUESTTOOLS_EXEC32:-}
+  case "$forced" in
+    "" | emulated) ;;
+    *)
+      echo "exec32: GUESTTOOLS_EXEC32 is \"$forced\": only \"emulated\" (or unset) is understood" >&2
+      return 1
+      ;;
+  esac
   dir=$(mktemp -d)
   probe="$dir/probe32"
   exec32_build_probe "$probe" || { rm -rf "$dir"; return 1; }
-  if exec32_runs "$probe"; then
+  exec32_disable_entry
+  if [ -z "$forced" ] && exec32_runs "$probe"; then
     mode=native
   else
     [ -x "$EXEC32_QEMU" ] || exec32_install_qemu
@@ -82,6 +102,8 @@ exec32_ensure() {
   echo "$mode" >"$EXEC32_MODE_FILE"
   if [ "$mode" = native ]; then
     echo "32-bit x86 programs: native (this kernel runs them)"
+  elif [ -n "$forced" ]; then
+    echo "32-bit x86 programs: emulated (GUESTTOOLS_EXEC32=emulated; $EXEC32_QEMU via binfmt_misc)"
   else
     echo "32-bit x86 programs: emulated (this kernel refuses them; $EXEC32_QEMU via binfmt_misc)"
   fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The 32-bit execution probe of scripts/exec32.sh on simulated kernels: one
 # that runs 32-bit programs, one that refuses them until qemu is registered,
-# one where the registration already exists, and the failures.
+# one where the registration already exists, the forced emulated path, and
+# the failures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 fails=0
@@ -45,7 +46,7 @@ CC
 # Sources the script with the sandbox's stand-ins, then runs exec32_ensure.
 ensure() {
   local t=$1
-  EXEC32_BINFMT_DIR="$t/binfmt" EXEC32_QEMU=/fake/qemu-i386-static EXEC32_CC="$t/bin/cc" \
+  GUESTTOOLS_EXEC32="${FORCE:-}" EXEC32_BINFMT_DIR="$t/binfmt" EXEC32_QEMU=/fake/qemu-i386-static EXEC32_CC="$t/bin/cc" \
     EXEC32_MODE_FILE="$t/out/exec32-mode" bash -c '
       set -euo pipefail
       . "$1"
@@ -82,6 +83,43 @@ already_registered() {
   [ "$(cat "$t/binfmt/guesttools-i386")" = 1 ]
 }
 
+# Left enabled by an earlier forced run, our entry must not pass for the
+# kernel: probed with it off, a kernel that runs 32-bit programs is native
+# again and the entry stays off; a refusing kernel gets it back on.
+stale_entry_native_kernel() {
+  local t=$1
+  touch "$t/native"
+  echo 1 >"$t/binfmt/guesttools-i386"
+  ensure "$t" | grep -qx '32-bit x86 programs: native (this kernel runs them)'
+  [ "$(cat "$t/binfmt/guesttools-i386")" = 0 ]
+}
+
+stale_entry_refusing_kernel() {
+  local t=$1
+  echo 1 >"$t/binfmt/guesttools-i386"
+  ensure "$t" | grep -q '^32-bit x86 programs: emulated (this kernel refuses them'
+  [ "$(cat "$t/binfmt/guesttools-i386")" = 1 ]
+  [ ! -s "$t/binfmt/register" ]
+}
+
+forced_on_native_kernel() {
+  local t=$1
+  touch "$t/native"
+  FORCE=emulated ensure "$t" | grep -q '^32-bit x86 programs: emulated (GUESTTOOLS_EXEC32=emulated;'
+  [ "$(cat "$t/out/exec32-mode")" = emulated ]
+  [ "$(cat "$t/installs")" = installed ]
+  [ "$(grep -c . "$t/binfmt/register")" = 1 ]
+}
+
+unknown_setting() {
+  local t=$1 rc=0
+  touch "$t/native"
+  FORCE=native ensure "$t" >"$t/err" 2>&1 || rc=$?
+  [ "$rc" -ne 0 ]
+  grep -q 'only "emulated"' "$t/err"
+  [ ! -e "$t/out/exec32-mode" ]
+}
+
 qemu_does_not_help() {
   local t=$1 rc=0
   touch "$t/useless-qemu"
@@ -102,6 +140,10 @@ no_multilib_compiler() {
 run_case "a kernel that runs 32-bit programs needs nothing" native_kernel
 run_case "a refusing kernel gets qemu installed and registered" refusing_kernel
 run_case "an existing registration is enabled, not added again" already_registered
+run_case "a stale entry does not pass for a kernel that runs 32-bit programs" stale_entry_native_kernel
+run_case "a stale entry on a refusing kernel is enabled again" stale_entry_refusing_kernel
+run_case "GUESTTOOLS_EXEC32=emulated takes the emulated path on any kernel" forced_on_native_kernel
+run_case "an unknown GUESTTOOLS_EXEC32 is an error" unknown_setting
 run_case "a registration that does not help is an error" qemu_does_not_help
 run_case "no 32-bit compiler is an error" no_multilib_compiler
 [ "$fails" -eq 0 ]
