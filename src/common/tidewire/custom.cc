@@ -1,6 +1,7 @@
 #include "common/tidewire/custom.h"
 
 #include <cctype>
+#include <set>
 
 #include "common/netaddr/ip.h"
 #include "common/netaddr/mac.h"
@@ -396,8 +397,11 @@ Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, cons
   std::vector<const Record*> unassignedNics;
   if (Error err = staticPass(targets, rules.ghost, nics.value, statics, true, unassignedNics)) return err;
 
+  std::set<std::string> customNames;  // on their customised adapters for good
   for (const auto& plan : plans.value) {
-    applySubnetFromPrepConf(backend, enabledNics, plan, srcNicsMacToNameMap, NICNamemapping, cluster.value);
+    if (const std::string* name = applySubnetFromPrepConf(backend, enabledNics, plan, srcNicsMacToNameMap,
+                                                          NICNamemapping, cluster.value))
+      customNames.insert(*name);
     Logln("Custom IPs configured to NIC as needed.");
   }
 
@@ -410,7 +414,7 @@ Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, cons
       return err;
     }
   }
-  renameDHCPnics(backend, sourceNics, enabledNics, NICNamemapping);
+  renameDHCPnics(backend, sourceNics, enabledNics, NICNamemapping, customNames);
   applyFinalNames(backend, NICNamemapping, "Interface name [%s] to be mapped to Interface [%s]\n",
                   "Interface name resetting failed, reverting.\n");
   return std::nullopt;

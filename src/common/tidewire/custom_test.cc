@@ -226,6 +226,9 @@ std::string LanNic(const std::string& mac = "00-50-56-AA-BB-01",
   return R"({"Mac":")" + mac + R"(","IpsInfo":[{"SourceIpAddress":"10.0.0.5","TargetIpAddress":"192.168.1.5",)"
          R"("PrefixLength":24,"Gateway":"192.168.1.1"},)" + second + "]}";
 }
+const char* kDynNic = R"({"Mac":"00:50:56:aa:bb:03","IpsInfo":[
+    {"SourceIpAddress":"10.2.0.5","TargetIpAddress":"192.168.7.7","PrefixLength":24}]})";
+
 std::string Prep(std::initializer_list<std::string> nics) {
   std::string list;
   for (const auto& n : nics) list += (list.empty() ? "" : ",") + n;
@@ -245,6 +248,25 @@ std::vector<std::string> RunCustom(const Records& sources, const Records& target
   EXPECT_FALSE(WriteRecordsFile(paths.restore.dumpFilePath, sources, {}));
   err = setCustomStaticNicConfig(b, {ClusterFileRules::kTidewire, GhostRules::kTidewire, "x"}, paths);
   return testing::Journal(env);
+}
+
+TEST(CustomRun, DhcpSourceKeepsItsCustomisedAdapter) {
+  Error err;
+  auto journal = RunCustom({Lan(), Dyn()}, {T5(), T7(), T6()}, Prep({LanNic(), kDynNic}), err);
+  EXPECT_FALSE(err) << *err;
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{
+                "<query>",
+                "<deleteRegistryEntry> HKLM\\System\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\" +
+                    Guid('1') + " IPAddress",
+                "<deleteNameRegistryEntry> " + Guid('1'), "<setDNSDomain> 5 ", "<setDNSSuffixSearchOrder> 5 []",
+                "<setNICName> 5 LAN_bak",
+                "<enableStatic> 5 [192.168.1.5 192.168.1.6] [255.255.255.0 255.255.255.0]",
+                "<setGateways> 5 [192.168.1.1] [256]", "<setDNSServerSearchOrder> 5 []",
+                "<enableStatic> 6 [192.168.7.7] [255.255.255.0]", "<setGateways> 6 [] []",
+                "<setDNSServerSearchOrder> 6 []",
+                // Dyn's adapter is gone: its name key goes, and the free adapter 7 keeps its name.
+                "<deleteNameRegistryEntry> " + Guid('3'), "<setNICName> 6 Dyn", "<setNICName> 5 LAN"}));
 }
 
 std::string NicFails(const std::string& err) {
