@@ -53,6 +53,21 @@ void RenameTemporarily(RestoreTargets& t, NIC& nic, const std::string& nicname) 
 
 }  // namespace
 
+std::optional<std::size_t> sameMacAdapter(const std::vector<NIC>& enabledNics, const std::string& macaddr,
+                                          const TextForms& forms) {
+  if (macaddr.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < enabledNics.size(); ++i) {
+    if (enabledNics[i].configured) continue;
+    auto mac = firstMAC(enabledNics[i].Get("MACAddress"), forms);
+    if (mac && *mac == macaddr) return i;
+  }
+  return std::nullopt;
+}
+
+std::string noFreeNicError(const std::vector<std::string>& ips) {
+  return Sprintf("No NIC found for IPs %s\n", ListText(ips).c_str());
+}
+
 SourceValues deriveSourceValues(const Record& r, const TextForms& forms) {
   SourceValues v;
   v.ips = forms.parseList(Prop(r, "IPAddress"));
@@ -83,19 +98,11 @@ Error configureSubnetByMacAddress(bool isCustomStatic, RestoreTargets& t, const 
        ListText(v.dnsDomainSuffixSearchOrder).c_str(), v.fullDnsRegistrationEnabled.c_str(),
        v.domainDnsRegistrationEnabled.c_str(), ListText(v.ipv4Gatewaycostmetrics).c_str(),
        ListText(v.ipv6Gatewaycostmetrics).c_str(), v.sourceInterfaceIndex.c_str());
-  const TextForms& forms = t.backend.Forms();
   NIC* picked = nullptr;
-  if (!v.macaddr.empty()) {
-    for (auto& nic : t.enabledNics) {
-      if (nic.configured) continue;
-      auto mac = firstMAC(nic.Get("MACAddress"), forms);
-      if (mac && *mac == v.macaddr) {
-        picked = &nic;
-        Logf("Pick enabled NIC %s with same MAC address %s for IPs %s\n", nic.Get("Index").c_str(),
-             v.macaddr.c_str(), ListText(v.ips).c_str());
-        break;
-      }
-    }
+  if (auto i = sameMacAdapter(t.enabledNics, v.macaddr, t.backend.Forms())) {
+    picked = &t.enabledNics[*i];
+    Logf("Pick enabled NIC %s with same MAC address %s for IPs %s\n", picked->Get("Index").c_str(),
+         v.macaddr.c_str(), ListText(v.ips).c_str());
   }
   IPv4Config cfg = getIPV4Config(v.ips, v.subnets, t.clusterIpSet);
   if (!picked) {
@@ -142,7 +149,7 @@ Error configureSubnet(RestoreTargets& t, const SourceValues& v) {
     }
   }
   IPv4Config cfg = getIPV4Config(v.ips, v.subnets, t.clusterIpSet);
-  if (!picked) return Sprintf("No NIC found for IPs %s\n", ListText(v.ips).c_str());
+  if (!picked) return noFreeNicError(v.ips);
   ApplyIPv4(t, *picked, v, cfg);
   ApplyDNS(t, *picked, v);
   RenameTemporarily(t, *picked, v.nicname);

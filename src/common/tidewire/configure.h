@@ -2,7 +2,9 @@
 // onto one enabled adapter of this machine.
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,15 @@ struct RestoreTargets {
   const ClusterIpSet& clusterIpSet;
 };
 
-// The first free adapter whose first MAC item equals v.macaddr as text. On
-// custom runs the IPv4 step is left out and the adapter stays free.
+// The first free adapter of enabledNics whose first MAC item equals macaddr
+// as text; an empty macaddr matches none.
+std::optional<std::size_t> sameMacAdapter(const std::vector<NIC>& enabledNics, const std::string& macaddr,
+                                          const TextForms& forms);
+
+// The failure of configureSubnet when every adapter is taken.
+std::string noFreeNicError(const std::vector<std::string>& ips);
+
+// The adapter of sameMacAdapter for v.macaddr. On custom runs the IPv4 step is left out and the adapter stays free.
 // Fails, changing nothing, when no adapter has that MAC address.
 Error configureSubnetByMacAddress(bool isCustomStatic, RestoreTargets& t, const SourceValues& v);
 

@@ -1,6 +1,7 @@
 #include "common/tidewire/custom.h"
 
 #include <cctype>
+#include <set>
 
 #include "common/netaddr/ip.h"
 #include "common/netaddr/mac.h"
@@ -68,6 +69,57 @@ const models::ValidationFailure* FirstLeaf(const models::ValidationFailure& f) {
 std::optional<std::string> NotALiteral(const std::string& name, const std::string& value, const char* note = "") {
   if (IsIP(value)) return std::nullopt;
   return name + " in body should be an IP address literal, got [" + value + "]" + note;
+}
+
+// A customised NIC's failure as the run reports it.
+std::string CustomNicFailure(const std::string& err) {
+  std::string text = "Could not apply custom IP configuration. Got error:[" + err + "].";
+  Logln("Error: ", text);
+  return text;
+}
+
+// Every failure that the prep-config file, the dump and the adapter query
+// already foretell, met in the order of the run: the customised NICs, the
+// capacity check, the fallback running out of free adapters. Only a failing
+// command can stop the run after this.
+Result<std::vector<CustomNicPlan>> PlanCustomRun(const TextForms& forms, const std::vector<NIC>& enabledNics,
+                                                 const models::VMCustomizedNicsInfo& nicsInfo,
+                                                 const MacToIPs& srcIPv4sInOrderForAllNics, const Records& statics,
+                                                 std::size_t sourceCount) {
+  std::vector<CustomNicPlan> plans;
+  std::vector<NIC> planned = enabledNics;  // taken as the customised pass will take them
+  if (nicsInfo.NicsInfo) {
+    for (const auto& nicInfo : *nicsInfo.NicsInfo) {
+      auto plan = planSubnetFromPrepConf(forms, planned, *nicInfo, srcIPv4sInOrderForAllNics);
+      if (plan.err) return {{}, CustomNicFailure(*plan.err)};
+      planned[plan.value.adapter].configured = true;
+      plans.push_back(std::move(plan.value));
+    }
+  }
+  // The static pass of a custom run takes no adapter, so a static record is
+  // left over exactly when no adapter has its MAC text.
+  std::vector<const Record*> unassigned;
+  for (const auto& r : statics) {
+    if (!sameMacAdapter(enabledNics, firstMAC(Prop(r, "MACAddress"), forms).value_or(""), forms))
+      unassigned.push_back(&r);
+  }
+  if (!unassigned.empty() && enabledNics.size() < sourceCount) {
+    std::string err = Sprintf(
+        "Not enough available enabled NICs found to configure static/dhcp IPs - unassignedCnt:[%d], "
+        "sourceCnt:[%d], enabledCnt:[%d]\n",
+        static_cast<int>(unassigned.size()), static_cast<int>(sourceCount), static_cast<int>(enabledNics.size()));
+    Logln("Error: ", err);
+    return {{}, err};
+  }
+  // The fallback takes one adapter per left-over record from those the
+  // customised NICs left free.
+  const std::size_t freeNics = enabledNics.size() - plans.size();
+  if (unassigned.size() > freeNics) {
+    std::string err = noFreeNicError(forms.parseList(Prop(*unassigned[freeNics], "IPAddress")));
+    Logln("Error: ", err);
+    return {{}, err};
+  }
+  return {std::move(plans), std::nullopt};
 }
 
 }  // namespace
@@ -151,95 +203,116 @@ std::optional<std::string> validatePrepConfig(const std::optional<customizevm::P
   return std::nullopt;
 }
 
-Error configureSubnetFromPrepConf(Backend& backend, std::vector<NIC>& enabledNics,
-                                  const models::VMCustomizedNicInfo& nicInfo,
-                                  const MacToIPs& srcIPv4sInOrderForAllNics, const MacToName& srcNicsMacToNameMap,
-                                  NICNameMapping& NICNamemapping, const ClusterIpSet& clusterIpSet) {
+Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::vector<NIC>& enabledNics,
+                                             const models::VMCustomizedNicInfo& nicInfo,
+                                             const MacToIPs& srcIPv4sInOrderForAllNics) {
   const std::string macText = nicInfo.Mac.value_or("");
   auto parsed = netaddr::ParseMAC(macText);
   if (!parsed.ok()) {
     Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", macText.c_str(), parsed.error.c_str());
-    return parsed.error;
+    return {{}, parsed.error};
   }
-  const std::string confMacAddrS = netaddr::MacString(parsed.mac);
-  auto src = srcIPv4sInOrderForAllNics.find(confMacAddrS);
+  CustomNicPlan plan;
+  plan.confMacAddrS = netaddr::MacString(parsed.mac);
+  auto src = srcIPv4sInOrderForAllNics.find(plan.confMacAddrS);
   const std::vector<std::string> srcIPv4sInOrderForNic =
       src == srcIPv4sInOrderForAllNics.end() ? std::vector<std::string>{} : src->second;
 
-  std::vector<std::string> ips, netmasks, gws, uniqueDnsServersIps;
+  std::vector<std::string> gws;
   static const std::vector<std::optional<models::VMCustomizedIPInfo>> kNone;
   const auto& entries = nicInfo.IpsInfo ? *nicInfo.IpsInfo : kNone;
+  // Equal counts alone would let one source address take two targets and
+  // leave another without one.
+  bool eachSourceMapped = true;
   for (const auto& sourceIP : srcIPv4sInOrderForNic) {
+    bool mapped = false;
     for (const auto& entry : entries) {
       // The file was checked whole before: entries and their fields are there.
       if (!entry || entry->SourceIPAddress.value_or("") != sourceIP) continue;
+      mapped = true;
       const std::string target = entry->TargetIPAddress.value_or("");
-      Logf("Proceeding custom IP for NIC:[%s], IP:[%s]->[%s]", confMacAddrS.c_str(), sourceIP.c_str(),
+      Logf("Proceeding custom IP for NIC:[%s], IP:[%s]->[%s]", plan.confMacAddrS.c_str(), sourceIP.c_str(),
            target.c_str());
-      uniqueDnsServersIps = ExtendSliceWithoutDups(std::move(uniqueDnsServersIps), SplitAtCommas(entry->DNSIps));
+      plan.uniqueDnsServersIps =
+          ExtendSliceWithoutDups(std::move(plan.uniqueDnsServersIps), SplitAtCommas(entry->DNSIps));
       auto mask = CidrMask(customizevm::GetCidrIp(target, entry->PrefixLength.value_or(-1)));
       if (mask.err) {
         Logln("Error: ", *mask.err);
-        return mask.err;
+        return {{}, mask.err};
       }
       auto netmask = ipv4Netmask(mask.value);
       if (netmask.err) {
         Logln("Error: ", *netmask.err);
-        return netmask.err;
+        return {{}, netmask.err};
       }
-      ips.push_back(target);
-      netmasks.push_back(netmask.value);
+      plan.ips.push_back(target);
+      plan.netmasks.push_back(netmask.value);
       if (!entry->Gateway.empty()) gws.push_back(entry->Gateway);
     }
+    eachSourceMapped = eachSourceMapped && mapped;
   }
-  Logf("Source:[%s]<-->Custom:[%s]\n", ListText(srcIPv4sInOrderForNic).c_str(), ListText(ips).c_str());
-  if (ips.size() != srcIPv4sInOrderForNic.size()) {
-    std::string err = "Couldn't map all source VM IPs to customised IPs for nic: [" + confMacAddrS +
+  Logf("Source:[%s]<-->Custom:[%s]\n", ListText(srcIPv4sInOrderForNic).c_str(), ListText(plan.ips).c_str());
+  if (plan.ips.size() != srcIPv4sInOrderForNic.size() || !eachSourceMapped) {
+    std::string err = "Couldn't map all source VM IPs to customised IPs for nic: [" + plan.confMacAddrS +
                       "]. May be missed to provide a source to target IP mapping or the source IP got changed.";
     Logln("Error: ", err);
-    return err;
+    return {{}, err};
   }
-  gws = ConvertToSliceWithoutDups(gws);
-  const std::vector<std::string> gwCostMetrics(gws.size(), "256");
+  plan.gws = ConvertToSliceWithoutDups(gws);
 
-  const TextForms& forms = backend.Forms();
-  NIC* matchingNIC = nullptr;
-  for (auto& nic : enabledNics) {
+  for (std::size_t i = 0; i < enabledNics.size(); ++i) {
+    const NIC& nic = enabledNics[i];
     if (nic.configured) continue;
     auto items = forms.parseList(nic.Get("MACAddress"));
     const std::string first = items.empty() ? std::string() : items.front();
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
       Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", first.c_str(), mac.error.c_str());
-      return mac.error;
+      return {{}, mac.error};
     }
     if (mac.mac == parsed.mac) {
-      matchingNIC = &nic;
+      plan.adapter = i;
       Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.Get("Index").c_str(),
-           netaddr::MacString(mac.mac).c_str(), ListText(ips).c_str());
-      break;
+           netaddr::MacString(mac.mac).c_str(), ListText(plan.ips).c_str());
+      return {std::move(plan), std::nullopt};
     }
   }
-  if (!matchingNIC) {
-    std::string err =
-        Sprintf("No NIC found with MAC address [%s] for IPs [%s]\n", confMacAddrS.c_str(), ListText(ips).c_str());
-    Logln("Error: ", err);
-    return err;
-  }
+  std::string err = Sprintf("No NIC found with MAC address [%s] for IPs [%s]\n", plan.confMacAddrS.c_str(),
+                            ListText(plan.ips).c_str());
+  Logln("Error: ", err);
+  return {{}, err};
+}
+
+const std::string* applySubnetFromPrepConf(Backend& backend, std::vector<NIC>& enabledNics,
+                                           const CustomNicPlan& plan, const MacToName& srcNicsMacToNameMap,
+                                           NICNameMapping& NICNamemapping, const ClusterIpSet& clusterIpSet) {
+  NIC& matchingNIC = enabledNics[plan.adapter];
   Logf("Trying to assign custom info, IPs:[%s], NMs:[%s], GWs:[%s], DNSs:[%s] for NIC-MAC:[%s]\n",
-       ListText(ips).c_str(), ListText(netmasks).c_str(), ListText(gws).c_str(),
-       ListText(uniqueDnsServersIps).c_str(), confMacAddrS.c_str());
-  auto name = srcNicsMacToNameMap.find(confMacAddrS);
+       ListText(plan.ips).c_str(), ListText(plan.netmasks).c_str(), ListText(plan.gws).c_str(),
+       ListText(plan.uniqueDnsServersIps).c_str(), plan.confMacAddrS.c_str());
+  const std::string* sourceName = nullptr;
+  auto name = srcNicsMacToNameMap.find(plan.confMacAddrS);
   if (name != srcNicsMacToNameMap.end()) {
-    NICNamemapping[name->second] = matchingNIC;
+    NICNamemapping[name->second] = &matchingNIC;
+    sourceName = &name->second;
   } else {
-    Logf("Failed to get source NIC name for NICNameMapping of NIC-MAC:[%s]\n", confMacAddrS.c_str());
+    Logf("Failed to get source NIC name for NICNameMapping of NIC-MAC:[%s]\n", plan.confMacAddrS.c_str());
   }
-  IPv4Config cfg = getIPV4Config(ips, netmasks, clusterIpSet);
-  backend.enableStatic(*matchingNIC, cfg.ips, cfg.masks);
-  backend.setGateways(*matchingNIC, gws, gwCostMetrics);
-  backend.setDNSServerSearchOrder(*matchingNIC, uniqueDnsServersIps);
-  matchingNIC->configured = true;
+  IPv4Config cfg = getIPV4Config(plan.ips, plan.netmasks, clusterIpSet);
+  backend.enableStatic(matchingNIC, cfg.ips, cfg.masks);
+  backend.setGateways(matchingNIC, plan.gws, std::vector<std::string>(plan.gws.size(), "256"));
+  backend.setDNSServerSearchOrder(matchingNIC, plan.uniqueDnsServersIps);
+  matchingNIC.configured = true;
+  return sourceName;
+}
+
+Error configureSubnetFromPrepConf(Backend& backend, std::vector<NIC>& enabledNics,
+                                  const models::VMCustomizedNicInfo& nicInfo,
+                                  const MacToIPs& srcIPv4sInOrderForAllNics, const MacToName& srcNicsMacToNameMap,
+                                  NICNameMapping& NICNamemapping, const ClusterIpSet& clusterIpSet) {
+  auto plan = planSubnetFromPrepConf(backend.Forms(), enabledNics, nicInfo, srcIPv4sInOrderForAllNics);
+  if (plan.err) return plan.err;
+  applySubnetFromPrepConf(backend, enabledNics, plan.value, srcNicsMacToNameMap, NICNamemapping, clusterIpSet);
   return std::nullopt;
 }
 
@@ -316,42 +389,32 @@ Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, cons
   auto cluster = getClusterIps(rp.clusterIpsFilePath, rules.cluster);
   if (cluster.err) return cluster.err;
 
+  auto plans = PlanCustomRun(forms, enabledNics, nicsInfo, srcIPv4sInOrderForAllNics, statics, sourceNics.size());
+  if (plans.err) return plans.err;
+
   NICNameMapping NICNamemapping;
   RestoreTargets targets{backend, enabledNics, NICNamemapping, ipv6.value, cluster.value};
   std::vector<const Record*> unassignedNics;
   if (Error err = staticPass(targets, rules.ghost, nics.value, statics, true, unassignedNics)) return err;
 
-  if (nicsInfo.NicsInfo) {
-    for (const auto& nicInfo : *nicsInfo.NicsInfo) {
-      if (Error err = configureSubnetFromPrepConf(backend, enabledNics, *nicInfo, srcIPv4sInOrderForAllNics,
-                                                  srcNicsMacToNameMap, NICNamemapping, cluster.value)) {
-        std::string text = "Could not apply custom IP configuration. Got error:[" + *err + "].";
-        Logln("Error: ", text);
-        return text;
-      }
-      Logln("Custom IPs configured to NIC as needed.");
-    }
+  std::set<std::string> customNames;  // on their customised adapters for good
+  for (const auto& plan : plans.value) {
+    if (const std::string* name = applySubnetFromPrepConf(backend, enabledNics, plan, srcNicsMacToNameMap,
+                                                          NICNamemapping, cluster.value))
+      customNames.insert(*name);
+    Logln("Custom IPs configured to NIC as needed.");
   }
 
   Logln("Operations related to IP customization completed.");
   Logln("Unassigned NICs");
   for (const Record* r : unassignedNics) printObj(*r, kUnassignedNames);
-  if (!unassignedNics.empty() && enabledNics.size() < sourceNics.size()) {
-    std::string err = Sprintf(
-        "Not enough available enabled NICs found to configure static/dhcp IPs - unassignedCnt:[%d], "
-        "sourceCnt:[%d], enabledCnt:[%d]\n",
-        static_cast<int>(unassignedNics.size()), static_cast<int>(sourceNics.size()),
-        static_cast<int>(enabledNics.size()));
-    Logln("Error: ", err);
-    return err;
-  }
   for (const Record* r : unassignedNics) {
     if (Error err = configureSubnet(targets, deriveSourceValues(*r, forms))) {
       Logln("Error: ", *err);
       return err;
     }
   }
-  renameDHCPnics(backend, sourceNics, enabledNics, NICNamemapping);
+  renameDHCPnics(backend, sourceNics, enabledNics, NICNamemapping, customNames);
   applyFinalNames(backend, NICNamemapping, "Interface name [%s] to be mapped to Interface [%s]\n",
                   "Interface name resetting failed, reverting.\n");
   return std::nullopt;

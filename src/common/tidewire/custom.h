@@ -3,6 +3,7 @@
 // prep-config file instead of the NIC dump.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -36,7 +37,30 @@ using MacToIPs = std::map<std::string, std::vector<std::string>>;
 // Canonical MAC text -> source connection name.
 using MacToName = std::map<std::string, std::string>;
 
-// One customised NIC onto the unconfigured adapter with its MAC address.
+// What one customised NIC gives its adapter, worked out from the inputs
+// alone so that a bad one stops the run before anything changes.
+struct CustomNicPlan {
+  std::size_t adapter = 0;  // in enabledNics
+  std::string confMacAddrS;
+  std::vector<std::string> ips, netmasks, gws, uniqueDnsServersIps;
+};
+
+// Maps the source addresses of the NIC's MAC to its targets (each source
+// address exactly once) and finds the first unconfigured adapter with that
+// MAC address. Failures are logged; nothing is called on the machine.
+Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::vector<NIC>& enabledNics,
+                                             const models::VMCustomizedNicInfo& nicInfo,
+                                             const MacToIPs& srcIPv4sInOrderForAllNics);
+
+// Sets the plan's addresses, gateways and DNS servers on its adapter, maps
+// the source name of its MAC to the adapter and marks it configured.
+// Returns that source name, or nullptr when the MAC has none.
+const std::string* applySubnetFromPrepConf(Backend& backend, std::vector<NIC>& enabledNics,
+                                           const CustomNicPlan& plan, const MacToName& srcNicsMacToNameMap,
+                                           NICNameMapping& NICNamemapping, const ClusterIpSet& clusterIpSet);
+
+// One customised NIC onto the unconfigured adapter with its MAC address:
+// the plan, then its application.
 Error configureSubnetFromPrepConf(Backend& backend, std::vector<NIC>& enabledNics,
                                   const models::VMCustomizedNicInfo& nicInfo,
                                   const MacToIPs& srcIPv4sInOrderForAllNics, const MacToName& srcNicsMacToNameMap,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tidewire/records.h"
+#include "testutil/run.h"
 #include "tidewire/fake_backend.h"
 #include "tidewire/fake_env.h"
 
@@ -10,6 +12,7 @@ namespace {
 
 using testing::FakeEnv;
 using testing::RecordingBackend;
+using testing::Reply;
 
 TEST(CustomAddresses, IsIPv4) {
   struct Case {
@@ -96,6 +99,11 @@ TEST(CustomPrepConfig, CheckedWhole) {
   }
 }
 
+std::string Unmapped(const std::string& mac) {
+  return "Couldn't map all source VM IPs to customised IPs for nic: [" + mac +
+         "]. May be missed to provide a source to target IP mapping or the source IP got changed.";
+}
+
 NIC Adapter(const char* index, const char* mac, bool configured = false) {
   NIC n = NewNIC({{"Index", index}, {"MACAddress", mac}, {"DHCPEnabled", "False"}});
   n.configured = configured;
@@ -115,7 +123,7 @@ TEST(CustomNic, OntoItsAdapter) {
     const char* mac;
     std::vector<std::optional<models::VMCustomizedIPInfo>> ips;
     std::vector<std::string> journal;
-    const char* err;  // empty: succeeds
+    std::string err;  // empty: succeeds
     bool mapped;
   } cases[] = {
       {"targets in source order, gateway once with 256, DNS merged, cluster target left out",
@@ -126,19 +134,24 @@ TEST(CustomNic, OntoItsAdapter) {
         "<setDNSServerSearchOrder> 2 [10.0.0.2 10.0.0.3 10.0.0.4]"},
        "",
        true},
-      {"two entries for one source address pass the count check; a cluster target counts but is not set",
+      {"a cluster target counts for the check but is not set",
        "00:50:56:ab:cd:ef",
-       {Ip("10.1.1.5", "10.2.0.5", 24), Ip("10.1.1.5", "10.2.0.99", 24)},
+       {Ip("10.1.1.5", "10.2.0.5", 24), Ip("10.1.1.6", "10.2.0.99", 24)},
        {"<enableStatic> 2 [10.2.0.5] [255.255.255.0]", "<setGateways> 2 [] []",
         "<setDNSServerSearchOrder> 2 []"},
        "",
        true},
+      {"one source address named twice and another not at all fails although the counts are equal",
+       "00:50:56:ab:cd:ef",
+       {Ip("10.1.1.5", "10.2.0.5", 24), Ip("10.1.1.5", "10.2.0.7", 24)},
+       {},
+       Unmapped("00:50:56:ab:cd:ef"),
+       false},
       {"a source address without entry fails the count check",
        "00:50:56:ab:cd:ef",
        {Ip("10.1.1.5", "10.2.0.5", 24)},
        {},
-       "Couldn't map all source VM IPs to customised IPs for nic: [00:50:56:ab:cd:ef]. May be missed to provide "
-       "a source to target IP mapping or the source IP got changed.",
+       Unmapped("00:50:56:ab:cd:ef"),
        false},
       {"an IPv6 target fails in the mask",
        "00:50:56:ab:cd:ef",
@@ -171,9 +184,9 @@ TEST(CustomNic, OntoItsAdapter) {
     nic.IpsInfo = c.ips;
     NICNameMapping mapping;
     Error err = configureSubnetFromPrepConf(b, adapters, nic, sources, names, mapping, {"10.2.0.99"});
-    if (std::string(c.err).empty()) {
+    if (c.err.empty()) {
       EXPECT_FALSE(err) << *err;
-    } else if (std::string(c.err) == "\x01") {
+    } else if (c.err == "\x01") {
       EXPECT_TRUE(err);  // the parser's own text
     } else {
       ASSERT_TRUE(err);
@@ -181,6 +194,133 @@ TEST(CustomNic, OntoItsAdapter) {
     }
     EXPECT_EQ(testing::Journal(env), c.journal);
     EXPECT_EQ(mapping.count("LAN"), c.mapped ? 1u : 0u);
+  }
+}
+
+std::string Guid(char c) { return "{" + std::string(8, c) + "-2222-3333-4444-555555555555}"; }
+
+Record Source(const char* index, const char* mac, const char* ips, const char* dhcp, const char* name, char guid) {
+  return {{"Index", index},  {"InterfaceIndex", std::string("1") + index},
+          {"MACAddress", mac}, {"IPAddress", ips},
+          {"IPSubnet", "255.255.255.0 255.255.255.0"}, {"IPEnabled", "True"},
+          {"DHCPEnabled", dhcp}, {"Name", name},
+          {"SettingID", Guid(guid)}};
+}
+Record Target(const char* index, const char* mac, const char* name) {
+  return {{"Index", index}, {"InterfaceIndex", std::string("2") + index}, {"MACAddress", mac},
+          {"IPEnabled", "True"}, {"DHCPEnabled", "True"}, {"Name", name}};
+}
+
+// Static LAN (MAC 01), static Backup (MAC 02), DHCP Dyn (MAC 03).
+Record Lan() { return Source("1", "00:50:56:AA:BB:01", "10.0.0.5 10.0.0.6", "False", "LAN", '1'); }
+Record Backup() { return Source("2", "00:50:56:AA:BB:02", "10.1.0.5", "False", "Backup", '2'); }
+Record Dyn() { return Source("3", "00:50:56:AA:BB:03", "10.2.0.5", "True", "Dyn", '3'); }
+Record T5() { return Target("5", "00:50:56:AA:BB:01", "Ethernet 5"); }
+Record T6() { return Target("6", "00:50:56:AA:BB:03", "Ethernet 6"); }
+Record T7() { return Target("7", "00:50:56:AA:BB:99", "Ethernet 7"); }
+
+// LAN's customised NIC; its second entry may be replaced.
+std::string LanNic(const std::string& mac = "00-50-56-AA-BB-01",
+                   const std::string& second = R"({"SourceIpAddress":"10.0.0.6","TargetIpAddress":"192.168.1.6",)"
+                                               R"("PrefixLength":24})") {
+  return R"({"Mac":")" + mac + R"(","IpsInfo":[{"SourceIpAddress":"10.0.0.5","TargetIpAddress":"192.168.1.5",)"
+         R"("PrefixLength":24,"Gateway":"192.168.1.1"},)" + second + "]}";
+}
+const char* kDynNic = R"({"Mac":"00:50:56:aa:bb:03","IpsInfo":[
+    {"SourceIpAddress":"10.2.0.5","TargetIpAddress":"192.168.7.7","PrefixLength":24}]})";
+
+std::string Prep(std::initializer_list<std::string> nics) {
+  std::string list;
+  for (const auto& n : nics) list += (list.empty() ? "" : ",") + n;
+  return R"({"customized_nics_info":{"NicsInfo":[)" + list + "]}}";
+}
+
+// The run's journal of calls on the machine, and its result.
+std::vector<std::string> RunCustom(const Records& sources, const Records& targets, const std::string& prep,
+                                   Error& err) {
+  testutil::TempDir dir;
+  FakeEnv env;
+  env.fallback = [](const std::vector<std::string>&) { return Reply{}; };
+  RecordingBackend b(env, kPowerShellForms);
+  b.adapters = targets;
+  CustomPaths paths{dir.Write("prep.json", prep),
+                    {dir.path() + "/nics.json", dir.Write("cluster.json", "[]"), dir.Write("v6.json", "[]")}};
+  EXPECT_FALSE(WriteRecordsFile(paths.restore.dumpFilePath, sources, {}));
+  err = setCustomStaticNicConfig(b, {ClusterFileRules::kTidewire, GhostRules::kTidewire, "x"}, paths);
+  return testing::Journal(env);
+}
+
+TEST(CustomRun, DhcpSourceKeepsItsCustomisedAdapter) {
+  Error err;
+  auto journal = RunCustom({Lan(), Dyn()}, {T5(), T7(), T6()}, Prep({LanNic(), kDynNic}), err);
+  EXPECT_FALSE(err) << *err;
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{
+                "<query>",
+                "<deleteRegistryEntry> HKLM\\System\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\" +
+                    Guid('1') + " IPAddress",
+                "<deleteNameRegistryEntry> " + Guid('1'), "<setDNSDomain> 5 ", "<setDNSSuffixSearchOrder> 5 []",
+                "<setNICName> 5 LAN_bak",
+                "<enableStatic> 5 [192.168.1.5 192.168.1.6] [255.255.255.0 255.255.255.0]",
+                "<setGateways> 5 [192.168.1.1] [256]", "<setDNSServerSearchOrder> 5 []",
+                "<enableStatic> 6 [192.168.7.7] [255.255.255.0]", "<setGateways> 6 [] []",
+                "<setDNSServerSearchOrder> 6 []",
+                // Dyn's adapter is gone: its name key goes, and the free adapter 7 keeps its name.
+                "<deleteNameRegistryEntry> " + Guid('3'), "<setNICName> 6 Dyn", "<setNICName> 5 LAN"}));
+}
+
+std::string NicFails(const std::string& err) {
+  return "Could not apply custom IP configuration. Got error:[" + err + "].";
+}
+
+TEST(CustomRun, ForetoldFailuresChangeNothing) {
+  const std::string kIPv6Mask = "Error: Failed to generate netmask string from CIDR: "
+                                "[[255 255 255 0 0 0 0 0 0 0 0 0 0 0 0 0]]";
+  struct Case {
+    const char* name;
+    std::string prep;
+    std::string err;
+    Records sources = {Lan(), Dyn()};
+    Records targets = {T5(), T6()};
+  } cases[] = {
+      {"a target address in IPv6 form",
+       Prep({LanNic("00-50-56-AA-BB-01",
+                   R"({"SourceIpAddress":"10.0.0.6","TargetIpAddress":"2001:db8::10","PrefixLength":24})")}),
+       NicFails(kIPv6Mask)},
+      {"an IPv4-mapped target address",
+       Prep({LanNic(), R"({"Mac":"00-50-56-AA-BB-03","IpsInfo":[
+           {"SourceIpAddress":"10.2.0.5","TargetIpAddress":"::ffff:192.168.50.10","PrefixLength":24}]})"}),
+       NicFails(kIPv6Mask)},
+      {"the same MAC twice in other spellings",
+       Prep({LanNic(), LanNic("00:50:56:aa:bb:01")}),
+       NicFails("No NIC found with MAC address [00:50:56:aa:bb:01] for IPs [[192.168.1.5 192.168.1.6]]\n")},
+      {"a customised MAC that no adapter has",
+       Prep({LanNic(), R"({"Mac":"00:50:56:AA:BB:42","IpsInfo":[]})"}),
+       NicFails("No NIC found with MAC address [00:50:56:aa:bb:42] for IPs [[]]\n")},
+      {"a source address that the dump does not hold",
+       Prep({LanNic("00-50-56-AA-BB-01",
+                   R"({"SourceIpAddress":"10.0.0.7","TargetIpAddress":"192.168.1.7","PrefixLength":24})")}),
+       NicFails(Unmapped("00:50:56:aa:bb:01"))},
+      {"one source address named twice",
+       Prep({LanNic("00-50-56-AA-BB-01",
+                   R"({"SourceIpAddress":"10.0.0.5","TargetIpAddress":"192.168.1.6","PrefixLength":24})")}),
+       NicFails(Unmapped("00:50:56:aa:bb:01"))},
+      {"a left-over static record and fewer adapters than source records",
+       Prep({LanNic()}),
+       "Not enough available enabled NICs found to configure static/dhcp IPs - unassignedCnt:[1], sourceCnt:[3], "
+       "enabledCnt:[2]\n",
+       {Lan(), Backup(), Dyn()}},
+      {"no adapter left for the fallback once the customised NICs took theirs",
+       Prep({LanNic(), R"({"Mac":"00:50:56:AA:BB:99","IpsInfo":[]})"}),
+       "No NIC found for IPs [10.1.0.5]\n",
+       {Lan(), Backup()},
+       {T5(), T7()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Error err;
+    EXPECT_EQ(RunCustom(c.sources, c.targets, c.prep, err), std::vector<std::string>{"<query>"});
+    EXPECT_EQ(err, c.err);
   }
 }
 

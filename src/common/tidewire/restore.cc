@@ -23,7 +23,7 @@ bool TakeForName(Backend& backend, NIC& nic, const std::string& name, NICNameMap
 }  // namespace
 
 void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC>& enabledNics,
-                    NICNameMapping& NICNamemapping) {
+                    NICNameMapping& NICNamemapping, const std::set<std::string>& alreadyMapped) {
   const TextForms& forms = backend.Forms();
   Records dhcp = filterDHCPIPs(sourceNics, forms);
   std::vector<const Record*> kept;  // no same-MAC adapter: tried on free ones
@@ -31,6 +31,10 @@ void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC
     auto name = r.find("Name");
     if (name == r.end()) continue;
     const bool present = HasIndex(enabledNics, Prop(r, "Index"));
+    if (alreadyMapped.contains(name->second)) {
+      if (!present) backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+      continue;
+    }
     auto mac = firstMAC(Prop(r, "MACAddress"), forms);
     NIC* picked = nullptr;
     if (mac) {

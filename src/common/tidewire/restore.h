@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,11 @@ Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const 
 
 // DHCP source records get an adapter by MAC address, else the first free
 // one, for their name only: the temporary name now, the source name at the
-// end.
+// end. A record whose name is in alreadyMapped has its adapter (custom mode:
+// the customised pass gave it) and keeps it; only the name key of its gone
+// adapter is deleted, as for a record matched here.
 void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC>& enabledNics,
-                    NICNameMapping& NICNamemapping);
+                    NICNameMapping& NICNamemapping, const std::set<std::string>& alreadyMapped = {});
 
 // Every mapped adapter takes its source name; when that fails, its own
 // queried name again. The custom mode logs its own lines: mappedFormat takes
