@@ -43,6 +43,23 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+// What follows the first n fields of line (as Fields splits it), white
+// space trimmed from its end: the last column whole, blanks and all.
+std::string RestAfterFields(const std::string& line, size_t n) {
+  size_t i = 0;
+  for (size_t seps = 0; i < line.size() && seps < n;) {
+    if (IsBlank(line[i])) {
+      while (i < line.size() && IsBlank(line[i])) ++i;
+      ++seps;
+    } else {
+      ++i;
+    }
+  }
+  size_t end = line.size();
+  while (end > i && IsBlank(line[end - 1])) --end;
+  return line.substr(i, end - i);
+}
+
 std::string TrimSpace(const std::string& s) {
   const char* ws = " \t\r\n\v\f";
   auto b = s.find_first_not_of(ws);
@@ -150,8 +167,12 @@ Result<Records> getPersistentRoutes(const Records& nics) {
     const auto lines = Lines(r.output);
     for (size_t i = 3; i < lines.size(); ++i) {
       auto f = Fields(lines[i]);
-      if (f.size() != 7) continue;
-      const std::string &metric = f[2], &network = f[3], &index = f[4], &gateway = f[5];
+      // Seven fields: the last column and the empty field of the closing
+      // carriage return. More: an on-link route whose interface name (in
+      // place of a gateway) has blanks; the line is kept with the whole name.
+      if (f.size() < 7 || (f.size() > 7 && !IsDecimal(f[4]))) continue;
+      const std::string &metric = f[2], &network = f[3], &index = f[4];
+      const std::string gateway = RestAfterFields(lines[i], 5);
       if (network == "0.0.0.0/0") continue;
       const Record* nic = index == "0" ? nullptr : FindByInterfaceIndex(nics, index);
       res.value.push_back({{"gateway", gateway},

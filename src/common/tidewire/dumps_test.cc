@@ -144,9 +144,11 @@ TEST(RouteDump, PersistentRouteLines) {
               "No       Manual    Default 10.30.0.0/16            0  10.0.0.253\r\n"
               "No       Manual    1    10.40.0.0/16               12  Ethernet 2\r\n"
               "No       Manual    7    10.60.0.0/16               77  10.0.0.2\r\n"
+              "Text of more than seven words is not a route line\r\n"
               "No       Manual    1    10.50.0.0/16               14  10.1.0.1"});
   env.Expect({"netsh", "interface", "ipv6", "show", "route", "store=persistent"},
-             {std::string(kRouteHead) + "No       Manual    256  ::/0                       14  fe80::1\r\n"});
+             {std::string(kRouteHead) + "No       Manual    256  ::/0                       14  fe80::1\r\n" +
+              "No       Manual    256  fe80::/64                  12  Local Area  Connection\r\n"});
   auto r = getPersistentRoutes(Adapters());
   ASSERT_FALSE(r.err);
   auto route = [](const char* gw, const char* idx, const char* ip, const char* mac, const char* metric,
@@ -157,8 +159,11 @@ TEST(RouteDump, PersistentRouteLines) {
   Records want = {
       route("10.0.0.254", "12", "10.0.0.5 2001:db8::5", "00:50:56:AA:BB:01", "5", "10.20.0.0/16"),
       route("10.0.0.253", "0", "", "", "Default", "10.30.0.0/16"),
+      // An on-link route shows the interface's name, blanks and all.
+      route("Ethernet 2", "12", "10.0.0.5 2001:db8::5", "00:50:56:AA:BB:01", "1", "10.40.0.0/16"),
       route("10.0.0.2", "77", "", "", "7", "10.60.0.0/16"),
       route("fe80::1", "14", "10.1.0.5", "00:50:56:AA:BB:02", "256", "::/0"),
+      route("Local Area  Connection", "12", "10.0.0.5 2001:db8::5", "00:50:56:AA:BB:01", "256", "fe80::/64"),
   };
   EXPECT_EQ(r.value, want);
 

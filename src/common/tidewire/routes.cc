@@ -5,6 +5,7 @@
 #include "common/tidewire/adapters.h"
 #include "common/tidewire/console.h"
 #include "common/tidewire/filters.h"
+#include "common/tidewire/literal.h"
 #include "common/tidewire/records.h"
 #include "common/tidewire/syscmd.h"
 
@@ -110,7 +111,11 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
       Logf("No matching NIC found for Interface Index %s\n", index.c_str());
       continue;
     }
-    auto r = routeAdd(Prop(route, "network"), Prop(route, "gateway"), to->second, Prop(route, "metric"));
+    // The listing shows an on-link route's interface name where a gateway
+    // would stand: a gateway that is no address means no next hop.
+    const std::string gateway = Prop(route, "gateway");
+    auto r = IsIP(gateway) ? routeAdd(Prop(route, "network"), gateway, to->second, Prop(route, "metric"))
+                           : routeAddOnLink(Prop(route, "network"), to->second, Prop(route, "metric"));
     if (!r.err) continue;
     if (Contains(r.output, "The object already exists") || Contains(*r.err, "The object already exists")) continue;
     return r.err;
