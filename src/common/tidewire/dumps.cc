@@ -132,11 +132,14 @@ Result<Records> getStaticIpv6Config(const Records& nics) {
   const auto lines = Lines(r.output);
   std::string current;  // empty: no interface yet
   std::vector<std::string> addrs;
+  bool anyHeader = false, anyText = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const bool last = i + 1 == lines.size();
     std::smatch m;
     const bool header = std::regex_search(line, m, kHeader);
+    anyHeader = anyHeader || header;
+    anyText = anyText || !TrimSpace(line).empty();
     if (header || last) {
       if (!current.empty() && !addrs.empty()) {
         auto rec = getStaticIpv6ConfigForNic(nics, addrs, current);
@@ -156,6 +159,11 @@ Result<Records> getStaticIpv6Config(const Records& nics) {
       if (fields.size() >= 5) addrs.push_back(fields[4]);
     }
   }
+  // netsh answers in the display language of Windows; only the English
+  // listing is read, so say so rather than dump no address without a word.
+  if (anyText && !anyHeader)
+    Logf("The IPv6 address listing names no interface as \"Interface N:\" (netsh is read in its English form only); "
+         "no manual IPv6 address is dumped");
   return res;
 }
 

@@ -42,6 +42,7 @@ TEST(Ipv6Dump, AddressListing) {
     std::string listing;
     Records want;
     std::vector<std::string> dnsLookups;
+    bool unread = false;  // a line says the listing's language is not read
   } cases[] = {
       {"two interfaces in listing order",
        "\r\n" + Block("Interface 14: Ethernet1", {"Manual     Preferred     infinite   infinite 2001:db8:1::7"}) +
@@ -64,7 +65,11 @@ TEST(Ipv6Dump, AddressListing) {
       {"the last line is never an address line",
        "Interface 12: Ethernet0\r\nManual     Preferred     infinite   infinite 2001:db8::5", {}, {}},
       {"a Manual line without an address column", Block("Interface 12: Ethernet0", {"Manual only"}), {}, {}},
-      {"Manual before any header", "Manual     Preferred     infinite   infinite 2001:db8::5\r\n", {}, {}},
+      {"Manual before any header", "Manual     Preferred     infinite   infinite 2001:db8::5\r\n", {}, {}, true},
+      {"another display language",
+       "\r\n" + Block("Interface 12 : Ethernet0", {"Manuel     Préféré       infinite   infinite 2001:db8::5"}), {}, {},
+       true},
+      {"an empty listing", "\r\n\r\n", {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +83,7 @@ TEST(Ipv6Dump, AddressListing) {
     std::vector<std::vector<std::string>> want{kShowAddresses};
     for (const auto& i : c.dnsLookups) want.push_back(ShowDns(i));
     EXPECT_EQ(env.Argvs(), want);
+    EXPECT_EQ(env.log.find("English form") != std::string::npos, c.unread) << env.log;
   }
 }
 
