@@ -50,10 +50,14 @@ struct WriteReport {
 // the directory's owner ("open PATH: permission denied" otherwise), as the
 // kernel rules for links it follows itself. On any failure the target is
 // untouched and the error reads "<op> PATH: <reason>".
+// The temporary file has no name, or is deleted when closed, until it is
+// complete.
 // When a new file could not carry what the old one has (more than one hard
 // link, a mount point, an owner or an attribute the process cannot set), the
-// file is rewritten in place instead: truncated, written and synced; the
-// report says so. A device is written in place too; a pipe or socket is
+// file is rewritten in place instead: room for the new content is made
+// first, so that a full disk (or the process's file-size limit) fails the
+// write with the old content whole; then it is written, cut to its length
+// and synced; the report says so. A device is written in place too; a pipe or socket is
 // refused ("open PATH: not a regular file").
 FileError WriteFileAtomic(const std::string& path, std::string_view data,
                           std::uint32_t new_mode = 0644, WriteReport* report = nullptr);

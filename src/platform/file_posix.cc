@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -92,8 +93,29 @@ FileError ResolveTarget(const std::string& path, std::string& target, bool& exis
   return OpError("open", path, ELOOP);
 }
 
-// The previous way of writing, for files a replacement cannot stand in for:
-// the content is complete before the file is truncated.
+// Makes room for size bytes in the open regular file before a byte of it
+// changes: the process's file-size limit is checked (a write past it would
+// stop half-way), then the blocks are allocated, so that a full disk fails
+// here with the old content whole. A file that had to grow for the
+// reservation is given its old size back.
+int Reserve(int fd, off_t old_size, std::uint64_t size) {
+  struct rlimit lim;
+  if (::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && size > lim.rlim_cur) return EFBIG;
+  if (size == 0) return 0;
+  int err = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  // A file system that cannot allocate ahead (glibc emulates it where it
+  // can) keeps the old way: the write finds out.
+  if (err == EOPNOTSUPP || err == EINVAL) return 0;
+  struct stat now;
+  if (err != 0 && ::fstat(fd, &now) == 0 && now.st_size != old_size && ::ftruncate(fd, old_size) != 0) {
+    // The reservation's failure is the one to report.
+  }
+  return err;
+}
+
+// The way of writing for files a replacement cannot stand in for: room for
+// the new content is made first, then it is written over the old, the file
+// cut to its length and synced.
 FileError WriteInPlace(const std::string& path, const std::string& target, std::string_view data,
                        bool regular) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | (regular ? 0 : O_TRUNC));
@@ -102,8 +124,13 @@ FileError WriteInPlace(const std::string& path, const std::string& target, std::
     ::close(fd);
     return OpError(op, path, err);
   };
-  if (regular && ::ftruncate(fd, 0) != 0) return fail("truncate", errno);
+  if (regular) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail("open", errno);
+    if (int err = Reserve(fd, st.st_size, data.size())) return fail("write", err);
+  }
   if (!WriteAll(fd, data)) return fail("write", errno);
+  if (regular && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0) return fail("truncate", errno);
   if (regular && ::fsync(fd) != 0) return fail("sync", errno);
   if (::close(fd) != 0) return OpError("close", path, errno);
   return std::nullopt;

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
@@ -294,6 +295,61 @@ TEST(WriteFileAtomicTest, HardLinkedFilesAreWrittenInPlace) {
   EXPECT_EQ(Slurp(other), "new\n");
   EXPECT_EQ(Stat(path).st_ino, inode);
   EXPECT_EQ(EntryCount(dir.path()), 2u);
+}
+
+// Standing in for a full disk: a file-size limit below the new content.
+TEST(WriteFileAtomicTest, AnInPlaceWriteMakesRoomBeforeItChangesAByte) {
+  TempDir dir;
+  std::string path = dir.File("n.json"), other = dir.File("second-name");
+  struct Case {
+    const char* name;
+    std::size_t old_size, new_size;
+    std::uint64_t limit;  // 0: none
+    bool fits;
+  } cases[] = {
+      {"the same size past the limit", 6626, 6626, 3000, false},
+      {"growing past the limit", 1000, 6626, 3000, false},
+      {"growing within the limit", 1000, 2500, 3000, true},
+      {"shrinking", 6626, 10, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string old_content(c.old_size, 'o'), new_content(c.new_size, 'n');
+    Put(path, old_content);
+    ::unlink(other.c_str());
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    EXPECT_EXIT(fixtures::ExitWithFileSizeLimit(
+                    [&] { return c.limit ? c.limit : static_cast<std::uint64_t>(RLIM_INFINITY); },
+                    [&] {
+                      WriteReport report;
+                      FileError err = WriteFileAtomic(path, new_content, 0644, &report);
+                      ::_exit(!report.in_place ? 3 : err ? 1 : 0);
+                    }),
+                testing::ExitedWithCode(c.fits ? 0 : 1), "");
+    const std::string& want = c.fits ? new_content : old_content;
+    EXPECT_EQ(Slurp(path), want);
+    EXPECT_EQ(Slurp(other), want);
+  }
+}
+
+TEST(WriteFileAtomicTest, AnInPlaceWriteOnAFullDiskKeepsTheOldContent) {
+  TempDir dir;
+  std::string mnt = dir.File("small");
+  ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  std::string path = mnt + "/n.json", other = mnt + "/second-name";
+  const std::string old_content(40u << 10, 'o');
+  Put(path, old_content);
+  EXPECT_EQ(::link(path.c_str(), other.c_str()), 0);
+  FileError err = WriteFileAtomic(path, std::string(80u << 10, 'n'));
+  std::string seen = Slurp(path), seen_other = Slurp(other);
+  ::umount(mnt.c_str());
+  ASSERT_TRUE(err);
+  EXPECT_EQ(*err, "write " + path + ": no space left on device");
+  EXPECT_EQ(seen, old_content);
+  EXPECT_EQ(seen_other, old_content);
 }
 
 TEST(WriteFileAtomicTest, AnOwnerTheWriterCannotGiveMeansInPlace) {

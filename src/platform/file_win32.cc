@@ -69,6 +69,41 @@ std::optional<std::wstring> FinalPath(const std::wstring& path) {
   return std::wstring(buf.data(), n);
 }
 
+bool Seek(HANDLE h, std::uint64_t offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) != 0;
+}
+
+// The way of writing for a file a replacement cannot stand in for (more
+// than one hard link): the file is first extended to the new length, which
+// allocates its clusters, so that a full disk fails before a byte of the old
+// content changes; then the content is written over the old, the file cut
+// to its length and flushed.
+FileError WriteInPlace(HANDLE h, const std::string& path, std::string_view data) {
+  auto fail = [&](std::string_view op) -> FileError {
+    DWORD err = ::GetLastError();
+    ::CloseHandle(h);
+    return OpError(op, path, err);
+  };
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(h, &size)) return fail("open");
+  if (data.size() > static_cast<std::uint64_t>(size.QuadPart) && !(Seek(h, data.size()) && ::SetEndOfFile(h)))
+    return fail("write");
+  if (!Seek(h, 0) || !WriteAll(h, data)) return fail("write");
+  if (!Seek(h, data.size()) || !::SetEndOfFile(h)) return fail("truncate");
+  if (!::FlushFileBuffers(h)) return fail("sync");
+  ::CloseHandle(h);
+  return std::nullopt;
+}
+
+// Whether the delete-on-close mark of the open file h could be set or
+// cleared.
+bool MarkForDeletion(HANDLE h, bool doomed) {
+  FILE_DISPOSITION_INFO info{static_cast<BOOLEAN>(doomed)};
+  return ::SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
 }  // namespace
 
 FileError ReadFile(const std::string& path, std::string& out) {
@@ -109,7 +144,7 @@ FileError ReadFile(const std::string& path, std::string& out) {
 }
 
 FileError WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode,
-                          WriteReport* /*report*/) {
+                          WriteReport* report) {
   std::wstring wpath = Widen(path);
   std::optional<std::wstring> final_path = FinalPath(wpath);
   bool exists = final_path.has_value();
@@ -129,6 +164,15 @@ FileError WriteFileAtomic(const std::string& path, std::string_view data, std::u
         ::CloseHandle(probe);
         return ok ? FileError() : OpError("write", path, err);
       }
+      // Every name of the file must see the new content.
+      BY_HANDLE_FILE_INFORMATION info;
+      if (::GetFileInformationByHandle(probe, &info) && info.nNumberOfLinks > 1) {
+        if (report) {
+          report->in_place = true;
+          report->why = "it has " + std::to_string(info.nNumberOfLinks) + " hard links";
+        }
+        return WriteInPlace(probe, path, data);
+      }
       ::CloseHandle(probe);
     }
   }
@@ -143,10 +187,14 @@ FileError WriteFileAtomic(const std::string& path, std::string_view data, std::u
   for (int tries = 0; tries < 100 && h == INVALID_HANDLE_VALUE; ++tries) {
     tmp = dir + (dir.empty() || dir.back() == L'\\' || dir.back() == L'/' ? L"" : L"\\") + L"." + base + L".tmp" +
           std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
-    h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (h == INVALID_HANDLE_VALUE) return OpError("open", path, ::GetLastError());
+  // Deleted when closed until it is complete, so that a writer that dies
+  // on the way leaves nothing behind; where the mark cannot be set, the
+  // failures below delete it.
+  const bool doomed = MarkForDeletion(h, true);
   auto fail = [&](std::string_view op, DWORD err) -> FileError {
     ::CloseHandle(h);
     ::DeleteFileW(tmp.c_str());
@@ -154,6 +202,7 @@ FileError WriteFileAtomic(const std::string& path, std::string_view data, std::u
   };
   if (!WriteAll(h, data)) return fail("write", ::GetLastError());
   if (!::FlushFileBuffers(h)) return fail("sync", ::GetLastError());
+  if (doomed && !MarkForDeletion(h, false)) return fail("write", ::GetLastError());
   ::CloseHandle(h);
   // Only the owner's write bit has a Windows counterpart: read-only.
   if (!exists && (new_mode & 0200) == 0)

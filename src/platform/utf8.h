@@ -64,4 +64,23 @@ inline void Append(std::string& out, char32_t cp) {
   }
 }
 
+// text with every byte that is not part of well-formed UTF-8 replaced by
+// U+FFFD, one per byte.
+inline std::string Valid(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp;
+    const std::size_t len = Decode(text, i, &cp);
+    if (len == 0) {
+      Append(out, kReplacement);
+      ++i;
+    } else {
+      out.append(text.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
 }  // namespace platform::utf8

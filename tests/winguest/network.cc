@@ -179,6 +179,40 @@ Reply RunNetsh(Machine& m, const std::vector<std::string>& args) {
     if (!pos.empty() || (store != "active" && store != "persistent")) return NetshError("The parameter is incorrect.");
     return ShowRoutes(m, v6, store == "persistent");
   }
+  if (verb == "add" && object == "route") {
+    std::string prefix = Param(pos, kv, "prefix", have);
+    if (!have) return NetshError("The syntax supplied for this command is not valid. Check help for the correct syntax.");
+    std::string iface = Param(pos, kv, "interface", have);
+    if (!have) return NetshError("The syntax supplied for this command is not valid. Check help for the correct syntax.");
+    std::string nexthop = Param(pos, kv, "nexthop", have);
+    long long metric = 256;
+    bool persistent = true;
+    for (auto& [k, v] : kv) {
+      if (k == "metric" && IsDigits(v) && ParseInt(v, metric)) continue;
+      if (k == "store" && (IEquals(v, "active") || IEquals(v, "persistent"))) {
+        persistent = IEquals(v, "persistent");
+        continue;
+      }
+      if (k == "publish" || k == "siteprefixlength" || k == "validlifetime" || k == "preferredlifetime") continue;
+      return NetshError("The parameter is incorrect.");
+    }
+    if (!pos.empty() || prefix.find('/') == std::string::npos || !IsPrefix(prefix, v6) ||
+        (have && !(v6 ? IsIPv6(nexthop) : IsIPv4(nexthop))))
+      return NetshError("The parameter is incorrect.");
+    Json* a = Interface(m, iface);
+    if (!a) return NetshError("Element not found.");
+    long long idx = IntProp(*a, "InterfaceIndex");
+    // No next hop: an on-link route.
+    std::string gw = have ? nexthop : v6 ? "::" : "0.0.0.0";
+    for (const auto& r : m.routes())
+      if (IEquals(r.value("destination", ""), prefix) && r.value("interface", 0LL) == idx && IEquals(r.value("gateway", ""), gw))
+        return NetshError("The object already exists.");
+    m.routes().push_back(Json{{"destination", prefix}, {"gateway", gw}, {"metric", metric}, {"interface", idx}, {"persistent", persistent}});
+    m.MarkChanged();
+    Reply r;
+    r.out = std::string("Ok.") + kNl + kNl;
+    return r;
+  }
   if (!v6) return unknown;
   if (verb == "show" && (object == "addresses" || object == "address")) {
     if (!pos.empty() || !kv.empty()) return unknown;
@@ -245,38 +279,6 @@ Reply RunNetsh(Machine& m, const std::vector<std::string>& args) {
     m.MarkChanged();
     Reply r;
     r.out = kNl;
-    return r;
-  }
-  if (verb == "add" && object == "route") {
-    std::string prefix = Param(pos, kv, "prefix", have);
-    if (!have) return NetshError("The syntax supplied for this command is not valid. Check help for the correct syntax.");
-    std::string iface = Param(pos, kv, "interface", have);
-    if (!have) return NetshError("The syntax supplied for this command is not valid. Check help for the correct syntax.");
-    std::string nexthop = Param(pos, kv, "nexthop", have);
-    long long metric = 256;
-    bool persistent = true;
-    for (auto& [k, v] : kv) {
-      if (k == "metric" && IsDigits(v) && ParseInt(v, metric)) continue;
-      if (k == "store" && (IEquals(v, "active") || IEquals(v, "persistent"))) {
-        persistent = IEquals(v, "persistent");
-        continue;
-      }
-      if (k == "publish" || k == "siteprefixlength" || k == "validlifetime" || k == "preferredlifetime") continue;
-      return NetshError("The parameter is incorrect.");
-    }
-    if (!pos.empty() || prefix.find('/') == std::string::npos || !IsPrefix(prefix, true) || (have && !IsIPv6(nexthop)))
-      return NetshError("The parameter is incorrect.");
-    Json* a = Interface(m, iface);
-    if (!a) return NetshError("Element not found.");
-    long long idx = IntProp(*a, "InterfaceIndex");
-    std::string gw = have ? nexthop : "::";
-    for (const auto& r : m.routes())
-      if (IEquals(r.value("destination", ""), prefix) && r.value("interface", 0LL) == idx && IEquals(r.value("gateway", ""), gw))
-        return NetshError("The object already exists.");
-    m.routes().push_back(Json{{"destination", prefix}, {"gateway", gw}, {"metric", metric}, {"interface", idx}, {"persistent", persistent}});
-    m.MarkChanged();
-    Reply r;
-    r.out = std::string("Ok.") + kNl + kNl;
     return r;
   }
   return unknown;

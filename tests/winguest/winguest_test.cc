@@ -475,6 +475,51 @@ TEST_F(GuestTest, NetshIPv6Settings) {
   }
 }
 
+TEST_F(GuestTest, NetshAddsOnLinkRoutesListedByConnectionName) {
+  Json m = before;
+  m["adapters"][0]["NetConnectionID"] = "Local Area Connection";
+  m["routes"] = Json::array();
+  ASSERT_EQ(g.WriteState(m), "");
+  struct Case {
+    std::vector<std::string> argv;
+    Json route;
+    const char* family;
+    const char* line;  // in the persistent listing
+  } cases[] = {
+      {{"netsh", "interface", "ipv4", "add", "route", "prefix=10.9.0.0/16", "interface=12", "store=persistent",
+        "metric=10"},
+       {{"destination", "10.9.0.0/16"}, {"gateway", "0.0.0.0"}, {"metric", 10}, {"interface", 12}, {"persistent", true}},
+       "ipv4",
+       "No       Manual    10   10.9.0.0/16                12  Local Area Connection\r\n"},
+      {{"netsh", "interface", "ipv6", "add", "route", "prefix=2001:db8:9::/64", "interface=12", "store=persistent"},
+       {{"destination", "2001:db8:9::/64"}, {"gateway", "::"}, {"metric", 256}, {"interface", 12}, {"persistent", true}},
+       "ipv6",
+       "No       Manual    256  2001:db8:9::/64            12  Local Area Connection\r\n"},
+      {{"netsh", "interface", "ipv4", "add", "route", "10.8.0.0/16", "Local Area Connection", "10.0.0.254"},
+       {{"destination", "10.8.0.0/16"}, {"gateway", "10.0.0.254"}, {"metric", 256}, {"interface", 12}, {"persistent", true}},
+       "ipv4",
+       "No       Manual    256  10.8.0.0/16                12  10.0.0.254\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv[5]);
+    RunResult r = g.Run(c.argv);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Ok.\r\n\r\n");
+    EXPECT_EQ(g.State()["routes"].back(), c.route);
+    r = g.Run({"netsh", "interface", c.family, "show", "route", "store=persistent"});
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+  }
+  // An IPv4 route takes no IPv6 next hop, and the same route twice exists.
+  for (const auto& argv : {std::vector<std::string>{"netsh", "interface", "ipv4", "add", "route", "prefix=10.7.0.0/16",
+                                                    "interface=12", "nexthop=fe80::1"},
+                           cases[0].argv}) {
+    Json state = g.State();
+    RunResult r = g.Run(argv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(g.State(), state);
+  }
+}
+
 TEST_F(GuestTest, RouteAddsDeletesAndFlushes) {
   RunResult r = g.Run({"route", "add", "172.16.0.0/12", "10.0.0.1", "IF", "12", "-p", "METRIC", "20"});
   EXPECT_EQ(r.status, 0);

@@ -36,26 +36,6 @@ constexpr std::array<std::string_view, kGlobalConfigFieldCount> kFieldNames = {
 #undef GLOBAL_CONFIG_FIELD
 };
 
-// Every byte that is not part of well-formed UTF-8 becomes U+FFFD, as the
-// appliance's JSON reader takes such strings; outside strings the text stays
-// as invalid as it was.
-std::string ValidUTF8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp;
-    const std::size_t len = platform::utf8::Decode(text, i, &cp);
-    if (len == 0) {
-      platform::utf8::Append(out, platform::utf8::kReplacement);
-      ++i;
-    } else {
-      out.append(text.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
-}
-
 // Applies the members of the top-level object to the record as they come, so
 // a key given twice counts with its later value.
 class OverrideReader : public nlohmann::json_sax<nlohmann::json> {
@@ -170,7 +150,9 @@ std::string SnapshotNamePrefix;
 globalConfig GlobalConfig;
 
 void decodeOverride(std::string_view json, globalConfig& cfg) {
-  const std::string text = ValidUTF8(json);
+  // As the appliance's JSON reader takes such strings; outside strings the
+  // text stays as invalid as it was.
+  const std::string text = platform::utf8::Valid(json);
   // Text that is not one whole JSON value changes nothing.
   if (!nlohmann::json::accept(text)) return;
   OverrideReader reader(cfg);

@@ -59,7 +59,7 @@ Error Operations::restoreStaticRoutes(const std::string& routesPath, const std::
 Error Operations::printManufacturer() {
   auto recs = backend_.QueryManufacturer();
   if (recs.err) return recs.err;
-  for (const auto& r : recs.value) Logln(Prop(r, "Manufacturer"));
+  for (const auto& r : recs.value) Logln(platform::EscapeControl(Prop(r, "Manufacturer")));
   return std::nullopt;
 }
 
@@ -68,7 +68,7 @@ Error Operations::printStaticIPs() {
   if (recs.err) return recs.err;
   Records statics = filterStaticIPs(recs.value, nullptr, backend_.Forms());
   if (statics.empty()) return std::string(spec_.noStaticIPs);
-  for (const auto& r : statics) Logln(Prop(r, "IPAddress"));
+  for (const auto& r : statics) Logln(platform::EscapeControl(Prop(r, "IPAddress")));
   return std::nullopt;
 }
 

@@ -91,6 +91,12 @@ TEST(CustomPrepConfig, CheckedWhole) {
        "comma stays part of the next item)"},
       {R"({"customized_nics_info":{"NicsInfo":[{"Mac":"00:50:56:ab:cd:ef","IpsInfo":[{"SourceIpAddress":"a","TargetIpAddress":"10.1.0.5","PrefixLength":24,"DnsIps":"10.1.0.53,"}]}]}})",
        "NicsInfo.0.IpsInfo.0.DnsIps.1 in body should be an IP address literal, got []"},
+      // A value cannot write a log line of its own nor drive the terminal.
+      {R"({"customized_nics_info":{"NicsInfo":[{"Mac":"00:50:56:ab:cd:ef","IpsInfo":[{"SourceIpAddress":"a","TargetIpAddress":"10.1.0.5","PrefixLength":24,"Gateway":"x\n2026/01/01 00:00:00 cli.cc:144: Successfully configured custom IPs.\u001b[2K"}]}]}})",
+       "NicsInfo.0.IpsInfo.0.Gateway in body should be an IP address literal, got [x\\n2026/01/01 00:00:00 cli.cc:144: "
+       "Successfully configured custom IPs.\\x1b[2K]"},
+      {R"({"customized_nics_info":{"NicsInfo":[{"Mac":"00-50-56-AB-CD\r\nEF","IpsInfo":[]}]}})",
+       "NicsInfo.0.Mac in body should be a MAC address, got [00-50-56-AB-CD\\r\\nEF]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);

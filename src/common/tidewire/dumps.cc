@@ -43,6 +43,23 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+// What follows the first n fields of line (as Fields splits it), white
+// space trimmed from its end: the last column whole, blanks and all.
+std::string RestAfterFields(const std::string& line, size_t n) {
+  size_t i = 0;
+  for (size_t seps = 0; i < line.size() && seps < n;) {
+    if (IsBlank(line[i])) {
+      while (i < line.size() && IsBlank(line[i])) ++i;
+      ++seps;
+    } else {
+      ++i;
+    }
+  }
+  size_t end = line.size();
+  while (end > i && IsBlank(line[end - 1])) --end;
+  return line.substr(i, end - i);
+}
+
 std::string TrimSpace(const std::string& s) {
   const char* ws = " \t\r\n\v\f";
   auto b = s.find_first_not_of(ws);
@@ -115,11 +132,14 @@ Result<Records> getStaticIpv6Config(const Records& nics) {
   const auto lines = Lines(r.output);
   std::string current;  // empty: no interface yet
   std::vector<std::string> addrs;
+  bool anyHeader = false, anyText = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const bool last = i + 1 == lines.size();
     std::smatch m;
     const bool header = std::regex_search(line, m, kHeader);
+    anyHeader = anyHeader || header;
+    anyText = anyText || !TrimSpace(line).empty();
     if (header || last) {
       if (!current.empty() && !addrs.empty()) {
         auto rec = getStaticIpv6ConfigForNic(nics, addrs, current);
@@ -139,6 +159,11 @@ Result<Records> getStaticIpv6Config(const Records& nics) {
       if (fields.size() >= 5) addrs.push_back(fields[4]);
     }
   }
+  // netsh answers in the display language of Windows; only the English
+  // listing is read, so say so rather than dump no address without a word.
+  if (anyText && !anyHeader)
+    Logf("The IPv6 address listing names no interface as \"Interface N:\" (netsh is read in its English form only); "
+         "no manual IPv6 address is dumped");
   return res;
 }
 
@@ -150,8 +175,12 @@ Result<Records> getPersistentRoutes(const Records& nics) {
     const auto lines = Lines(r.output);
     for (size_t i = 3; i < lines.size(); ++i) {
       auto f = Fields(lines[i]);
-      if (f.size() != 7) continue;
-      const std::string &metric = f[2], &network = f[3], &index = f[4], &gateway = f[5];
+      // Seven fields: the last column and the empty field of the closing
+      // carriage return. More: an on-link route whose interface name (in
+      // place of a gateway) has blanks; the line is kept with the whole name.
+      if (f.size() < 7 || (f.size() > 7 && !IsDecimal(f[4]))) continue;
+      const std::string &metric = f[2], &network = f[3], &index = f[4];
+      const std::string gateway = RestAfterFields(lines[i], 5);
       if (network == "0.0.0.0/0") continue;
       const Record* nic = index == "0" ? nullptr : FindByInterfaceIndex(nics, index);
       res.value.push_back({{"gateway", gateway},

@@ -42,6 +42,7 @@ TEST(Ipv6Dump, AddressListing) {
     std::string listing;
     Records want;
     std::vector<std::string> dnsLookups;
+    bool unread = false;  // a line says the listing's language is not read
   } cases[] = {
       {"two interfaces in listing order",
        "\r\n" + Block("Interface 14: Ethernet1", {"Manual     Preferred     infinite   infinite 2001:db8:1::7"}) +
@@ -64,7 +65,11 @@ TEST(Ipv6Dump, AddressListing) {
       {"the last line is never an address line",
        "Interface 12: Ethernet0\r\nManual     Preferred     infinite   infinite 2001:db8::5", {}, {}},
       {"a Manual line without an address column", Block("Interface 12: Ethernet0", {"Manual only"}), {}, {}},
-      {"Manual before any header", "Manual     Preferred     infinite   infinite 2001:db8::5\r\n", {}, {}},
+      {"Manual before any header", "Manual     Preferred     infinite   infinite 2001:db8::5\r\n", {}, {}, true},
+      {"another display language",
+       "\r\n" + Block("Interface 12 : Ethernet0", {"Manuel     Préféré       infinite   infinite 2001:db8::5"}), {}, {},
+       true},
+      {"an empty listing", "\r\n\r\n", {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +83,7 @@ TEST(Ipv6Dump, AddressListing) {
     std::vector<std::vector<std::string>> want{kShowAddresses};
     for (const auto& i : c.dnsLookups) want.push_back(ShowDns(i));
     EXPECT_EQ(env.Argvs(), want);
+    EXPECT_EQ(env.log.find("English form") != std::string::npos, c.unread) << env.log;
   }
 }
 
@@ -144,9 +150,11 @@ TEST(RouteDump, PersistentRouteLines) {
               "No       Manual    Default 10.30.0.0/16            0  10.0.0.253\r\n"
               "No       Manual    1    10.40.0.0/16               12  Ethernet 2\r\n"
               "No       Manual    7    10.60.0.0/16               77  10.0.0.2\r\n"
+              "Text of more than seven words is not a route line\r\n"
               "No       Manual    1    10.50.0.0/16               14  10.1.0.1"});
   env.Expect({"netsh", "interface", "ipv6", "show", "route", "store=persistent"},
-             {std::string(kRouteHead) + "No       Manual    256  ::/0                       14  fe80::1\r\n"});
+             {std::string(kRouteHead) + "No       Manual    256  ::/0                       14  fe80::1\r\n" +
+              "No       Manual    256  fe80::/64                  12  Local Area  Connection\r\n"});
   auto r = getPersistentRoutes(Adapters());
   ASSERT_FALSE(r.err);
   auto route = [](const char* gw, const char* idx, const char* ip, const char* mac, const char* metric,
@@ -157,8 +165,11 @@ TEST(RouteDump, PersistentRouteLines) {
   Records want = {
       route("10.0.0.254", "12", "10.0.0.5 2001:db8::5", "00:50:56:AA:BB:01", "5", "10.20.0.0/16"),
       route("10.0.0.253", "0", "", "", "Default", "10.30.0.0/16"),
+      // An on-link route shows the interface's name, blanks and all.
+      route("Ethernet 2", "12", "10.0.0.5 2001:db8::5", "00:50:56:AA:BB:01", "1", "10.40.0.0/16"),
       route("10.0.0.2", "77", "", "", "7", "10.60.0.0/16"),
       route("fe80::1", "14", "10.1.0.5", "00:50:56:AA:BB:02", "256", "::/0"),
+      route("Local Area  Connection", "12", "10.0.0.5 2001:db8::5", "00:50:56:AA:BB:01", "256", "fe80::/64"),
   };
   EXPECT_EQ(r.value, want);
 

@@ -118,6 +118,11 @@ TEST(PrintObj, PresentEmptyAndMissingKeys) {
   testing::FakeEnv env;
   printObj({{"Index", "7"}, {"DNSDomain", ""}}, {"Index", "DNSDomain", "Name"});
   EXPECT_EQ(env.log, "{\n    Index=7\n    DNSDomain=\nWarning key:Name not present\n}\n");
+  // A value from a dump cannot start a log line of its own.
+  env.log.clear();
+  printObj({{"network", "10.0.0.0/8\n2026/01/01 00:00:00 cli.cc:144: Successfully configured custom IPs."}},
+           {"network"});
+  EXPECT_EQ(env.log, "{\n    network=10.0.0.0/8\\n2026/01/01 00:00:00 cli.cc:144: Successfully configured custom IPs.\n}\n");
 }
 
 TEST(Ipv6Dump, LaterRecordWinsAndEmptyIndexIsDropped) {

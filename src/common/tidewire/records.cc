@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/env.h"
+#include "platform/utf8.h"
 
 namespace tidewire {
 
@@ -16,7 +17,9 @@ Result<Records> DecodeRecords(std::string_view bytes) {
   nlohmann::json doc;
   try {
     // Stream extraction reads one value and leaves what follows unread.
-    std::istringstream in{std::string(bytes)};
+    // Each byte that is not UTF-8 reads as U+FFFD, as the appliance's JSON
+    // decoding takes it, rather than failing the whole file.
+    std::istringstream in{platform::utf8::Valid(bytes)};
     in >> doc;
   } catch (const nlohmann::json::exception& e) {
     res.err = std::string("decode records: ") + e.what();

@@ -12,8 +12,9 @@ namespace tidewire {
 
 // The first JSON value of bytes as a list of records with text values: null
 // in place of the list reads as an empty list, a null value as the empty
-// text; anything after the first value is not read. Any other shape is a
-// decode error, and so is empty input.
+// text; anything after the first value is not read; a byte that is not
+// UTF-8 reads as U+FFFD. Any other shape is a decode error, and so is empty
+// input.
 Result<Records> DecodeRecords(std::string_view bytes);
 
 // Reads the whole file at path through the current Env and decodes it as

@@ -70,6 +70,27 @@ TEST(DumpWriter, ReadsBackWhatItWrote) {
   }
 }
 
+TEST(DumpReader, BytesThatAreNotUTF8ReadAsReplacementCharacters) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Records want;
+  } cases[] = {
+      {"one bad byte in a value", "[{\"Name\": \"LAN\xff\", \"Index\": \"1\"}]",
+       {{{"Name", "LAN\xef\xbf\xbd"}, {"Index", "1"}}}},
+      {"each byte of a cut sequence and of a surrogate", "[{\"k\xe2\x82\": \"\xed\xa0\x80\"}]",
+       {{{"k\xef\xbf\xbd\xef\xbf\xbd", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}}}},
+      {"well-formed text stays", "[{\"Name\": \"\xe2\x80\xa8 \xf0\x9f\x98\x80\"}]",
+       {{{"Name", "\xe2\x80\xa8 \xf0\x9f\x98\x80"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = DecodeRecords(c.bytes);
+    ASSERT_FALSE(got.err) << *got.err;
+    EXPECT_EQ(got.value, c.want);
+  }
+}
+
 TEST(DumpWriter, ReplacesTheFileAndLeavesItWritable) {
   testutil::TempDir dir;
   const std::string path = dir.path() + "/nics.json";

@@ -5,6 +5,7 @@
 #include "common/tidewire/adapters.h"
 #include "common/tidewire/console.h"
 #include "common/tidewire/filters.h"
+#include "common/tidewire/literal.h"
 #include "common/tidewire/records.h"
 #include "common/tidewire/syscmd.h"
 
@@ -54,7 +55,8 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     if (!BoolTextIs(Prop(r, "IPEnabled"), "TRUE", forms)) continue;
     // Without an index there is nothing a route could be mapped from.
     if (Prop(r, "InterfaceIndex").empty()) {
-      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", Prop(r, "Index").c_str());
+      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex",
+           platform::EscapeControl(Prop(r, "Index")).c_str());
       continue;
     }
     sources.push_back(std::move(r));
@@ -95,7 +97,9 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     if (Error err = deleteOldRoutes(sourceIndex, targets)) return err;
   }
 
-  for (const auto& [from, to] : indexMap) Logf("Interface %s mapped to Interface %s\n", from.c_str(), to.c_str());
+  for (const auto& [from, to] : indexMap)
+    Logf("Interface %s mapped to Interface %s\n", platform::EscapeControl(from).c_str(),
+         platform::EscapeControl(to).c_str());
 
   for (const auto& route : routes.value) {
     printObj(route, {"network", "gateway", "metric", "ipaddress", "macaddress", "interfaceindex"});
@@ -107,10 +111,14 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     if (index == "0") continue;
     auto to = indexMap.find(index);
     if (to == indexMap.end()) {
-      Logf("No matching NIC found for Interface Index %s\n", index.c_str());
+      Logf("No matching NIC found for Interface Index %s\n", platform::EscapeControl(index).c_str());
       continue;
     }
-    auto r = routeAdd(Prop(route, "network"), Prop(route, "gateway"), to->second, Prop(route, "metric"));
+    // The listing shows an on-link route's interface name where a gateway
+    // would stand: a gateway that is no address means no next hop.
+    const std::string gateway = Prop(route, "gateway");
+    auto r = IsIP(gateway) ? routeAdd(Prop(route, "network"), gateway, to->second, Prop(route, "metric"))
+                           : routeAddOnLink(Prop(route, "network"), to->second, Prop(route, "metric"));
     if (!r.err) continue;
     if (Contains(r.output, "The object already exists") || Contains(*r.err, "The object already exists")) continue;
     return r.err;

@@ -132,27 +132,51 @@ Error setInterfaceMetric(const std::string& interfaceIndex, const std::string& i
   return std::nullopt;
 }
 
+namespace {
+
+// The checks both forms of a route addition make before anything runs.
+Error CheckRouteArgs(const std::string& network, const std::string* gateway, const std::string& interfaceIndex,
+                     const std::string& metric) {
+  if (!IsIPPrefix(network)) {
+    std::string err = Refused("route destination", network, "an address prefix");
+    Logln{err};
+    return err;
+  }
+  Error err = gateway ? CheckIP("route gateway", *gateway) : std::nullopt;
+  if (!err) err = CheckDecimal("interface index", interfaceIndex);
+  if (!err && metric != "Default") err = CheckDecimal("route metric", metric);
+  return err;
+}
+
+RouteResult RunRouteAdd(const std::vector<std::string>& argv) {
+  RouteResult res;
+  auto r = RunCommand(argv, platform::Capture::kStdout);
+  res.output = r.output;
+  if (!r.ok()) res.err = r.error;
+  return res;
+}
+
+}  // namespace
+
 RouteResult routeAdd(const std::string& network, const std::string& gateway, const std::string& interfaceIndex,
                      const std::string& metric) {
-  RouteResult res;
-  if (!IsIPPrefix(network)) {
-    res.err = Refused("route destination", network, "an address prefix");
-    Logln(*res.err);
-    return res;
-  }
-  res.err = CheckIP("route gateway", gateway);
-  if (!res.err) res.err = CheckDecimal("interface index", interfaceIndex);
-  if (!res.err && metric != "Default") res.err = CheckDecimal("route metric", metric);
-  if (res.err) return res;
+  if (Error err = CheckRouteArgs(network, &gateway, interfaceIndex, metric)) return {err, ""};
   std::vector<std::string> argv{kRoute, "add", network, gateway, "IF", interfaceIndex, "-p"};
   if (metric != "Default") {
     argv.push_back("METRIC");
     argv.push_back(metric);
   }
-  auto r = RunCommand(argv, platform::Capture::kStdout);
-  res.output = r.output;
-  if (!r.ok()) res.err = r.error;
-  return res;
+  return RunRouteAdd(argv);
+}
+
+RouteResult routeAddOnLink(const std::string& network, const std::string& interfaceIndex,
+                           const std::string& metric) {
+  if (Error err = CheckRouteArgs(network, nullptr, interfaceIndex, metric)) return {err, ""};
+  const bool v6 = network.find(':') != std::string::npos;
+  std::vector<std::string> argv{kNetsh,           "interface",       v6 ? "ipv6" : "ipv4", "add", "route",
+                                "prefix=" + network, "interface=" + interfaceIndex, "store=persistent"};
+  if (metric != "Default") argv.push_back("metric=" + metric);
+  return RunRouteAdd(argv);
 }
 
 Error routeDeleteAll(const std::string& interfaceIndex) {

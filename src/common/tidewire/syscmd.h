@@ -50,6 +50,11 @@ struct RouteResult {
 // adds no METRIC argument.
 RouteResult routeAdd(const std::string& network, const std::string& gateway, const std::string& interfaceIndex,
                      const std::string& metric);
+// An on-link route (no next hop) through netsh, which route cannot add:
+// netsh interface ipv4|ipv6 add route prefix=NETWORK interface=INDEX
+// store=persistent [metric=m]; the metric "Default" adds none.
+RouteResult routeAddOnLink(const std::string& network, const std::string& interfaceIndex,
+                           const std::string& metric);
 // route delete * IF INDEX: every route on that interface.
 Error routeDeleteAll(const std::string& interfaceIndex);
 

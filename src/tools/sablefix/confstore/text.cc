@@ -76,29 +76,6 @@ std::string ValidUtf8(std::string_view s) {
   return out;
 }
 
-std::string EscapeControl(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != 0x7f) {
-      out += ch;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 std::string FloatText(double f) {
   std::string s = platform::FormatFloat(f);
   if (s.find_first_of(".e") == std::string::npos) s += ".0";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/sablefix/confstore/value.h"
+#include "platform/strformat.h"
 
 namespace sablefix::confstore::text {
 
@@ -58,9 +59,7 @@ char32_t NextRune(std::string_view s, std::size_t& i, std::string* out);
 // The same text with every ill-formed UTF-8 byte replaced by U+FFFD.
 std::string ValidUtf8(std::string_view s);
 
-// The text with its control characters (below 0x20, and 0x7f) written as
-// \n, \r, \t or \xHH, so a message quoting a file cannot drive the terminal.
-std::string EscapeControl(std::string_view s);
+using platform::EscapeControl;
 
 // A finite float's shortest text, with ".0" added where it would otherwise
 // read back as an integer.
