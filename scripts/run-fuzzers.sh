@@ -1,26 +1,54 @@
 #!/usr/bin/env bash
-# Runs every fuzzer in DIR for SECONDS each; fails on the first crash, leak or hang.
+# Runs every fuzzer in DIR for SECONDS each, JOBS of them at a time (default:
+# the number of processors); fails on the first crash, leak or hang of any.
+#   run-fuzzers.sh DIR [SECONDS] [JOBS]
 set -euo pipefail
 dir=$1
 seconds=${2:-20}
-corpus_root=$(mktemp -d)
-trap 'rm -rf "$corpus_root"' EXIT
-found=0 passed=0 failed=0
-while IFS= read -r fuzzer; do
-  found=$((found + 1))
+jobs=${3:-$(nproc)}
+seeds_root="$(cd "$(dirname "$0")/.." && pwd)/tests/fuzz-seeds"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One fuzzer: its corpus and log in the work folder, its status in NAME.status.
+run_one() {
+  local fuzzer=$1 name seeds rc=0
   name=$(basename "$fuzzer")
-  mkdir -p "$corpus_root/$name"
-  seeds="$(dirname "$0")/../tests/fuzz-seeds/$name"
+  mkdir -p "$work/$name"
+  seeds="$seeds_root/$name"
   [ -d "$seeds" ] || seeds=""
-  echo "=== fuzz: $name for ${seconds}s"
-  if "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$corpus_root/" "$corpus_root/$name" $seeds >"$corpus_root/$name.log" 2>&1; then
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$work/$name-" "$work/$name" $seeds >"$work/$name.log" 2>&1 || rc=$?
+  echo "$rc" >"$work/$name.status"
+}
+
+mapfile -t fuzzers < <(find "$dir" -maxdepth 6 -type f -name '*_fuzz' -perm -u+x | sort)
+if [ "${#fuzzers[@]}" -eq 0 ]; then
+  echo "no fuzzer found in $dir"
+  exit 1
+fi
+running=0
+for fuzzer in "${fuzzers[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  echo "=== fuzz: $(basename "$fuzzer") for ${seconds}s"
+  run_one "$fuzzer" &
+  running=$((running + 1))
+done
+wait
+
+passed=0 failed=0
+for fuzzer in "${fuzzers[@]}"; do
+  name=$(basename "$fuzzer")
+  if [ "$(cat "$work/$name.status")" = 0 ]; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
-    tail -n 40 "$corpus_root/$name.log"
+    echo "--- $name failed:"
+    tail -n 40 "$work/$name.log"
   fi
-done < <(find "$dir" -maxdepth 6 -type f -name '*_fuzz' -perm -u+x | sort)
+done
 echo "fuzz: ${passed} passed, ${failed} failed"
-[ "$found" -gt 0 ] || { echo "no fuzzer found in $dir"; exit 1; }
 [ "$failed" -eq 0 ]

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# Runs a Windows test program under wine: the emulator CTest and GoogleTest's
-# test discovery put in front of every .exe of the Windows builds.
+# Runs a Windows test program under wine: the emulator CTest puts in front of
+# every .exe of the Windows builds.
 #   wine-run.sh WINE PREFIX PROGRAM [ARGS...]
+#   wine-run.sh --make-prefix WINE PREFIX
 # WINE is `wine` (32-bit programs) or `wine64`; PREFIX is the wine prefix
-# folder, made on first use and reused after. No display is needed.
+# folder. The prefix is made once, by --make-prefix, before any test runs
+# (scripts/test.sh does it): making one can take minutes, which no test's
+# time-out should have to hold. No display is needed.
 set -euo pipefail
 
-if [ "$#" -lt 3 ]; then
+make_prefix=""
+if [ "${1:-}" = --make-prefix ]; then
+  make_prefix=1
+  shift
+  if [ "$#" -ne 2 ]; then
+    echo "usage: $0 --make-prefix wine|wine64 PREFIX" >&2
+    exit 2
+  fi
+elif [ "$#" -lt 3 ]; then
   echo "usage: $0 wine|wine64 PREFIX PROGRAM [ARGS...]" >&2
   exit 2
 fi
@@ -25,19 +36,29 @@ export WINEDEBUG=-all
 export DISPLAY=
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-# Several tests start at once under `ctest -j`; only one of them makes the
-# prefix, the others wait for it.
-mkdir -p "$(dirname "${prefix}")"
-if [ ! -f "${prefix}/system.reg" ]; then
+if [ -n "${make_prefix}" ]; then
+  mkdir -p "$(dirname "${prefix}")"
+  start=${SECONDS}
   (
     flock 9
-    if [ ! -f "${prefix}/system.reg" ]; then
-      echo "wine-run: making the wine prefix ${prefix}" >&2
-      "${wine}" wineboot -i >/dev/null 2>&1 || true
-      # Until the set-up processes are gone, so the prefix is complete.
-      wineserver -w || true
+    if [ -f "${prefix}/system.reg" ]; then
+      echo "wine prefix ${prefix}: already made"
+      exit 0
     fi
+    "${wine}" wineboot -i >/dev/null 2>&1 || true
+    # Until the set-up processes are gone, so the prefix is complete.
+    wineserver -w || true
+    if [ ! -f "${prefix}/system.reg" ]; then
+      echo "wine-run: ${wine} wineboot made no prefix at ${prefix}" >&2
+      exit 1
+    fi
+    echo "wine prefix ${prefix}: made in $((SECONDS - start)) s"
   ) 9>"${prefix}.lock"
+  exit
 fi
 
+if [ ! -f "${prefix}/system.reg" ]; then
+  echo "wine-run: no wine prefix at ${prefix}; make it first: $0 --make-prefix ${wine} ${prefix}" >&2
+  exit 2
+fi
 exec "${wine}" "$@"

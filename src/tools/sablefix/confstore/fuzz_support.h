@@ -51,9 +51,48 @@ inline bool Same(const Value& a, const Value& b) {
   std::abort();
 }
 
+// Whether the tree's keys and texts add up to at most `budget` bytes (a node
+// counts one). Aliases and references share their copies, so a small input
+// can stand for an enormous tree: the walk stops as soon as it is over.
+inline bool SmallerThan(const Value& v, std::size_t& budget);
+
+inline bool SmallerThan(const Table& t, std::size_t& budget) {
+  for (const auto& [key, value] : t) {
+    if (key.size() + 1 > budget) return false;
+    budget -= key.size() + 1;
+    if (!SmallerThan(value, budget)) return false;
+  }
+  return true;
+}
+
+inline bool SmallerThan(const Value& v, std::size_t& budget) {
+  if (budget == 0) return false;
+  --budget;
+  if (v.is_table()) return SmallerThan(v.table(), budget);
+  if (v.is_list()) {
+    for (const auto& item : v.list()) {
+      if (!SmallerThan(item, budget)) return false;
+    }
+    return true;
+  }
+  if (v.is_text()) {
+    if (v.text().size() > budget) return false;
+    budget -= v.text().size();
+  }
+  return true;
+}
+
+// Above this, the writers are left out: each input's cost stays bounded well
+// under libFuzzer's time-out on a slow machine under the sanitizers, while
+// megabyte trees (doubling references, alias chains) still go through the
+// readers and their budgets.
+inline constexpr std::size_t kMaxTreeBytesForWriters = 64 * 1024;
+
 // Runs every writer over the tree, then reads `format`'s own output back.
 inline void CheckTree(std::string_view format, const Table& tree, const ReadOptions& options,
                       bool compare) {
+  std::size_t budget = kMaxTreeBytesForWriters;
+  if (!SmallerThan(tree, budget)) return;
   for (const char* f : {"json", "toml", "yaml", "ini", "env", "properties", "hcl"}) {
     std::string out;
     (void)EncodeConfig(f, tree, out);
