@@ -50,7 +50,8 @@ cmake --preset "$win_preset" >/dev/null
 cmake --build --preset "$win_preset" --target tidewire winguest -j "$(nproc)" >/dev/null
 winbuild=$PWD/build/$win_preset
 repo=$PWD
-# The tests' own way into wine: the build's prefix, made on first use.
+# The tests' own way into wine: the build's prefix, made once here.
+"$repo/scripts/wine-run.sh" --make-prefix "$wine" "$winbuild/wineprefix"
 wine_run() { "$repo/scripts/wine-run.sh" "$wine" "$winbuild/wineprefix" "$@"; }
 # A path as Windows programs under wine see it (drive Z: is the root).
 winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }

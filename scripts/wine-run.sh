@@ -22,7 +22,8 @@ elif [ "$#" -lt 3 ]; then
   exit 2
 fi
 wine=$1
-prefix=$2
+# wine takes only an absolute prefix.
+prefix=$(realpath -m "$2")
 shift 2
 
 if [ "${wine}" = wine64 ] && ! command -v wine64 >/dev/null 2>&1; then

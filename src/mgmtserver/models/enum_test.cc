@@ -207,9 +207,22 @@ const models::EnumList* ListNamed(std::string_view name) {
   return nullptr;
 }
 
+// The lists as the program's tests found them, before the first test: the
+// tests share one process, and any of them may run start-up first.
+bool g_lists_empty_before_tests = false;
+
+class ListsBeforeTests : public testing::Environment {
+ public:
+  void SetUp() override {
+    g_lists_empty_before_tests =
+        models::nicConfigModeEnum.empty() && models::workloadCustomPropertiesReqTypeTypePropEnum.empty();
+  }
+};
+[[maybe_unused]] const testing::Environment* const kListsBeforeTests =
+    testing::AddGlobalTestEnvironment(new ListsBeforeTests);
+
 TEST(EnumLists, EmptyUntilStartUpThenEveryListHoldsItsValues) {
-  EXPECT_TRUE(models::nicConfigModeEnum.empty());
-  EXPECT_TRUE(models::workloadCustomPropertiesReqTypeTypePropEnum.empty());
+  EXPECT_TRUE(g_lists_empty_before_tests);
   models::Init();
   ASSERT_EQ(std::size(kLists), 87u);
   for (const auto& c : kLists) {
