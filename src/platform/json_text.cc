@@ -1,5 +1,6 @@
 #include "platform/json_text.h"
 
+#include "platform/ascii.h"
 #include "platform/utf8.h"
 
 namespace platform::json {
@@ -67,6 +68,41 @@ void AppendString(std::string& out, std::string_view text, StringStyle style) {
     }
   }
   out += '"';
+}
+
+namespace {
+
+bool Hex4(std::string_view text, std::size_t at, char32_t* value) {
+  if (at > text.size() || text.size() - at < 6 || text[at] != '\\' || text[at + 1] != 'u') return false;
+  char32_t v = 0;
+  for (std::size_t k = 2; k < 6; ++k) {
+    const int h = ascii::HexValue(text[at + k]);
+    if (h < 0) return false;
+    v = (v << 4) | static_cast<char32_t>(h);
+  }
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+bool DecodeUnicodeEscape(std::string_view text, std::size_t at, char32_t* cp, std::size_t* length) {
+  char32_t v;
+  if (!Hex4(text, at, &v)) return false;
+  *length = 6;
+  if (v >= 0xD800 && v <= 0xDBFF) {
+    char32_t low;
+    if (Hex4(text, at + 6, &low) && low >= 0xDC00 && low <= 0xDFFF) {
+      *cp = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
+      *length = 12;
+      return true;
+    }
+    v = utf8::kReplacement;
+  } else if (v >= 0xDC00 && v <= 0xDFFF) {
+    v = utf8::kReplacement;
+  }
+  *cp = v;
+  return true;
 }
 
 }  // namespace platform::json

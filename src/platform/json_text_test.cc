@@ -38,5 +38,39 @@ TEST(JsonString, BadBytesFollowTheStyle) {
   EXPECT_EQ(Literal("a\xe2\x82" "b", {.escape_bad_bytes = true}), R"("a\ufffd\ufffdb")");
 }
 
+TEST(JsonUnicodeEscape, PairsJoinAndLoneSurrogatesReadAsReplacement) {
+  struct Case {
+    std::string text;
+    std::size_t at;
+    bool ok;
+    char32_t cp;
+    std::size_t length;
+  } cases[] = {
+      {R"(\u0041)", 0, true, 0x41, 6},
+      {R"(x\u00e9y)", 1, true, 0xE9, 6},
+      {R"(\ud83d\ude00)", 0, true, 0x1F600, 12},
+      {R"(\uDBFF\uDFFF)", 0, true, 0x10FFFF, 12},
+      {R"(\ud800)", 0, true, 0xFFFD, 6},
+      {R"(\udc00)", 0, true, 0xFFFD, 6},
+      {R"(\ude00\ud83d)", 0, true, 0xFFFD, 6},
+      {R"(\ud800\u0041)", 0, true, 0xFFFD, 6},
+      {R"(\ud800\udc0)", 0, true, 0xFFFD, 6},
+      {R"(\u004)", 0, false, 0, 0},
+      {R"(\u00g1)", 0, false, 0, 0},
+      {R"(\n0041)", 0, false, 0, 0},
+      {R"(\u0041)", 1, false, 0, 0},
+      {"", 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    char32_t cp = 0;
+    std::size_t length = 0;
+    ASSERT_EQ(DecodeUnicodeEscape(c.text, c.at, &cp, &length), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(cp, c.cp);
+    EXPECT_EQ(length, c.length);
+  }
+}
+
 }  // namespace
 }  // namespace platform::json

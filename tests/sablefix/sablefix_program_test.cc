@@ -234,8 +234,9 @@ TEST(SablefixFormats, TypedSetReadsBackAndKeepsOtherKeys) {
     for (const auto& s : sets) {
       auto r = Sablefix({"-type", f.type, "-in", path, "-get", TopKey(f.type, s.key), "-rawout"});
       EXPECT_EQ(r.status, 0);
-      // JSON has no duration type: it carries the nanoseconds.
-      std::string want = f.type == "json" && s.vtype == "duration" ? "90000000000" : s.want;
+      // JSON has no duration type: it carries the nanoseconds, which read
+      // back as a number, a float.
+      std::string want = f.type == "json" && s.vtype == "duration" ? "9e+10" : s.want;
       EXPECT_EQ(r.out, want + "\n") << f.type << " " << s.key;
     }
     EXPECT_EQ(Sablefix({"-type", f.type, "-in", path, "-get", TopKey(f.type, "title"), "-rawout"}).out, "demo\n")
@@ -421,6 +422,60 @@ TEST(SablefixFidelity, NumbersNotTouchedKeepTheirDigits) {
   EXPECT_EQ(dir.Read("c.yaml"), "huge: 123456789012345678901234567890\nmax: 18446744073709551615\nx: \"1\"\n");
   EXPECT_EQ(Sablefix({"-type", "yaml", "-in", yaml, "-get", "huge", "-rawout"}).out,
             "123456789012345678901234567890\n");
+}
+
+// A JSON number is a 64-bit float: -get shows it in the general form, as it
+// does a float of any file. An integer that a float cannot hold exactly keeps
+// its digits.
+TEST(SablefixFidelity, JsonNumbersPrintAsFloats) {
+  TempDir dir;
+  std::string json = dir.Write("n.json",
+                               R"({"a": 1000000, "b": 1234567, "c": 8080, "d": 1e21, "e": 123456, "f": 0.00001,
+                                   "g": 0.0001, "h": 9007199254740992, "i": 9007199254740993, "j": -0,
+                                   "k": 100000000000000000000, "l": 18446744073709551615, "m": [1000000, 2]})");
+  const std::pair<const char*, const char*> cases[] = {
+      {"a", "1e+06"},
+      {"b", "1.234567e+06"},
+      {"c", "8080"},
+      {"d", "1e+21"},
+      {"e", "123456"},
+      {"f", "1e-05"},
+      {"g", "0.0001"},
+      {"h", "9.007199254740992e+15"},
+      {"i", "9007199254740993"},
+      {"j", "-0"},
+      {"k", "1e+20"},
+      {"l", "18446744073709551615"},
+      {"m", "[1e+06 2]"},
+  };
+  for (const auto& [key, want] : cases) {
+    EXPECT_EQ(Sablefix({"-type", "json", "-in", json, "-get", key}).out, std::string(key) + " = " + want + "\n");
+  }
+  EXPECT_EQ(Sablefix({"-type", "json", "-in", json, "-get", "a", "-rawout"}).out, "1e+06\n");
+}
+
+// Written to another format, a JSON number stays the float it was read as,
+// in that format's float form; an integer that a float cannot hold exactly
+// stays an integer. Written back as JSON, the numbers read as before.
+TEST(SablefixFidelity, JsonNumbersWrittenElsewhereAreFloats) {
+  TempDir dir;
+  std::string json = dir.Write("n.json", R"({"port": 8080, "count": 1000000, "big": 9007199254740993, "half": 0.5,
+                                             "huge": 1e21, "tiny": 1e-7})");
+  const std::pair<const char*, const char*> outputs[] = {
+      {"n.toml", "big = 9007199254740993\ncount = 1000000.0\nhalf = 0.5\nhuge = 1e+21\nport = 8080.0\ntiny = 1e-07\n"},
+      {"n.yaml", "big: 9007199254740993\ncount: 1000000.0\nhalf: 0.5\nhuge: 1e+21\nport: 8080.0\ntiny: 1e-07\n"},
+      {"n.env", "BIG=9007199254740993\nCOUNT=1e+06\nHALF=0.5\nHUGE=1e+21\nPORT=8080\nTINY=1e-07\n"},
+      {"n.json",
+       "{\n  \"big\": 9007199254740993,\n  \"count\": 1000000,\n  \"half\": 0.5,\n  \"huge\": 1e+21,\n"
+       "  \"port\": 8080,\n  \"tiny\": 1e-7\n}"},
+  };
+  for (const auto& [name, want] : outputs) {
+    SCOPED_TRACE(name);
+    auto r = Sablefix({"-type", "json", "-in", json, "-set", "half", "-value", "0.5", "-vtype", "float64", "-out",
+                       dir.path() + "/" + name});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(dir.Read(name), want);
+  }
 }
 
 TEST(SablefixFidelity, SetRefusesAYamlFileOfSeveralDocuments) {

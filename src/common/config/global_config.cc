@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/version/version.h"
 #include "platform/env.h"
 #include "platform/field_match.h"
+#include "platform/json_text.h"
 #include "platform/utf8.h"
 
 // The built-in application root. Only the whole-program test build puts a
@@ -36,10 +38,36 @@ constexpr std::array<std::string_view, kGlobalConfigFieldCount> kFieldNames = {
 #undef GLOBAL_CONFIG_FIELD
 };
 
+// Each surrogate escape that is half of no pair spelled \ufffd, the character
+// the appliance's reader takes it for (the library refuses the file). The
+// rewrite keeps the length, and outside strings nothing changes.
+void ReplaceLoneSurrogates(std::string& text) {
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      in_string = !in_string;
+    } else if (in_string && c == '\\') {
+      char32_t cp;
+      std::size_t length;
+      if (platform::json::DecodeUnicodeEscape(text, i, &cp, &length)) {
+        if (length == 6 && cp == platform::utf8::kReplacement) text.replace(i, 6, "\\ufffd");
+        i += length;
+      } else {
+        i += 2;  // another escape, the library's to judge
+      }
+      continue;
+    }
+    ++i;
+  }
+}
+
 // Applies the members of the top-level object to the record as they come, so
 // a key given twice counts with its later value.
 class OverrideReader : public nlohmann::json_sax<nlohmann::json> {
  public:
+  static constexpr int kMaxNesting = 10000;
+
   explicit OverrideReader(globalConfig& cfg) : cfg_(cfg) {}
 
   bool key(string_t& k) override {
@@ -76,10 +104,10 @@ class OverrideReader : public nlohmann::json_sax<nlohmann::json> {
 
  private:
   // A container as a member's value is of the wrong type for every field.
+  // Nesting deeper than the appliance's reader goes is a syntax error.
   bool Open() {
     if (depth_ == 1) field_ = platform::kNoFieldMatch;
-    ++depth_;
-    return true;
+    return ++depth_ <= kMaxNesting;
   }
   bool Close() {
     --depth_;
@@ -150,13 +178,19 @@ std::string SnapshotNamePrefix;
 globalConfig GlobalConfig;
 
 void decodeOverride(std::string_view json, globalConfig& cfg) {
-  // As the appliance's JSON reader takes such strings; outside strings the
-  // text stays as invalid as it was.
-  const std::string text = platform::utf8::Valid(json);
-  // Text that is not one whole JSON value changes nothing.
-  if (!nlohmann::json::accept(text)) return;
-  OverrideReader reader(cfg);
-  nlohmann::json::sax_parse(text, &reader);
+  // The library would step over a byte-order mark; to the appliance's reader
+  // it is a syntax error.
+  if (json.starts_with("\xEF\xBB\xBF")) return;
+  std::string text = platform::utf8::Valid(json);
+  ReplaceLoneSurrogates(text);
+  // The first JSON value is decoded and what follows it is not read, as a
+  // stream decoder does. A first value that is not whole JSON changes
+  // nothing, so the fields are set on a copy that counts only on success.
+  globalConfig decoded = cfg;
+  OverrideReader reader(decoded);
+  if (nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, /*strict=*/false)) {
+    cfg = std::move(decoded);
+  }
 }
 
 std::string overrideFilePath() { return std::string(AppRootDefault) + "/conf/global.json"; }

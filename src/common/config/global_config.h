@@ -68,10 +68,12 @@ std::string overrideFilePath();
 globalConfig newGlobalConfig();
 globalConfig newGlobalConfigFromFile(const std::string& path);
 
-// Decodes one JSON value over cfg: keys name fields (exactly, else without
-// regard to case), other keys are passed over; a value of the wrong type
-// leaves its field alone; text that is not JSON changes nothing. Durations
-// are numbers of nanoseconds.
+// Decodes the first JSON value of the text over cfg, leaving what follows it
+// unread: keys name fields (exactly, else without regard to case), other
+// keys are passed over; a value of the wrong type leaves its field alone; a
+// first value that is not JSON (a byte-order mark before it, nesting deeper
+// than 10,000 levels) changes nothing. Lone surrogate escapes and bytes that
+// are not UTF-8 read as U+FFFD. Durations are numbers of nanoseconds.
 void decodeOverride(std::string_view json, globalConfig& cfg);
 
 // Start-up: SnapshotNamePrefix, then GlobalConfig = newGlobalConfig().

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <source_location>
 #include <ostream>
 #include <string>
 
@@ -329,16 +328,14 @@ class ReaderTest : public testing::Test {
   }
 
   // The line of the reader's source that created the error, checked to be a
-  // call of the constructor in the reader itself.
+  // call of the constructor in the reader itself. The file is named as in the
+  // source tree, whichever folder the build ran in.
   static int CreationLine(const errcode::ErrorCode& ec) {
-    const std::string source =
-        (std::filesystem::path(std::source_location::current().file_name()).parent_path() /
-         "prepconf.cc")
-            .generic_string();
     const std::string location = ec.GetLocation();
-    const std::string prefix = source + ":";
+    const std::string prefix = "src/common/customizevm/prepconf.cc:";
     EXPECT_EQ(location.substr(0, prefix.size()), prefix);
     const int line = std::stoi(location.substr(prefix.size()));
+    const std::string source = std::string(GUESTTOOLS_SOURCE_ROOT) + "/" + prefix.substr(0, prefix.size() - 1);
     std::ifstream in(source);
     std::string text;
     for (int i = 0; i < line && std::getline(in, text); ++i) {

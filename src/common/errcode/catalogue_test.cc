@@ -41,7 +41,8 @@ TEST(NewGeneratePrepConfFromFileFailedError, RecordsTheCallerAndThePath) {
   std::unique_ptr<ErrorCode> err = NewGeneratePrepConfFromFileFailedError("/p/f.json");
   ASSERT_NE(err, nullptr);
   const std::string location = std::string(__FILE__) + ":" + std::to_string(line);
-  ASSERT_EQ(location.front(), '/') << "the full source path";
+  // Named as in the source tree, whichever folder the build ran in.
+  ASSERT_EQ(location, "src/common/errcode/catalogue_test.cc:" + std::to_string(line));
 
   EXPECT_EQ(err->Error(), "[FilePath=\"/p/f.json\", Location=\"" + location +
                               "\"] Generating ZID's preparation config from given file failed. (error=0x602e)");

@@ -1,6 +1,5 @@
 #include "common/tidewire/console.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -36,8 +35,8 @@ void SetSink(std::function<void(const std::string&)> sink) { g_sink = std::move(
 void Print(const std::string& msg, const char* file, int line) {
   std::string rec;
   if (g_prefix) {
-    auto now = platform::CurrentEnv().Now();
-    std::tm tm = platform::LocalTime(std::chrono::system_clock::to_time_t(now));
+    // Through 64-bit seconds: the 32-bit Windows build's time_t ends in 2038.
+    std::tm tm = platform::LocalTime(platform::CurrentEnv().Now());
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);

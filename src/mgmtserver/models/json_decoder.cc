@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/ascii.h"
 #include "platform/field_match.h"
+#include "platform/json_text.h"
 #include "platform/utf8.h"
 
 namespace models {
@@ -118,18 +118,6 @@ bool JSONDecoder::ParseNumber(std::string_view* text) {
 bool JSONDecoder::ParseString(std::string* out) {
   if (out != nullptr) out->clear();
   ++pos_;  // the opening quote
-  // Reads the four hexadecimal digits of a \u escape starting at `at`.
-  const auto hex4 = [&](std::size_t at, char32_t* value) {
-    if (in_.size() - at < 4) return false;
-    char32_t v = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const int h = platform::ascii::HexValue(in_[at + k]);
-      if (h < 0) return false;
-      v = (v << 4) | static_cast<char32_t>(h);
-    }
-    *value = v;
-    return true;
-  };
   while (true) {
     if (pos_ >= in_.size()) return Syntax(pos_, "unexpected end of input in string");
     const unsigned char c = static_cast<unsigned char>(in_[pos_]);
@@ -163,22 +151,11 @@ bool JSONDecoder::ParseString(std::string* out) {
         continue;
       }
       char32_t cp;
-      if (!hex4(pos_ + 2, &cp)) return Syntax(pos_, "invalid \\u escape in string");
-      pos_ += 6;
-      if (cp >= 0xD800 && cp <= 0xDBFF) {
-        // Only a following low-surrogate escape completes the pair; otherwise
-        // the high half stands alone and the next escape is read on its own.
-        char32_t low;
-        if (pos_ + 1 < in_.size() && in_[pos_] == '\\' && in_[pos_ + 1] == 'u' &&
-            hex4(pos_ + 2, &low) && low >= 0xDC00 && low <= 0xDFFF) {
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          pos_ += 6;
-        } else {
-          cp = platform::utf8::kReplacement;
-        }
-      } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-        cp = platform::utf8::kReplacement;
+      std::size_t length;
+      if (!platform::json::DecodeUnicodeEscape(in_, pos_, &cp, &length)) {
+        return Syntax(pos_, "invalid \\u escape in string");
       }
+      pos_ += length;
       if (out != nullptr) platform::utf8::Append(*out, cp);
       continue;
     }

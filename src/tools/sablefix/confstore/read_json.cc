@@ -1,8 +1,7 @@
 // JSON: the common shape by the reader's own fast pass, the rest through the
 // library's event interface. Either way values are built directly, with
 // lower-case keys, and a later key replaces an earlier one.
-#include <cstdint>
-#include <limits>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,16 +16,15 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
  public:
   bool null() override { return Put(Value()); }
   bool boolean(bool b) override { return Put(Value(b)); }
-  bool number_integer(number_integer_t i) override { return Put(Value(std::int64_t{i})); }
-  bool number_unsigned(number_unsigned_t u) override {
-    if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return Put(Value(static_cast<std::int64_t>(u)));
-    }
-    return Put(Value::BigInteger(std::to_string(u)));
+  // The library gives negative integers here and the others as unsigned;
+  // so a zero here was spelled "-0", which as a float keeps its sign.
+  bool number_integer(number_integer_t i) override {
+    return Put(i == 0 ? Value(-0.0) : WholeNumber(std::to_string(i)));
   }
+  bool number_unsigned(number_unsigned_t u) override { return Put(WholeNumber(std::to_string(u))); }
   bool number_float(number_float_t f, const string_t& spelled) override {
-    // An integer too large for 64 bits keeps its digits, not a float's.
-    if (spelled.find_first_of(".eE") == string_t::npos) return Put(Value::BigInteger(spelled));
+    // An integer beyond 64 bits comes here too.
+    if (spelled.find_first_of(".eE") == string_t::npos) return Put(WholeNumber(spelled));
     return Put(Value(f));
   }
   bool string(string_t& s) override { return Put(Value(std::move(s))); }

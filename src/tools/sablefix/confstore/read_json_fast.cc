@@ -6,12 +6,12 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -393,19 +393,14 @@ class Reader {
     std::string_view spelled(start, static_cast<std::size_t>(p_ - start));
 
     if (whole) {
-      constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-      if (digits <= 19 && mantissa <= kMax) {
-        auto i = static_cast<std::int64_t>(mantissa);
-        return Value(negative ? -i : i);
+      // Up to 15 digits the mantissa is below 2^53, so the float is exact.
+      if (digits <= 15) {
+        const auto d = static_cast<double>(mantissa);
+        return Value(negative ? -d : d);
       }
-      if (digits <= 19 && negative && mantissa == kMax + 1) {
-        return Value(std::numeric_limits<std::int64_t>::min());
-      }
-      // Beyond 64 bits the digits are kept as spelled (no leading zeros, so
-      // the same as the library's own decimal form). Past ~1e308 the library
-      // reports an overflow: left to it.
+      // Past ~1e308 the library reports an overflow: left to it.
       if (digits > 308) return Fail();
-      return Value::BigInteger(std::string(spelled));
+      return WholeNumber(spelled);
     }
 
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
@@ -440,5 +435,23 @@ class Reader {
 }  // namespace
 
 bool ParseJsonFast(std::string_view data, Table& out) { return Reader(data).Document(out); }
+
+Value WholeNumber(std::string_view spelled) {
+  const char* first = spelled.data();
+  const char* last = first + spelled.size();
+  double d = 0;
+  if (auto [ptr, ec] = std::from_chars(first, last, d); ec == std::errc() && ptr == last) {
+    // The float's exact decimal value, which is the spelling only when the
+    // float holds the integer exactly (JSON has no leading zeros or "+").
+    char exact[512];
+    auto r = std::to_chars(exact, exact + sizeof exact, d, std::chars_format::fixed, 0);
+    if (r.ec == std::errc() && std::string_view(exact, static_cast<std::size_t>(r.ptr - exact)) == spelled) {
+      return Value(d);
+    }
+  }
+  std::int64_t i = 0;
+  if (auto [ptr, ec] = std::from_chars(first, last, i); ec == std::errc() && ptr == last) return Value(i);
+  return Value::BigInteger(std::string(spelled));
+}
 
 }  // namespace sablefix::confstore

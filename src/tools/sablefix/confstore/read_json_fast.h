@@ -17,4 +17,11 @@ bool ParseJsonFast(std::string_view data, Table& out);
 // The library's reader alone: what ParseJson falls back to.
 Error ParseJsonLibrary(std::string_view data, Table& out);
 
+// A JSON number without fraction or exponent, as spelled (an optional "-",
+// then digits without leading zeros). Both readers take every JSON number
+// as a 64-bit float, as the appliance's JSON does (so -get shows 1000000 as
+// 1e+06), except where that would round: an integer a float cannot hold
+// exactly keeps its digits, as a 64-bit integer or else a BigInteger.
+Value WholeNumber(std::string_view spelled);
+
 }  // namespace sablefix::confstore

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/identical.h"
+#include "tools/sablefix/confstore/read_json_fast.h"
 #include "tools/sablefix/confstore/test_support.h"
 
 namespace sablefix::confstore {
@@ -43,21 +45,57 @@ TEST(JsonReaderTest, ValuesAndKinds) {
     "Yes": true, "None": null, "List": [1, "a", {"K": 2}], "Nested": {"Inner": {"Deep": 1}}
   })");
   EXPECT_EQ(t["text"], Value("x"));
-  EXPECT_EQ(t["int"], Value(-7));
+  EXPECT_EQ(t["int"], Value(-7.0));
   EXPECT_EQ(t["big"], Value::BigInteger("18446744073709551615"));
   EXPECT_EQ(t["float"], Value(1.0));
   EXPECT_EQ(t["exp"], Value(100.0));
   EXPECT_EQ(t["yes"], Value(true));
   EXPECT_EQ(t["none"], Value());
-  EXPECT_EQ(t["list"], Value(List{Value(1), Value("a"), Value(Table{{"k", Value(2)}})}));
-  EXPECT_EQ(t["nested"], Value(Table{{"inner", Value(Table{{"deep", Value(1)}})}}));
+  EXPECT_EQ(t["list"], Value(List{Value(1.0), Value("a"), Value(Table{{"k", Value(2.0)}})}));
+  EXPECT_EQ(t["nested"], Value(Table{{"inner", Value(Table{{"deep", Value(1.0)}})}}));
+}
+
+// Every JSON number reads as a 64-bit float, as the appliance reads JSON
+// (so -get shows 1000000 as 1e+06); only an integer that a float cannot hold
+// exactly keeps its digits. Both halves of the reader agree.
+TEST(JsonReaderTest, NumbersAreFloatsUnlessThatWouldRound) {
+  struct Case {
+    std::string json;
+    Value want;
+  } cases[] = {
+      {"8080", Value(8080.0)},
+      {"1000000", Value(1e6)},
+      {"0", Value(0.0)},
+      {"-0", Value(-0.0)},
+      {"-876037", Value(-876037.0)},
+      {"9007199254740992", Value(9007199254740992.0)},
+      {"9007199254740993", Value(std::int64_t{9007199254740993})},
+      {"-9007199254740993", Value(std::int64_t{-9007199254740993})},
+      {"9223372036854775807", Value(std::int64_t{9223372036854775807})},
+      {"9223372036854775808", Value(9223372036854775808.0)},
+      {"18446744073709551615", Value::BigInteger("18446744073709551615")},
+      {"1000000000000000000000", Value(1e21)},
+      {"-123456789012345678901234567890", Value::BigInteger("-123456789012345678901234567890")},
+      {"1.5", Value(1.5)},
+      {"1e21", Value(1e21)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const std::string doc = "{\"n\": " + c.json + ", \"list\": [" + c.json + "]}";
+    Table either = MustParse("json", doc);
+    EXPECT_TRUE(testing::Identical(either["n"], c.want)) << ::testing::PrintToString(either["n"]);
+    EXPECT_TRUE(testing::Identical(either["list"], Value(List{c.want}))) << ::testing::PrintToString(either["list"]);
+    Table library;
+    ASSERT_FALSE(ParseJsonLibrary(doc, library));
+    EXPECT_TRUE(testing::Identical(library, either));
+  }
 }
 
 TEST(JsonReaderTest, LaterKeyWinsWhateverItsCase) {
-  EXPECT_EQ(MustParse("json", R"({"Key": 1, "KEY": 2})")["key"], Value(2));
-  EXPECT_EQ(MustParse("json", R"({"KEY": 1, "key": 2, "Key": 3})")["key"], Value(3));
+  EXPECT_EQ(MustParse("json", R"({"Key": 1, "KEY": 2})")["key"], Value(2.0));
+  EXPECT_EQ(MustParse("json", R"({"KEY": 1, "key": 2, "Key": 3})")["key"], Value(3.0));
   EXPECT_EQ(MustParse("json", R"({"a": {"x": 1}, "A": {"y": 2}})")["a"],
-            Value(Table{{"y", Value(2)}}));
+            Value(Table{{"y", Value(2.0)}}));
 }
 
 TEST(JsonReaderTest, Errors) {

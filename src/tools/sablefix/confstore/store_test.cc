@@ -54,9 +54,10 @@ TEST(StoreTest, WritingLeavesBothLayersAsTheyWere) {
   TempDir dir;
   Store s = FromText("json", R"({"a": {"b": 1, "keep": "x"}, "c": 2, "z": [1, 2]})");
   std::optional<Value> before_a = s.Get("a");
-  s.Set("a.d", Value(3));
-  s.Set("c", Value(4));
-  s.Set("e.f", Value(5));
+  // Floats: what a JSON number reads back as.
+  s.Set("a.d", Value(3.0));
+  s.Set("c", Value(4.0));
+  s.Set("e.f", Value(5.0));
   s.Set("z", Value(Table{{"now", Value("table")}}));
   const Table all = s.AllSettings();
 
@@ -70,9 +71,9 @@ TEST(StoreTest, WritingLeavesBothLayersAsTheyWere) {
   EXPECT_FALSE(s.InConfig("a.d"));
   EXPECT_FALSE(s.InConfig("e"));
   EXPECT_TRUE(s.InConfig("a.keep"));
-  EXPECT_EQ(s.Get("c"), Value(4));
-  EXPECT_EQ(s.Get("a.d"), Value(3));
-  EXPECT_EQ(before_a, Value(Table{{"b", Value(1)}, {"keep", Value("x")}}));
+  EXPECT_EQ(s.Get("c"), Value(4.0));
+  EXPECT_EQ(s.Get("a.d"), Value(3.0));
+  EXPECT_EQ(before_a, Value(Table{{"b", Value(1.0)}, {"keep", Value("x")}}));
 
   Store back = FromText("json", ReadFile(first));
   EXPECT_EQ(back.AllSettings(), all);
@@ -119,7 +120,7 @@ TEST(StoreTest, SetReplacesWhatIsInItsWay) {
   EXPECT_EQ(s.AllSettings().at("t"), Value(Table{{"deep", Value("flat")}}));
   // And a later set table replaces the text.
   s.Set("t.deep.y", Value(3));
-  EXPECT_EQ(s.Get("t.deep"), Value(Table{{"x", Value(1)}, {"y", Value(3)}}));
+  EXPECT_EQ(s.Get("t.deep"), Value(Table{{"x", Value(1.0)}, {"y", Value(3)}}));
 }
 
 TEST(StoreTest, TablesMergeAcrossLayers) {
@@ -134,9 +135,9 @@ TEST(StoreTest, TablesMergeAcrossLayers) {
 
 TEST(StoreTest, FileKeysHoldingDots) {
   Store s = FromText("json", R"({"a.b": 1, "a": {"c": 2}, "x": {"y.z": {"w": 3}}})");
-  EXPECT_EQ(s.Get("a.b"), Value(1));
-  EXPECT_EQ(s.Get("A.C"), Value(2));
-  EXPECT_EQ(s.Get("x.y.z.w"), Value(3));
+  EXPECT_EQ(s.Get("a.b"), Value(1.0));
+  EXPECT_EQ(s.Get("A.C"), Value(2.0));
+  EXPECT_EQ(s.Get("x.y.z.w"), Value(3.0));
   EXPECT_TRUE(s.InConfig("x.y.z"));
   EXPECT_FALSE(s.InConfig("x.y"));
 }
@@ -220,8 +221,8 @@ TEST(StoreTest, LongKeysAreLookedUpInLinearTime) {
   EXPECT_EQ(s.Get(key), std::nullopt);
   EXPECT_FALSE(s.InConfig(key));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(s.Get("K.K.K.K"), Value(2));
-  EXPECT_EQ(s.Get("k.k.k"), Value(1));
+  EXPECT_EQ(s.Get("K.K.K.K"), Value(2.0));
+  EXPECT_EQ(s.Get("k.k.k"), Value(1.0));
   EXPECT_EQ(s.Get("k.k.x"), Value(3));
 }
 
@@ -240,13 +241,13 @@ TEST(StoreTest, ReadErrors) {
   EXPECT_THAT(s.ReadInConfig().value_or(""), StartsWith("While parsing config: "));
   s.SetConfigType("json");
   EXPECT_FALSE(s.ReadInConfig());
-  EXPECT_EQ(s.Get("a"), Value(1));
+  EXPECT_EQ(s.Get("a"), Value(1.0));
 
   // A failed read keeps what the store had.
   WriteFile(dir.File("bad.json"), "{");
   s.SetConfigFile(dir.File("bad.json"));
   EXPECT_THAT(s.ReadInConfig().value_or(""), StartsWith("While parsing config: "));
-  EXPECT_EQ(s.Get("a"), Value(1));
+  EXPECT_EQ(s.Get("a"), Value(1.0));
 
   s.SetConfigType("xml");
   EXPECT_EQ(s.ReadInConfig(), "Unsupported Config Type \"xml\"");
@@ -314,17 +315,16 @@ TEST(StoreTest, FailedWritesLeaveTheFileAlone) {
 }
 
 // What a set value reads back as, per output format: text-only formats hold
-// its plain text form; JSON has no whole floats, JSON and YAML no time type;
-// durations are nanoseconds in JSON and their text form elsewhere.
+// its plain text form; JSON reads numbers back as floats (these are all small
+// enough to be exact) and has no time type, nor has YAML; durations are
+// nanoseconds in JSON and their text form elsewhere.
 Value Expected(std::string_view format, const Value& set) {
   if (format == "ini" || format == "env") return Value(FormatValue(set));
-  // JSON writes a whole float as an integer.
-  if (format == "json" && set.is_float() && set.floating() == std::trunc(set.floating())) {
-    return Value(static_cast<std::int64_t>(set.floating()));
-  }
+  if (format == "json" && set.is_int()) return Value(static_cast<double>(set.integer()));
   if (set.is_time()) return format == "toml" ? set : Value(platform::FormatRFC3339Nano(set.time()));
   if (set.is_duration()) {
-    return format == "json" ? Value(set.duration().count()) : Value(platform::FormatDuration(set.duration()));
+    return format == "json" ? Value(static_cast<double>(set.duration().count()))
+                            : Value(platform::FormatDuration(set.duration()));
   }
   return set;
 }

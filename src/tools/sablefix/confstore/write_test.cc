@@ -424,7 +424,7 @@ TEST(RoundTripTest, TrickyTextsAsValues) {
 TEST(RoundTripTest, TrickyTextsAsKeys) {
   for (const char* format : {"json", "toml", "yaml"}) {
     for (const char* text : kTrickyTexts) {
-      Table in{{ToLowerAscii(text), Value(1)}};
+      Table in{{ToLowerAscii(text), Value(true)}};
       std::string data = MustEncode(format, in);
       Table back;
       Error err = ParseConfig(format, data, {}, back);
