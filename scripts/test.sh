@@ -47,12 +47,20 @@ finish setup
 # setup.sh found out how this kernel runs the shipped 32-bit programs.
 exec32=$(cat build/exec32-mode)
 
+# CTest runs each test program in a few shards; what GoogleTest itself
+# counted in the last run of a build's tests.
+gtest_count() {
+  awk '/^\[  PASSED  \] [0-9]+ tests?\./ { n += $4 } END { printf "(GoogleTest cases in these programs: %d)\n", n }' \
+    "build/$1/Testing/Temporary/LastTest.log"
+}
+
 # Configures and builds one preset, then runs its tests.
 build_and_test() {
   local preset=$1
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
+  gtest_count "${preset}"
 }
 
 if [ -n "${wanted[native]:-}" ]; then
@@ -84,11 +92,13 @@ if [ -n "${wanted[windows]:-}" ]; then
   cmake --preset "${win_preset}" >/dev/null
   cmake --build --preset "${win_preset}" -j "${jobs}"
   ctest --preset "${win_preset}" -j "${jobs}" -E '^tidewire_guest_test'
+  gtest_count "${win_preset}"
   # The .exe tools against the .exe simulated guest, found on the search path
   # of the guest's folder; each scenario asserts the guest's journal, as
   # wine's own powershell, netsh and reg print nothing and succeed.
   echo "--- the tools' scenarios on the simulated guest under wine"
   ctest --preset "${win_preset}" -j "${jobs}" -R '^tidewire_guest_test'
+  gtest_count "${win_preset}"
   finish windows
 fi
 
