@@ -14,23 +14,25 @@ void ApplyIPv4(RestoreTargets& t, const NIC& nic, const SourceValues& v, const I
     Logln("Skipping static IPv4 configuration", "as no IPv4 is provided");
     return;
   }
-  t.backend.enableStatic(nic, cfg.ips, cfg.masks);
-  t.backend.setGateways(nic, v.ipv4Gateways, v.ipv4Gatewaycostmetrics);
-  t.backend.setDNSServerSearchOrder(nic, v.dnsServers);
+  // A failed setting is logged where it ran; the adapter still takes the rest.
+  (void)t.backend.enableStatic(nic, cfg.ips, cfg.masks);
+  (void)t.backend.setGateways(nic, v.ipv4Gateways, v.ipv4Gatewaycostmetrics);
+  (void)t.backend.setDNSServerSearchOrder(nic, v.dnsServers);
 }
 
 // DNS domain, suffix search order and the dynamic registration flags; the
 // flags are set only when both read true or both read false.
 void ApplyDNS(RestoreTargets& t, const NIC& nic, const SourceValues& v) {
-  t.backend.setDNSDomain(nic, v.dnsDomain);
-  t.backend.setDNSSuffixSearchOrder(nic, v.dnsDomainSuffixSearchOrder);
+  // A failed setting is logged where it ran; the adapter still takes the rest.
+  (void)t.backend.setDNSDomain(nic, v.dnsDomain);
+  (void)t.backend.setDNSSuffixSearchOrder(nic, v.dnsDomainSuffixSearchOrder);
   const TextForms& forms = t.backend.Forms();
   auto both = [&](const char* want) {
     return BoolTextIs(v.fullDnsRegistrationEnabled, want, forms) &&
            BoolTextIs(v.domainDnsRegistrationEnabled, want, forms);
   };
   if (both("TRUE") || both("FALSE"))
-    t.backend.setDynamicDNSRegistration(nic, v.fullDnsRegistrationEnabled, v.domainDnsRegistrationEnabled);
+    (void)t.backend.setDynamicDNSRegistration(nic, v.fullDnsRegistrationEnabled, v.domainDnsRegistrationEnabled);
 }
 
 // Addresses from the source record, DNS servers from the IPv6 dump; only
@@ -40,9 +42,10 @@ void ApplyIPv6(RestoreTargets& t, const NIC& nic, const SourceValues& v, const c
   if (entry == t.staticIpv6ConfigMap.end()) return;
   Logf(format, shown.c_str());
   auto ipv6s = getIpv6ConfigForNic(v.ips, v.subnets, t.clusterIpSet);
-  if (!ipv6s.empty()) enableStaticIPv6(nic, ipv6s);
-  if (!v.ipv6Gateways.empty()) setIpv6Gateway(nic, v.ipv6Gateways, v.ipv6Gatewaycostmetrics);
-  setIpv6Dns(nic, Prop(entry->second, "DNS"));
+  // Each netsh step logs its own failure; the next one still runs.
+  if (!ipv6s.empty()) (void)enableStaticIPv6(nic, ipv6s);
+  if (!v.ipv6Gateways.empty()) (void)setIpv6Gateway(nic, v.ipv6Gateways, v.ipv6Gatewaycostmetrics);
+  (void)setIpv6Dns(nic, Prop(entry->second, "DNS"));
 }
 
 // The temporary name; the map entry only when the rename took.

@@ -301,9 +301,10 @@ const std::string* applySubnetFromPrepConf(Backend& backend, std::vector<NIC>& e
     Logf("Failed to get source NIC name for NICNameMapping of NIC-MAC:[%s]\n", plan.confMacAddrS.c_str());
   }
   IPv4Config cfg = getIPV4Config(plan.ips, plan.netmasks, clusterIpSet);
-  backend.enableStatic(matchingNIC, cfg.ips, cfg.masks);
-  backend.setGateways(matchingNIC, plan.gws, std::vector<std::string>(plan.gws.size(), "256"));
-  backend.setDNSServerSearchOrder(matchingNIC, plan.uniqueDnsServersIps);
+  // A failed setting is logged where it ran; the adapter still takes the rest.
+  (void)backend.enableStatic(matchingNIC, cfg.ips, cfg.masks);
+  (void)backend.setGateways(matchingNIC, plan.gws, std::vector<std::string>(plan.gws.size(), "256"));
+  (void)backend.setDNSServerSearchOrder(matchingNIC, plan.uniqueDnsServersIps);
   matchingNIC.configured = true;
   return sourceName;
 }

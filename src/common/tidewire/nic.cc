@@ -1,6 +1,12 @@
 #include "common/tidewire/nic.h"
 
+#include <ostream>
+
 namespace tidewire {
+
+std::ostream& operator<<(std::ostream& os, const Error& err) {
+  return err ? os << '"' << *err << '"' : os << "no error";
+}
 
 std::string Prop(const Record& r, const std::string& key) {
   auto it = r.find(key);

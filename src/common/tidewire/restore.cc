@@ -32,7 +32,8 @@ void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC
     if (name == r.end()) continue;
     const bool present = HasIndex(enabledNics, Prop(r, "Index"));
     if (alreadyMapped.contains(name->second)) {
-      if (!present) backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+      // A name key left behind shows up as a failed rename, which has its own fallback.
+      if (!present) (void)backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
       continue;
     }
     auto mac = firstMAC(Prop(r, "MACAddress"), forms);
@@ -51,14 +52,16 @@ void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC
       kept.push_back(&r);
       continue;
     }
-    if (!present) backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+    // A name key left behind shows up as a failed rename, which has its own fallback.
+    if (!present) (void)backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
     TakeForName(backend, *picked, name->second, NICNamemapping);
   }
   for (const Record* r : kept) {
     const bool present = HasIndex(enabledNics, Prop(*r, "Index"));
     for (auto& nic : enabledNics) {
       if (nic.configured) continue;
-      if (!present) backend.deleteNameRegistryEntry(Prop(*r, "SettingID"));
+      // A name key left behind shows up as a failed rename, which has its own fallback.
+      if (!present) (void)backend.deleteNameRegistryEntry(Prop(*r, "SettingID"));
       if (TakeForName(backend, nic, Prop(*r, "Name"), NICNamemapping)) break;
     }
   }
@@ -71,7 +74,8 @@ void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping, con
     Logf(mappedFormat, queried.c_str(), sourceName.c_str());
     if (backend.setNICName(*nic, sourceName)) {
       if (revertLine) Logf("%s", revertLine);
-      backend.setNICName(*nic, queried);
+      // Nothing is left to fall back to: the adapter keeps its temporary name.
+      (void)backend.setNICName(*nic, queried);
     }
   }
 }
@@ -86,7 +90,8 @@ Error staticPass(RestoreTargets& t, GhostRules ghost, const Records& nics, const
       if (isCustomStatic) Logf("Error: Got error while clearing ghost NICs with IP:[%s]\n", firstIP.c_str());
       return err;
     }
-    if (!HasIndex(t.enabledNics, Prop(r, "Index"))) t.backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+    // A name key left behind shows up as a failed rename, which has its own fallback.
+    if (!HasIndex(t.enabledNics, Prop(r, "Index"))) (void)t.backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
     if (configureSubnetByMacAddress(isCustomStatic, t, v)) {
       if (isCustomStatic) Logln("Unassigned by macaddress:[" + v.macaddr + "]");
       unassignedNics.push_back(&r);
