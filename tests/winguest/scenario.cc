@@ -312,6 +312,9 @@ std::vector<std::string> CheckScenario(const Scenario& s, const std::string& gue
       ++at;
     }
   }
+  // What the tool logged tells why, when the machine or the journal says
+  // only that something went otherwise.
+  if (!bad.empty()) bad.push_back("the tool's standard error: " + Json(r.err).dump());
   return bad;
 }
 
