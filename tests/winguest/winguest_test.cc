@@ -682,9 +682,11 @@ TEST(WinguestScenarios, CheckScenarioReportsMismatches) {
   s.command = {"route", "delete", "*", "IF", "12"};
   s.expect = Json::parse(R"J({"status": 1, "routes": [], "journal": [["route", "delete"]]})J");
   std::vector<std::string> bad = CheckScenario(s, WINGUEST_BINARY);
-  ASSERT_EQ(bad.size(), 2u);
+  ASSERT_EQ(bad.size(), 3u);
   EXPECT_EQ(bad[0].rfind("status 0, want 1", 0), 0u) << bad[0];
   EXPECT_EQ(bad[1].rfind("journal ", 0), 0u) << bad[1];
+  // Last, what the program logged, to tell why.
+  EXPECT_EQ(bad[2].rfind("the tool's standard error: \"", 0), 0u) << bad[2];
 }
 
 TEST(WinguestProgram, RefusesNamesItDoesNotAnswerToAndMissingState) {
