@@ -69,13 +69,6 @@ char32_t NextRune(std::string_view s, std::size_t& i, std::string* out) {
   return r;
 }
 
-std::string ValidUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) NextRune(s, i, &out);
-  return out;
-}
-
 std::string FloatText(double f) {
   std::string s = platform::FormatFloat(f);
   if (s.find_first_of(".e") == std::string::npos) s += ".0";

@@ -56,9 +56,6 @@ FlatLeaves Flatten(const Table& table, char sep);
 // (0xFFFD for a bad byte).
 char32_t NextRune(std::string_view s, std::size_t& i, std::string* out);
 
-// The same text with every ill-formed UTF-8 byte replaced by U+FFFD.
-std::string ValidUtf8(std::string_view s);
-
 using platform::EscapeControl;
 
 // A finite float's shortest text, with ".0" added where it would otherwise
