@@ -11,7 +11,7 @@
 #include "marlog/marlog.h"
 #include "marlog/marlog_testing.h"
 #include "marlog/test_support.h"
-#include "platform/flags.h"
+#include "util/flags.h"
 #include "platform/testing.h"
 
 namespace marlog {
@@ -408,7 +408,7 @@ TEST_F(MarlogUnparsed, NoticeOnStandardErrorAndNoFile) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          if (platform::flags::CommandLine().Parsed()) std::exit(3);
+          if (util::flags::CommandLine().Parsed()) std::exit(3);
           Option(c.option, c.value);
           Logln(severity::infoLog, "early");
           Errorln("early too");

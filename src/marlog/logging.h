@@ -18,7 +18,7 @@
 #include "marlog/sysinfo.h"
 #include "platform/logfile.h"
 #include "platform/sysinfo.h"
-#include "platform/flags.h"
+#include "util/flags.h"
 
 namespace marlog::internal {
 
@@ -124,7 +124,7 @@ struct loggingT {
   std::atomic<Level> verbosity{0};
 
   std::string* log_dir = nullptr;  // option log_dir
-  std::vector<std::unique_ptr<platform::flags::Value>> optionValues;
+  std::vector<std::unique_ptr<util::flags::Value>> optionValues;
 
   // Process values.
   int pid = 0;

@@ -9,8 +9,8 @@
 #include "marlog/logging.h"
 #include "marlog/marlog_testing.h"
 #include "platform/env.h"
-#include "platform/flags.h"
-#include "platform/textconv.h"
+#include "util/flags.h"
+#include "util/textconv.h"
 
 namespace marlog::internal {
 namespace {
@@ -22,7 +22,7 @@ constexpr const char* kVmoduleSyntax = "syntax error: expect comma-separated lis
 constexpr const char* kTraceSyntax = "syntax error: expect file:234";
 
 std::optional<std::int32_t> ParseDecimal(std::string_view text, std::string* error) {
-  auto r = platform::ParseInt(text, 10, 32);
+  auto r = util::ParseInt(text, 10, 32);
   if (!r.ok()) {
     if (error) *error = r.error;
     return std::nullopt;
@@ -41,7 +41,7 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 }
 
 // Option `v`.
-class LevelValue final : public platform::flags::Value {
+class LevelValue final : public util::flags::Value {
  public:
   explicit LevelValue(loggingT& l) : l_(l) {}
   std::optional<std::string> Set(std::string_view text) override {
@@ -60,7 +60,7 @@ class LevelValue final : public platform::flags::Value {
 };
 
 // Option `stderrthreshold`: a severity name in any case, or any number.
-class SeverityValue final : public platform::flags::Value {
+class SeverityValue final : public util::flags::Value {
  public:
   explicit SeverityValue(loggingT& l) : l_(l) {}
   std::optional<std::string> Set(std::string_view text) override {
@@ -89,7 +89,7 @@ class SeverityValue final : public platform::flags::Value {
 };
 
 // Option `vmodule`: "pattern=N,...".
-class ModuleSpecValue final : public platform::flags::Value {
+class ModuleSpecValue final : public util::flags::Value {
  public:
   explicit ModuleSpecValue(loggingT& l) : l_(l) {}
   std::optional<std::string> Set(std::string_view text) override {
@@ -125,7 +125,7 @@ class ModuleSpecValue final : public platform::flags::Value {
 };
 
 // Option `log_backtrace_at`: "file.ext:line".
-class TraceLocationValue final : public platform::flags::Value {
+class TraceLocationValue final : public util::flags::Value {
  public:
   explicit TraceLocationValue(loggingT& l) : l_(l) {}
   std::optional<std::string> Set(std::string_view text) override {
@@ -284,7 +284,7 @@ void output(loggingT& l, int s, Buffer* buf, const std::string& file, int line) 
     buf->text += stacks(l, false);
 
   const std::string& data = buf->text;
-  if (!started || !platform::flags::CommandLine().Parsed()) {
+  if (!started || !util::flags::CommandLine().Parsed()) {
     WriteStderr("ERROR: logging before Parse: " + data);
   } else if (*l.toStderr) {
     WriteStderr(data);
@@ -382,12 +382,12 @@ void Init(const char* argv0) {
     l.program = ProgramName(argv0);
     ReadProcessValues(l);
 
-    auto& set = platform::flags::CommandLine();
+    auto& set = util::flags::CommandLine();
     l.log_dir = set.String("log_dir", "", "If non-empty, write log files in this directory");
     l.toStderr = set.Bool("logtostderr", false, "log to standard error instead of files");
     l.toSyslog = set.Bool("logtosyslog", false, "log to syslog instead of files");
     l.alsoToStderr = set.Bool("alsologtostderr", false, "log to standard error as well as files");
-    auto add = [&](std::unique_ptr<platform::flags::Value> v, const char* name, const char* help) {
+    auto add = [&](std::unique_ptr<util::flags::Value> v, const char* name, const char* help) {
       set.Var(v.get(), name, help);
       l.optionValues.push_back(std::move(v));
     };

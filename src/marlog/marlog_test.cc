@@ -13,8 +13,8 @@
 #include "marlog/logging.h"
 #include "marlog/marlog_testing.h"
 #include "marlog/test_support.h"
-#include "platform/flags.h"
-#include "platform/textconv.h"
+#include "util/flags.h"
+#include "util/textconv.h"
 
 namespace marlog {
 namespace {
@@ -80,7 +80,7 @@ TEST_F(MarlogOptions, RegisteredOnTheProcessWideSetWithHelpAndDefaults) {
       {"vmodule", "comma-separated list of pattern=N settings for file-filtered logging", ""},
       {"log_backtrace_at", "when logging hits line file:N, emit a stack trace", ":0"},
   };
-  auto& set = platform::flags::CommandLine();
+  auto& set = util::flags::CommandLine();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto* f = set.Lookup(c.name);
@@ -109,8 +109,8 @@ TEST_F(MarlogOptions, RegisteredOnTheProcessWideSetWithHelpAndDefaults) {
 TEST_F(MarlogOptions, ValueSyntaxAndErrors) {
   const std::string kVmoduleSyntax = "syntax error: expect comma-separated list of filename=N";
   const std::string kTraceSyntax = "syntax error: expect file:234";
-  const std::string kTwo = platform::ParseInt("two", 10, 32).error;
-  const std::string kHuge = platform::ParseInt("99999999999", 10, 32).error;
+  const std::string kTwo = util::ParseInt("two", 10, 32).error;
+  const std::string kHuge = util::ParseInt("99999999999", 10, 32).error;
   ASSERT_FALSE(kTwo.empty());
   ASSERT_FALSE(kHuge.empty());
   struct Case {
@@ -129,7 +129,7 @@ TEST_F(MarlogOptions, ValueSyntaxAndErrors) {
       {"stderrthreshold", "1", "99999999999", kHuge, "1"},
       {"v", "0", "3", "", "3"},
       {"v", "0", "-2", "", "-2"},
-      {"v", "4", "x", platform::ParseInt("x", 10, 32).error, "4"},
+      {"v", "4", "x", util::ParseInt("x", 10, 32).error, "4"},
       {"vmodule", "", "a=1,,b=0", "", "a=1"},
       {"vmodule", "", "reader=2,net*=3,", "", "reader=2,net*=3"},
       {"vmodule", "x=1", "", "", ""},
@@ -148,7 +148,7 @@ TEST_F(MarlogOptions, ValueSyntaxAndErrors) {
       // An empty text clears the location, and still fails.
       {"log_backtrace_at", "a.cc:5", "", kTraceSyntax, ":0"},
   };
-  auto& set = platform::flags::CommandLine();
+  auto& set = util::flags::CommandLine();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + "=" + c.text);
     testhooks::Reset();

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/flags.h"
+#include "util/flags.h"
 #include "platform/sysinfo.h"
 #include "platform/testing.h"
 
@@ -51,7 +51,7 @@ void LoggerTest::SetUp() {
   platform::SetEnv(&env);
   testhooks::Reset();
   if (parse_) {
-    auto& set = platform::flags::CommandLine();
+    auto& set = util::flags::CommandLine();
     if (!set.Parsed()) {
       ASSERT_FALSE(set.Parse({}));
     }
@@ -69,7 +69,7 @@ void LoggerTest::TearDown() {
 }
 
 void LoggerTest::Option(const std::string& name, const std::string& value) {
-  auto err = platform::flags::CommandLine().Set(name, value);
+  auto err = util::flags::CommandLine().Set(name, value);
   ASSERT_FALSE(err) << name << "=" << value << ": " << *err;
 }
 

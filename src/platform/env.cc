@@ -41,6 +41,11 @@ class SystemEnv final : public Env {
   FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
     return platform::LockFile(path, lock);
   }
+  FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) override {
+    return platform::ReadDirNames(dir, names);
+  }
+  FileError Stat(const std::string& path, FileStatus& status) override { return platform::Stat(path, status); }
+  FileError Lstat(const std::string& path, FileStatus& status) override { return platform::Lstat(path, status); }
 };
 
 // Atomic: the logger's flush thread reads it while a test may swap it.

@@ -45,6 +45,11 @@ class Env {
   virtual FileError WriteFileAtomic(const std::string& path, std::string_view data,
                                     std::uint32_t new_mode, WriteReport* report = nullptr) = 0;
   virtual FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) = 0;
+
+  // Directories and file status (see file.h).
+  virtual FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) = 0;
+  virtual FileError Stat(const std::string& path, FileStatus& status) = 0;
+  virtual FileError Lstat(const std::string& path, FileStatus& status) = 0;
 };
 
 // Forwards every call to a target, so a test double overrides only what it
@@ -75,6 +80,11 @@ class EnvWrapper : public Env {
   FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
     return target_->LockFile(path, lock);
   }
+  FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) override {
+    return target_->ReadDirNames(dir, names);
+  }
+  FileError Stat(const std::string& path, FileStatus& status) override { return target_->Stat(path, status); }
+  FileError Lstat(const std::string& path, FileStatus& status) override { return target_->Lstat(path, status); }
 
  private:
   Env* target_;

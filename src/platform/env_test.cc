@@ -36,6 +36,13 @@ TEST(Env, WrapperForwardsWhatItDoesNotOverride) {
 #endif
   std::string data;
   EXPECT_EQ(CurrentEnv().ReadFile("/nonexistent/x", data), "open /nonexistent/x: no such file or directory");
+  FileStatus st;
+  const std::string missing = TempDir() + "/nonexistent/x";
+  EXPECT_EQ(CurrentEnv().Stat(missing, st), Stat(missing, st));
+  EXPECT_EQ(CurrentEnv().Lstat(missing, st), Lstat(missing, st));
+  std::vector<std::string> names;
+  EXPECT_EQ(CurrentEnv().ReadDirNames(missing, names), ReadDirNames(missing, names));
+  EXPECT_TRUE(CurrentEnv().ReadDirNames(missing, names).has_value());
 
   SetEnv(nullptr);
   EXPECT_EQ(&CurrentEnv(), Env::Default());

@@ -239,7 +239,7 @@ FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) 
     return RawError("open", dir, err);
   }
   do {
-    std::string name = Narrow(fd.cFileName);
+    std::string name = util::Narrow(fd.cFileName);
     if (name != "." && name != "..") names.push_back(std::move(name));
   } while (::FindNextFileW(h, &fd));
   DWORD err = ::GetLastError();

@@ -93,7 +93,7 @@ std::string OemToUtf8(std::string_view bytes) {
   int n = ::MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
-  return Narrow(wide);
+  return util::Narrow(wide);
 }
 
 void Drain(HANDLE h, std::string* out) {

@@ -16,7 +16,7 @@ std::optional<std::string> HostName() {
   wchar_t name[256];
   DWORD size = sizeof name / sizeof name[0];
   if (!::GetComputerNameExW(ComputerNameDnsHostname, name, &size) || size == 0) return std::nullopt;
-  return Narrow(std::wstring_view(name, size));
+  return util::Narrow(std::wstring_view(name, size));
 }
 
 // DOMAIN\user, as the account database names the process's user.
@@ -34,14 +34,14 @@ std::optional<std::string> UserName() {
   DWORD name_size = 256, domain_size = 256;
   SID_NAME_USE use;
   if (!::LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use)) return std::nullopt;
-  return Narrow(std::wstring_view(domain, domain_size)) + "\\" + Narrow(std::wstring_view(name, name_size));
+  return util::Narrow(std::wstring_view(domain, domain_size)) + "\\" + util::Narrow(std::wstring_view(name, name_size));
 }
 
 std::string TempDir() {
   wchar_t path[MAX_PATH + 2];
   DWORD n = ::GetTempPathW(MAX_PATH + 2, path);
   if (n == 0 || n > MAX_PATH + 1) return "C:\\Windows\\Temp";
-  std::string dir = Narrow(std::wstring_view(path, n));
+  std::string dir = util::Narrow(std::wstring_view(path, n));
   if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
   return dir;
 }
@@ -56,7 +56,7 @@ std::optional<std::string> Getenv(const std::string& name) {
       if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       return std::string();
     }
-    if (n < buf.size()) return Narrow(std::wstring_view(buf.data(), n));
+    if (n < buf.size()) return util::Narrow(std::wstring_view(buf.data(), n));
     buf.resize(n);
   }
 }
@@ -73,7 +73,7 @@ std::vector<std::string> Environ() {
   if (!block) return out;
   for (const wchar_t* p = block; *p;) {
     std::wstring_view entry(p);
-    out.push_back(Narrow(entry));
+    out.push_back(util::Narrow(entry));
     p += entry.size() + 1;
   }
   ::FreeEnvironmentStringsW(block);
@@ -86,7 +86,7 @@ std::optional<std::string> Getwd() {
   std::vector<wchar_t> buf(n);
   n = ::GetCurrentDirectoryW(n, buf.data());
   if (n == 0 || n >= buf.size()) return std::nullopt;
-  return Narrow(std::wstring_view(buf.data(), n));
+  return util::Narrow(std::wstring_view(buf.data(), n));
 }
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }

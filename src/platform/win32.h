@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "platform/utf16.h"
+#include "util/utf16.h"
 
 namespace platform::win32 {
 
@@ -27,7 +27,7 @@ inline std::string ErrorText(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string out;
   if (n && text) {
-    out = Narrow(std::wstring_view(text, n));
+    out = util::Narrow(std::wstring_view(text, n));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.' || out.back() == ' '))
       out.pop_back();
   } else {

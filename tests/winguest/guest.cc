@@ -4,7 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/sysinfo.h"
-#include "platform/utf16.h"
+#include "util/utf16.h"
 
 namespace winguest {
 namespace {
@@ -61,7 +61,7 @@ const Json* TakeFailure(Machine& m, const std::string& called, const std::string
 // become '?', as a console's code page loses them).
 bool Encode(const std::string& encoding, std::string& text) {
   if (encoding == "utf-8") return true;
-  std::u16string u = platform::Utf8ToUtf16(text);
+  std::u16string u = util::Utf8ToUtf16(text);
   std::string out;
   if (encoding == "utf-16le") {
     for (char16_t c : u) {

@@ -5,12 +5,12 @@
 
 #include <cstdio>
 
-#include "platform/utf16.h"
+#include "util/utf16.h"
 #include "winguest/guest.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(platform::Narrow(argv[i]));
+  for (int i = 0; i < argc; ++i) args.push_back(util::Narrow(argv[i]));
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   winguest::Reply r = winguest::Main(args);

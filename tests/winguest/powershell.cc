@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/utf16.h"
+#include "util/utf16.h"
 #include "winguest/machine.h"
 
 namespace winguest {
@@ -1410,7 +1410,7 @@ Reply RunPowerShell(Machine& m, const std::vector<std::string>& args) {
       std::u16string u16;
       for (size_t k = 0; k + 1 < bytes.size(); k += 2)
         u16 += static_cast<char16_t>(static_cast<unsigned char>(bytes[k]) | (static_cast<unsigned char>(bytes[k + 1]) << 8));
-      command = platform::Utf16ToUtf8(u16);
+      command = util::Utf16ToUtf8(u16);
       have_command = true;
       continue;
     }

@@ -8,9 +8,9 @@
 
 #include "common/version/version.h"
 #include "platform/env.h"
-#include "platform/field_match.h"
-#include "platform/json_text.h"
-#include "platform/utf8.h"
+#include "util/field_match.h"
+#include "util/json_text.h"
+#include "util/utf8.h"
 
 // The built-in application root. Only the whole-program test build puts a
 // folder of its own in its place, to hold an override file.
@@ -50,8 +50,8 @@ void ReplaceLoneSurrogates(std::string& text) {
     } else if (in_string && c == '\\') {
       char32_t cp;
       std::size_t length;
-      if (platform::json::DecodeUnicodeEscape(text, i, &cp, &length)) {
-        if (length == 6 && cp == platform::utf8::kReplacement) text.replace(i, 6, "\\ufffd");
+      if (util::json::DecodeUnicodeEscape(text, i, &cp, &length)) {
+        if (length == 6 && cp == util::utf8::kReplacement) text.replace(i, 6, "\\ufffd");
         i += length;
       } else {
         i += 2;  // another escape, the library's to judge
@@ -71,7 +71,7 @@ class OverrideReader : public nlohmann::json_sax<nlohmann::json> {
   explicit OverrideReader(globalConfig& cfg) : cfg_(cfg) {}
 
   bool key(string_t& k) override {
-    if (depth_ == 1) field_ = platform::MatchFieldName(kFieldNames, k);
+    if (depth_ == 1) field_ = util::MatchFieldName(kFieldNames, k);
     return true;
   }
   bool start_object(std::size_t) override { return Open(); }
@@ -106,7 +106,7 @@ class OverrideReader : public nlohmann::json_sax<nlohmann::json> {
   // A container as a member's value is of the wrong type for every field.
   // Nesting deeper than the appliance's reader goes is a syntax error.
   bool Open() {
-    if (depth_ == 1) field_ = platform::kNoFieldMatch;
+    if (depth_ == 1) field_ = util::kNoFieldMatch;
     return ++depth_ <= kMaxNesting;
   }
   bool Close() {
@@ -118,10 +118,10 @@ class OverrideReader : public nlohmann::json_sax<nlohmann::json> {
   // type leaves the field alone.
   template <class F>
   bool Take(F&& set) {
-    if (depth_ == 1 && field_ != platform::kNoFieldMatch) {
+    if (depth_ == 1 && field_ != util::kNoFieldMatch) {
       std::visit([&](auto member) { set(cfg_.*member); }, kGlobalConfigFields[field_].member);
     }
-    field_ = platform::kNoFieldMatch;
+    field_ = util::kNoFieldMatch;
     return true;
   }
 
@@ -150,7 +150,7 @@ class OverrideReader : public nlohmann::json_sax<nlohmann::json> {
 
   globalConfig& cfg_;
   int depth_ = 0;
-  std::size_t field_ = platform::kNoFieldMatch;
+  std::size_t field_ = util::kNoFieldMatch;
 };
 
 template <class T> struct DefaultOf { using type = T; };
@@ -181,7 +181,7 @@ void decodeOverride(std::string_view json, globalConfig& cfg) {
   // The library would step over a byte-order mark; to the appliance's reader
   // it is a syntax error.
   if (json.starts_with("\xEF\xBB\xBF")) return;
-  std::string text = platform::utf8::Valid(json);
+  std::string text = util::utf8::Valid(json);
   ReplaceLoneSurrogates(text);
   // The first JSON value is decoded and what follows it is not read, as a
   // stream decoder does. A first value that is not whole JSON changes

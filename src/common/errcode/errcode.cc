@@ -12,7 +12,7 @@
 #include "common/errcode/catalogue.h"
 #include "common/errcode/type_registry.h"
 #include "common/errcode/ui_template.h"
-#include "platform/html.h"
+#include "util/html.h"
 
 namespace errcode {
 namespace {
@@ -63,11 +63,11 @@ std::string ErrorCodeImpl::formatErrorMessage(std::string_view msg, std::uint64_
   text.resize(text.size() - 2);
   text += "] ";
   text += basic;
-  return platform::html::UnescapeString(text);
+  return util::html::UnescapeString(text);
 }
 
 std::string ErrorCodeImpl::formatUIErrorMessage(std::string_view msg) const {
-  return platform::html::UnescapeString(RenderUITemplate(msg, KVMap));
+  return util::html::UnescapeString(RenderUITemplate(msg, KVMap));
 }
 
 void Register(std::uint64_t code, const ConcreteType& type) {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/html.h"
+#include "util/ascii.h"
+#include "util/html.h"
 
 namespace errcode {
 namespace {
@@ -19,7 +19,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsIdentStart(char c) { return IsAsciiAlpha(c) || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
-using platform::ascii::Lower;
+using util::ascii::Lower;
 
 // Splits the template into literals and field references; nullopt when it
 // holds anything else.
@@ -209,7 +209,7 @@ std::string RenderUITemplate(std::string_view text, const KeyValueMap& data) {
       continue;
     }
     if (!context.ValueInText()) return {};
-    if (const auto it = data.find(piece.text); it != data.end()) out += platform::html::EscapeText(it->second);
+    if (const auto it = data.find(piece.text); it != data.end()) out += util::html::EscapeText(it->second);
     context.AfterValue();
   }
   if (!context.AtEndOfText()) return {};

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/ascii.h"
+#include "util/ascii.h"
 
 namespace netaddr {
 
-using platform::ascii::HexValue;
+using util::ascii::HexValue;
 
 std::optional<IPv4Bytes> ParseIPv4(std::string_view text) {
   IPv4Bytes out{};

@@ -1,11 +1,11 @@
 #include "common/netaddr/mac.h"
 
-#include "platform/ascii.h"
+#include "util/ascii.h"
 
 namespace netaddr {
 namespace {
 
-using platform::ascii::HexValue;
+using util::ascii::HexValue;
 
 bool ValidOctetCount(size_t n) { return n == 6 || n == 8 || n == 20; }
 

@@ -11,7 +11,7 @@
 #include "common/version/version.h"
 #include "marlog/marlog.h"
 #include "mgmtserver/models/enum_lists.h"
-#include "platform/flags.h"
+#include "util/flags.h"
 
 namespace tidewire {
 
@@ -23,7 +23,7 @@ constexpr const char* kMissingIpv6File = "Missing IPv6 static config file:[%s]."
 
 void StartUp(const char* argv0) {
   version::Init();
-  platform::flags::InitCommandLine(argv0);
+  util::flags::InitCommandLine(argv0);
   marlog::Init(argv0);
   errcode::Init();
   models::Init();
@@ -59,7 +59,7 @@ Error Operations::restoreStaticRoutes(const std::string& routesPath, const std::
 Error Operations::printManufacturer() {
   auto recs = backend_.QueryManufacturer();
   if (recs.err) return recs.err;
-  for (const auto& r : recs.value) Logln(platform::EscapeControl(Prop(r, "Manufacturer")));
+  for (const auto& r : recs.value) Logln(util::EscapeControl(Prop(r, "Manufacturer")));
   return std::nullopt;
 }
 
@@ -68,12 +68,12 @@ Error Operations::printStaticIPs() {
   if (recs.err) return recs.err;
   Records statics = filterStaticIPs(recs.value, nullptr, backend_.Forms());
   if (statics.empty()) return std::string(spec_.noStaticIPs);
-  for (const auto& r : statics) Logln(platform::EscapeControl(Prop(r, "IPAddress")));
+  for (const auto& r : statics) Logln(util::EscapeControl(Prop(r, "IPAddress")));
   return std::nullopt;
 }
 
 int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops) {
-  auto& fs = platform::flags::CommandLine();
+  auto& fs = util::flags::CommandLine();
   std::string* dump = fs.String("dump", "", "dump network config to file");
   std::string* restoreStatic = fs.String("restoreStatic", "", "restore static IPs from config file");
   std::string* dumpRoutes = fs.String("dumpRoutes", "", "dump static persistent routes to file");

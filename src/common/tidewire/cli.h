@@ -7,7 +7,7 @@
 #include "common/tidewire/backend.h"
 #include "common/tidewire/nic.h"
 #include "common/tidewire/restore.h"
-#include "platform/json_text.h"
+#include "util/json_text.h"
 
 namespace tidewire {
 
@@ -29,7 +29,7 @@ struct ToolSpec {
   const char* bannerFormat;   // two %s: application version, commit
   bool customModeRetries;     // custom mode waits for enabled adapters too
   const char* noStaticIPs;    // the static-IP report's failure text
-  platform::json::StringStyle dumpStrings;  // how the dump files escape \b and \f
+  util::json::StringStyle dumpStrings;  // how the dump files escape \b and \f
   RestoreRules restore;
 };
 

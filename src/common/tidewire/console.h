@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "marlog/marlog.h"
-#include "platform/strformat.h"
+#include "util/strformat.h"
 
 namespace tidewire {
 
-using platform::Join;
-using platform::Sprintf;
+using util::Join;
+using util::Sprintf;
 
 // A list as the log shows it: its items between square brackets, separated
 // by blanks ("[10.0.0.5 10.0.0.6]", "[]").

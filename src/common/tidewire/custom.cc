@@ -68,7 +68,7 @@ const models::ValidationFailure* FirstLeaf(const models::ValidationFailure& f) {
 
 std::optional<std::string> NotALiteral(const std::string& name, const std::string& value, const char* note = "") {
   if (IsIP(value)) return std::nullopt;
-  return name + " in body should be an IP address literal, got [" + platform::EscapeControl(value) + "]" + note;
+  return name + " in body should be an IP address literal, got [" + util::EscapeControl(value) + "]" + note;
 }
 
 // A customised NIC's failure as the run reports it.
@@ -179,7 +179,7 @@ std::optional<std::string> validatePrepConfig(const std::optional<customizevm::P
     // A MAC that does not parse would otherwise fail only after the static
     // pass has changed the machine.
     if (nic->Mac && !netaddr::ParseMAC(*nic->Mac).ok()) {
-      return nicPath + ".Mac in body should be a MAC address, got [" + platform::EscapeControl(*nic->Mac) + "]";
+      return nicPath + ".Mac in body should be a MAC address, got [" + util::EscapeControl(*nic->Mac) + "]";
     }
     if (!nic->IpsInfo) continue;
     for (std::size_t i = 0; i < nic->IpsInfo->size(); ++i) {
@@ -209,7 +209,7 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
   const std::string macText = nicInfo.Mac.value_or("");
   auto parsed = netaddr::ParseMAC(macText);
   if (!parsed.ok()) {
-    Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", platform::EscapeControl(macText).c_str(),
+    Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", util::EscapeControl(macText).c_str(),
          parsed.error.c_str());
     return {{}, parsed.error};
   }
@@ -268,7 +268,7 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
     const std::string first = items.empty() ? std::string() : items.front();
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
-      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", platform::EscapeControl(first).c_str(),
+      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", util::EscapeControl(first).c_str(),
            mac.error.c_str());
       return {{}, mac.error};
     }
@@ -357,7 +357,7 @@ Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, cons
     const std::string first = items.empty() ? std::string() : items.front();
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
-      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", platform::EscapeControl(first).c_str(),
+      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", util::EscapeControl(first).c_str(),
            mac.error.c_str());
       return {"", mac.error};
     }

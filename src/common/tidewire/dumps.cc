@@ -197,7 +197,7 @@ Result<Records> getPersistentRoutes(const Records& nics) {
 namespace {
 // Queries the adapters, derives the file's records from them, and writes the
 // file only when every step succeeded.
-Error DumpDerived(Backend& backend, const std::string& path, platform::json::StringStyle style,
+Error DumpDerived(Backend& backend, const std::string& path, util::json::StringStyle style,
                   Result<Records> (*derive)(const Records&)) {
   auto nics = backend.QueryAdapters();
   if (nics.err) return nics.err;
@@ -207,15 +207,15 @@ Error DumpDerived(Backend& backend, const std::string& path, platform::json::Str
 }
 }  // namespace
 
-Error dumpNicConfig(Backend& backend, const std::string& path, platform::json::StringStyle style) {
+Error dumpNicConfig(Backend& backend, const std::string& path, util::json::StringStyle style) {
   return DumpDerived(backend, path, style, [](const Records& nics) { return Result<Records>{nics, std::nullopt}; });
 }
 
-Error dumpStaticIpv6Config(Backend& backend, const std::string& path, platform::json::StringStyle style) {
+Error dumpStaticIpv6Config(Backend& backend, const std::string& path, util::json::StringStyle style) {
   return DumpDerived(backend, path, style, getStaticIpv6Config);
 }
 
-Error dumpPersistentRoutes(Backend& backend, const std::string& path, platform::json::StringStyle style) {
+Error dumpPersistentRoutes(Backend& backend, const std::string& path, util::json::StringStyle style) {
   return DumpDerived(backend, path, style, getPersistentRoutes);
 }
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "common/tidewire/backend.h"
-#include "platform/json_text.h"
+#include "util/json_text.h"
 
 namespace tidewire {
 
-Error dumpNicConfig(Backend& backend, const std::string& path, platform::json::StringStyle style);
-Error dumpStaticIpv6Config(Backend& backend, const std::string& path, platform::json::StringStyle style);
-Error dumpPersistentRoutes(Backend& backend, const std::string& path, platform::json::StringStyle style);
+Error dumpNicConfig(Backend& backend, const std::string& path, util::json::StringStyle style);
+Error dumpStaticIpv6Config(Backend& backend, const std::string& path, util::json::StringStyle style);
+Error dumpPersistentRoutes(Backend& backend, const std::string& path, util::json::StringStyle style);
 
 // One record per interface of "netsh interface ipv6 show addresses" with
 // manual addresses, in listing order.

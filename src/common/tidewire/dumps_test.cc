@@ -194,7 +194,7 @@ TEST(Dumps, FilesOfOneMachine) {
   env.Expect({"netsh", "interface", "ipv4", "show", "route", "store=persistent"},
              {std::string(kRouteHead) + "No       Manual    5    10.20.0.0/16               12  10.0.0.254\r\n"});
   env.Expect({"netsh", "interface", "ipv6", "show", "route", "store=persistent"}, {kRouteHead});
-  platform::json::StringStyle style{true, false};
+  util::json::StringStyle style{true, false};
   ASSERT_FALSE(dumpNicConfig(b, dir.path() + "/nics.json", style));
   ASSERT_FALSE(dumpStaticIpv6Config(b, dir.path() + "/v6.json", style));
   ASSERT_FALSE(dumpPersistentRoutes(b, dir.path() + "/routes.json", style));

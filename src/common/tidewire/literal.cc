@@ -2,15 +2,15 @@
 
 #include "common/netaddr/ip.h"
 #include "common/tidewire/console.h"
-#include "platform/json_text.h"
-#include "platform/utf8.h"
+#include "util/json_text.h"
+#include "util/utf8.h"
 
 namespace tidewire {
 
 std::optional<std::string> UnsafeText(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     char32_t cp = 0;
-    size_t n = platform::utf8::Decode(text, i, &cp);
+    size_t n = util::utf8::Decode(text, i, &cp);
     if (n == 0) return "holds bytes that are not UTF-8";
     if (cp == 0) return "holds a NUL character";
     if (cp == '\n' || cp == '\r' || cp == '\v' || cp == '\f' || cp == 0x85 || cp == 0x2028 || cp == 0x2029)
@@ -23,7 +23,7 @@ std::optional<std::string> UnsafeText(std::string_view text) {
 bool IsUTF8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     char32_t cp = 0;
-    size_t n = platform::utf8::Decode(text, i, &cp);
+    size_t n = util::utf8::Decode(text, i, &cp);
     if (n == 0) return false;
     i += n;
   }
@@ -35,7 +35,7 @@ std::optional<std::string> PsLiteral(std::string_view text) {
   std::string out = "'";
   for (size_t i = 0; i < text.size();) {
     char32_t cp = 0;
-    size_t n = platform::utf8::Decode(text, i, &cp);
+    size_t n = util::utf8::Decode(text, i, &cp);
     std::string_view ch = text.substr(i, n);
     out += ch;
     if (cp == 0x27 || cp == 0x2018 || cp == 0x2019 || cp == 0x201A || cp == 0x201B) out += ch;
@@ -91,7 +91,7 @@ bool IsRegistryArg(std::string_view text) {
 
 std::string Refused(std::string_view what, std::string_view value, std::string_view want) {
   std::string shown;
-  platform::json::AppendString(shown, value);
+  util::json::AppendString(shown, value);
   return "refused " + std::string(what) + " " + shown + ": not " + std::string(want);
 }
 

@@ -4,10 +4,6 @@
 
 namespace tidewire {
 
-std::ostream& operator<<(std::ostream& os, const Error& err) {
-  return err ? os << '"' << *err << '"' : os << "no error";
-}
-
 std::string Prop(const Record& r, const std::string& key) {
   auto it = r.find(key);
   return it == r.end() ? std::string() : it->second;

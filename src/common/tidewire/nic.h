@@ -10,45 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "util/error.h"
+
 namespace tidewire {
 
-// A failure's text; nullopt is success. Dropping a returned Error draws a
-// warning, which our builds make an error: where a failure is passed over on
-// purpose, the caller casts the result to void and says why.
-class [[nodiscard]] Error {
- public:
-  Error() = default;
-  Error(std::nullopt_t) {}
-  Error(std::string text) : text_(std::move(text)) {}
-  Error(const char* text) : text_(std::string(text)) {}
-  Error(std::optional<std::string> text) : text_(std::move(text)) {}
-
-  explicit operator bool() const { return text_.has_value(); }
-  bool has_value() const { return text_.has_value(); }
-  const std::string& operator*() const { return *text_; }
-  const std::string* operator->() const { return &*text_; }
-  std::string value_or(std::string fallback) const { return text_.value_or(std::move(fallback)); }
-  void reset() { text_.reset(); }
-
-  // One overload per operand kind, so that std::optional's own templates
-  // never compare an Error as an ordinary value.
-  friend bool operator==(const Error&, const Error&) = default;
-  friend bool operator==(const Error& a, const std::optional<std::string>& b) { return a.text_ == b; }
-  friend bool operator==(const Error& a, std::nullopt_t) { return !a.text_; }
-  friend bool operator==(const Error& a, const std::string& b) { return a.text_ == b; }
-  friend bool operator==(const Error& a, const char* b) { return a.text_ && *a.text_ == b; }
-  // Test failures show the text.
-  friend std::ostream& operator<<(std::ostream& os, const Error& err);
-
- private:
-  std::optional<std::string> text_;
-};
-
+// Failures are the library's one error shape (util/error.h).
+using Error = util::Error;
 template <typename T>
-struct [[nodiscard]] Result {
-  T value{};
-  Error err;
-};
+using Result = util::Result<T>;
 
 // One CIM instance: property name to the text the query printed for it.
 using Record = std::map<std::string, std::string>;

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/env.h"
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 namespace tidewire {
 
@@ -19,7 +19,7 @@ Result<Records> DecodeRecords(std::string_view bytes) {
     // Stream extraction reads one value and leaves what follows unread.
     // Each byte that is not UTF-8 reads as U+FFFD, as the appliance's JSON
     // decoding takes it, rather than failing the whole file.
-    std::istringstream in{platform::utf8::Valid(bytes)};
+    std::istringstream in{util::utf8::Valid(bytes)};
     in >> doc;
   } catch (const nlohmann::json::exception& e) {
     res.err = std::string("decode records: ") + e.what();
@@ -55,7 +55,7 @@ Result<Records> DecodeRecords(std::string_view bytes) {
   return res;
 }
 
-std::string EncodeRecords(const Records& records, platform::json::StringStyle style) {
+std::string EncodeRecords(const Records& records, util::json::StringStyle style) {
   style.escape_bad_bytes = true;
   if (records.empty()) return "[]\n";
   std::string out = "[\n";
@@ -69,9 +69,9 @@ std::string EncodeRecords(const Records& records, platform::json::StringStyle st
       // std::map keeps its keys in byte order already.
       for (const auto& [key, value] : r) {
         out += "        ";
-        platform::json::AppendString(out, key, style);
+        util::json::AppendString(out, key, style);
         out += ": ";
-        platform::json::AppendString(out, value, style);
+        util::json::AppendString(out, value, style);
         out += ++k < r.size() ? ",\n" : "\n";
       }
       out += "    }";
@@ -81,7 +81,7 @@ std::string EncodeRecords(const Records& records, platform::json::StringStyle st
   return out + "]\n";
 }
 
-Error WriteRecordsFile(const std::string& path, const Records& records, platform::json::StringStyle style) {
+Error WriteRecordsFile(const std::string& path, const Records& records, util::json::StringStyle style) {
   return platform::CurrentEnv().WriteFileAtomic(path, EncodeRecords(records, style), 0644);
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/tidewire/nic.h"
-#include "platform/json_text.h"
+#include "util/json_text.h"
 
 namespace tidewire {
 
@@ -26,10 +26,10 @@ Result<Records> ReadRecordsFile(const std::string& path);
 // at the end; "[]" for no records and "{}" for a record without keys.
 // style says how \b and \f are written; bytes that are not UTF-8 are
 // always escaped as \ufffd.
-std::string EncodeRecords(const Records& records, platform::json::StringStyle style);
+std::string EncodeRecords(const Records& records, util::json::StringStyle style);
 
 // Replaces the file at path with the encoded list: a crash or a full disk
 // leaves the old file or the new one, never a part. A new file is writable.
-Error WriteRecordsFile(const std::string& path, const Records& records, platform::json::StringStyle style);
+Error WriteRecordsFile(const std::string& path, const Records& records, util::json::StringStyle style);
 
 }  // namespace tidewire

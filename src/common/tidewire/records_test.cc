@@ -8,7 +8,7 @@
 namespace tidewire {
 namespace {
 
-using platform::json::StringStyle;
+using util::json::StringStyle;
 
 const StringStyle kPowerShellStyle{true, false};
 const StringStyle kWmicStyle{false, false};

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/field_match.h"
-#include "platform/json_text.h"
-#include "platform/utf8.h"
+#include "util/field_match.h"
+#include "util/json_text.h"
+#include "util/utf8.h"
 
 namespace models {
 
@@ -152,11 +152,11 @@ bool JSONDecoder::ParseString(std::string* out) {
       }
       char32_t cp;
       std::size_t length;
-      if (!platform::json::DecodeUnicodeEscape(in_, pos_, &cp, &length)) {
+      if (!util::json::DecodeUnicodeEscape(in_, pos_, &cp, &length)) {
         return Syntax(pos_, "invalid \\u escape in string");
       }
       pos_ += length;
-      if (out != nullptr) platform::utf8::Append(*out, cp);
+      if (out != nullptr) util::utf8::Append(*out, cp);
       continue;
     }
     if (c < 0x80) {
@@ -165,9 +165,9 @@ bool JSONDecoder::ParseString(std::string* out) {
       continue;
     }
     char32_t cp;
-    const std::size_t len = platform::utf8::Decode(in_, pos_, &cp);
+    const std::size_t len = util::utf8::Decode(in_, pos_, &cp);
     if (len == 0) {
-      if (out != nullptr) platform::utf8::Append(*out, platform::utf8::kReplacement);
+      if (out != nullptr) util::utf8::Append(*out, util::utf8::kReplacement);
       ++pos_;
     } else {
       if (out != nullptr) out->append(in_.substr(pos_, len));
@@ -399,7 +399,7 @@ bool JSONDecoder::MemberKey(std::span<const std::string_view> fields, std::size_
   if (pos_ >= in_.size() || in_[pos_] != '"') return SyntaxAtCurrent("a string key");
   std::string key;
   if (!ParseString(&key) || !Expect(':', "':' after object key")) return false;
-  *index = platform::MatchFieldName(fields, key);
+  *index = util::MatchFieldName(fields, key);
   return true;
 }
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "mgmtserver/models/nic_config_mode.h"
-#include "platform/field_match.h"
+#include "util/field_match.h"
 
 namespace models {
 
@@ -73,7 +73,7 @@ class JSONDecoder {
 
  private:
   enum class Kind { kObject, kArray, kString, kNumber, kTrue, kFalse, kNull, kEnd, kOther };
-  static constexpr std::size_t kNoField = platform::kNoFieldMatch;
+  static constexpr std::size_t kNoField = util::kNoFieldMatch;
 
   Kind PeekValue();
   bool Syntax(std::size_t at, std::string_view what);

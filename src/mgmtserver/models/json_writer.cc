@@ -1,11 +1,11 @@
 #include "mgmtserver/models/json_writer.h"
 
-#include "platform/json_text.h"
+#include "util/json_text.h"
 
 namespace models {
 
 void AppendJSONString(std::string& out, std::string_view text) {
-  platform::json::AppendString(out, text, {.short_bf = true, .escape_bad_bytes = true});
+  util::json::AppendString(out, text, {.short_bf = true, .escape_bad_bytes = true});
 }
 
 void JSONWriter::NewLine(std::size_t depth) {

@@ -9,7 +9,7 @@
 namespace sablefix {
 
 unsigned DebugLevel = 0;
-platform::flags::FlagSet* Flag = nullptr;
+util::flags::FlagSet* Flag = nullptr;
 
 namespace {
 constexpr const char* kAppVersion = "2.0.0";

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/flags.h"
-#include "platform/strformat.h"
+#include "util/flags.h"
+#include "util/strformat.h"
 
 namespace sablefix {
 
@@ -48,7 +48,7 @@ inline constexpr unsigned LogLevelVerbose = 5;
 // The `debug` option's value.
 extern unsigned DebugLevel;
 // The program's own option set; created in main before the options are registered.
-extern platform::flags::FlagSet* Flag;
+extern util::flags::FlagSet* Flag;
 
 // Writes "%d> %s\n" to standard output when lvl is at most DebugLevel.
 void _log(unsigned lvl, const std::string& msg);
@@ -66,7 +66,7 @@ std::string getOsIdFromArgs(const std::vector<std::string>& args);
 
 void printVersion();
 
-using platform::Join;
-using platform::Sprintf;
+using util::Join;
+using util::Sprintf;
 
 }  // namespace sablefix

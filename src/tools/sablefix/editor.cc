@@ -4,8 +4,8 @@
 #include <map>
 
 #include "platform/env.h"
-#include "platform/textconv.h"
-#include "platform/timeconv.h"
+#include "util/textconv.h"
+#include "util/timeconv.h"
 #include "tools/sablefix/confstore/text.h"
 
 namespace sablefix {
@@ -160,27 +160,27 @@ confstore::Value ConvertSetValue(const std::string& text, const std::string& vty
                 ExitInvalidOptions);
   };
   if (vtype == "bool") {
-    auto v = platform::ToBool(text);
+    auto v = util::ToBool(text);
     return v.ok() ? Value(v.value) : refuse(v.error);
   }
   if (vtype == "int" || vtype == "int32") {
-    auto v = platform::ToInt32(text);
+    auto v = util::ToInt32(text);
     return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(v.error);
   }
   if (vtype == "int64") {
-    auto v = platform::ToInt64(text);
+    auto v = util::ToInt64(text);
     return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(v.error);
   }
   if (vtype == "float64") {
-    auto v = platform::ToFloat64(text);
+    auto v = util::ToFloat64(text);
     return v.ok() ? Value(v.value) : refuse(v.error);
   }
   if (vtype == "time") {
-    auto v = platform::ToTime(text);
+    auto v = util::ToTime(text);
     return v.ok() ? Value(v.value) : refuse(v.error);
   }
   if (vtype == "duration") {
-    auto v = platform::ToDuration(text);
+    auto v = util::ToDuration(text);
     return v.ok() ? Value(v.value) : refuse(v.error);
   }
   // "string" and any other vtype keep the text.

@@ -13,7 +13,7 @@
 #include "common/version/version.h"
 #include "marlog/marlog.h"
 #include "mgmtserver/models/enum_lists.h"
-#include "platform/flags.h"
+#include "util/flags.h"
 #include "tools/sablefix/editor.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   // Start-up, each package after those it depends on. In every program: the
   // logger (on the process-wide option set), the version record, the error
   // registry, the REST enumeration lists.
-  platform::flags::InitCommandLine(argv0);
+  util::flags::InitCommandLine(argv0);
   marlog::Init(argv0);
   version::Init();
   errcode::Init();
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
 
   // The editor's own option set; the process-wide set (and with it the
   // logger's options) is never parsed here.
-  sablefix::Flag = new platform::flags::FlagSet(argv0, platform::flags::ErrorHandling::kExit);
+  sablefix::Flag = new util::flags::FlagSet(argv0, util::flags::ErrorHandling::kExit);
   std::vector<std::string> positional;
   auto opts = sablefix::ParseCommandLine(argc, argv, positional);
 

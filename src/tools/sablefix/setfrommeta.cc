@@ -6,9 +6,9 @@
 #include "common/netaddr/ip.h"
 #include "platform/env.h"
 #include "platform/file.h"
-#include "platform/path.h"
-#include "platform/textconv.h"
-#include "platform/utf8.h"
+#include "util/path.h"
+#include "util/textconv.h"
+#include "util/utf8.h"
 #include "tools/sablefix/confstore/text.h"
 #include "tools/sablefix/console.h"
 #include "tools/sablefix/nmcli.h"
@@ -22,9 +22,9 @@ namespace {
 using netaddr::IsIPLiteral;
 using netaddr::MacString;
 using netaddr::ParseMAC;
-using platform::BaseName;
-using platform::CleanPath;
-using platform::EscapePattern;
+using util::BaseName;
+using util::CleanPath;
+using util::EscapePattern;
 using confstore::Error;
 using confstore::Store;
 using confstore::Value;
@@ -163,9 +163,9 @@ std::string getNmConnFromPath(const std::string& path, const std::string& confTy
 // ---- Console forms
 
 std::string QuoteASCII(std::string_view text) {
-  // platform::Quote leaves only printable, well-formed runes unescaped, so
+  // util::Quote leaves only printable, well-formed runes unescaped, so
   // every byte above 0x7f in its output starts a valid UTF-8 sequence.
-  const std::string q = platform::Quote(text);
+  const std::string q = util::Quote(text);
   std::string out;
   for (size_t i = 0; i < q.size();) {
     unsigned char c = static_cast<unsigned char>(q[i]);
@@ -175,9 +175,9 @@ std::string QuoteASCII(std::string_view text) {
       continue;
     }
     char32_t r;
-    size_t len = platform::utf8::Decode(q, i, &r);
+    size_t len = util::utf8::Decode(q, i, &r);
     if (len == 0) {  // cannot happen, as said above; keeps the loop going all the same
-      r = platform::utf8::kReplacement;
+      r = util::utf8::kReplacement;
       len = 1;
     }
     AppendRuneEscape(out, r);

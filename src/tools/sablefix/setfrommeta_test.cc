@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/path.h"
+#include "util/path.h"
 #include "platform/testing.h"
 #include "tools/sablefix/confstore/codec.h"
 
@@ -22,8 +22,8 @@ using ::testing::IsEmpty;
 using ::testing::ExitedWithCode;
 using netaddr::MacString;
 using netaddr::ParseMAC;
-using platform::CleanPath;
-using platform::EscapePattern;
+using util::CleanPath;
+using util::EscapePattern;
 
 // ---- Paths
 

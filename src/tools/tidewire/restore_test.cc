@@ -5,7 +5,7 @@
 #include "common/tidewire/records.h"
 #include "common/tidewire/restore.h"
 #include "common/tidewire/routes.h"
-#include "platform/strformat.h"
+#include "util/strformat.h"
 #include "tidewire/fake_env.h"
 #include "testutil/run.h"
 #include "tools/tidewire/powershell.h"
@@ -103,7 +103,7 @@ TEST(PowerShellRestore, ChildProcessesInOrder) {
   for (const auto& c : env.calls) {
     std::string cmd = c.argv.front() == "powershell" || c.argv.front() == "powershell.exe"
                           ? c.argv.front() + " " + c.argv.back()
-                          : platform::Join(c.argv, " ");
+                          : util::Join(c.argv, " ");
     if (cmd.rfind("powershell Get-CimInstance Win32_NetworkAdapterConfiguration |", 0) == 0)
       cmd = "powershell Get-CimInstance";
     got.push_back(cmd);

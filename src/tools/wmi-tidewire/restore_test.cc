@@ -4,7 +4,7 @@
 
 #include "common/tidewire/records.h"
 #include "common/tidewire/restore.h"
-#include "platform/strformat.h"
+#include "util/strformat.h"
 #include "tidewire/fake_env.h"
 #include "testutil/run.h"
 #include "tools/wmi-tidewire/wmic.h"
@@ -18,7 +18,7 @@ using testing::Reply;
 const std::string kGuid = "{11111111-2222-3333-4444-555555555555}";
 
 Reply Answer(const std::vector<std::string>& argv) {
-  const std::string cmd = platform::Join(argv, " ");
+  const std::string cmd = util::Join(argv, " ");
   if (cmd == "wmic nicconfig get /format:list")
     return {"\r\r\nIndex=7\r\r\nIPEnabled=TRUE\r\r\nDHCPEnabled=FALSE\r\r\nMACAddress=00:50:56:AA:BB:09\r\r\n"
             "InterfaceIndex=21\r\r\n\r\r\nIndex=8\r\r\nIPEnabled=TRUE\r\r\nDHCPEnabled=TRUE\r\r\n"
@@ -69,7 +69,7 @@ TEST(WmicRestore, ChildProcessesInOrder) {
       "wmic NIC where index=7 set NetConnectionID = \"LAN \\\"1\\\"\"",
   };
   std::vector<std::string> got;
-  for (const auto& c : env.calls) got.push_back(platform::Join(c.argv, " "));
+  for (const auto& c : env.calls) got.push_back(util::Join(c.argv, " "));
   EXPECT_EQ(got, want);
 }
 

@@ -1,11 +1,11 @@
 #include "tools/sablefix/confstore/codec.h"
 
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
 namespace sablefix::confstore {
 
 std::string UnsupportedTypeError(std::string_view type) {
-  return "Unsupported Config Type " + platform::Quote(type);
+  return "Unsupported Config Type " + util::Quote(type);
 }
 
 Error ParseConfig(std::string_view type, std::string_view data, const ReadOptions& options,

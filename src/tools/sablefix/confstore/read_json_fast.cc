@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/ascii.h"
-#include "platform/utf8.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -299,7 +299,7 @@ class Reader {
       if (low < 0xDC00 || low > 0xDFFF) return false;
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    platform::utf8::Append(scratch_, static_cast<char32_t>(cp));
+    util::utf8::Append(scratch_, static_cast<char32_t>(cp));
     return true;
   }
 
@@ -307,7 +307,7 @@ class Reader {
     if (end_ - p_ < 4) return -1;
     int cp = 0;
     for (int i = 0; i < 4; ++i) {
-      int d = platform::ascii::HexValue(p_[i]);
+      int d = util::ascii::HexValue(p_[i]);
       if (d < 0) return -1;
       cp = cp * 16 + d;
     }

@@ -31,8 +31,8 @@ std::string MustFail(std::string_view type, std::string_view data, ReadOptions o
   return err.value_or("");
 }
 
-platform::Time At(const char* text) {
-  auto t = platform::ParseAnyTime(text);
+util::Time At(const char* text) {
+  auto t = util::ParseAnyTime(text);
   EXPECT_TRUE(t.ok()) << text;
   return t.value;
 }

@@ -180,7 +180,7 @@ Value FromDateTime(const toml::date_time& dt) {
     text += buf;
   }
   // The same reading as a time typed in by the user.
-  auto parsed = platform::ParseAnyTime(text);
+  auto parsed = util::ParseAnyTime(text);
   if (!parsed.ok()) return Value(std::move(text));
   return Value(parsed.value);
 }

@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/ascii.h"
-#include "platform/utf8.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -274,12 +274,12 @@ class FastReader {
           if (end_ - p_ < digits) return false;
           std::uint32_t cp = 0;
           for (int i = 0; i < digits; ++i) {
-            const int h = platform::ascii::HexValue(*p_++);
+            const int h = util::ascii::HexValue(*p_++);
             if (h < 0) return false;
             cp = cp * 16 + static_cast<std::uint32_t>(h);
           }
           if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
-          platform::utf8::Append(text, static_cast<char32_t>(cp));
+          util::utf8::Append(text, static_cast<char32_t>(cp));
           break;
         }
         default:

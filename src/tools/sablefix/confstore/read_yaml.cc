@@ -12,7 +12,7 @@
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/read_yaml_fast.h"
 #include "tools/sablefix/confstore/yaml_scalar.h"
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -71,7 +71,7 @@ Value ResolveYamlPlain(std::string_view s) {
   std::string_view unsigned_part = s;
   if (c == '-' || c == '+') unsigned_part.remove_prefix(1);
   if (IsDigits(unsigned_part, IsDec)) {
-    auto r = platform::ParseInt(s, 10, 64);
+    auto r = util::ParseInt(s, 10, 64);
     if (r.ok()) return Value(r.value);
     // Too large for 64 bits: keep every digit.
     return Value::BigInteger(std::string(c == '+' ? s.substr(1) : s));
@@ -79,13 +79,13 @@ Value ResolveYamlPlain(std::string_view s) {
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'o')) {
     bool hex = s[1] == 'x';
     if (IsDigits(s.substr(2), hex ? IsHex : IsOct)) {
-      auto r = platform::ParseInt(s.substr(2), hex ? 16 : 8, 64);
+      auto r = util::ParseInt(s.substr(2), hex ? 16 : 8, 64);
       if (r.ok()) return Value(r.value);
       return Value(s);
     }
   }
   if (IsCoreFloat(s)) {
-    auto f = platform::ParseFloat(s);
+    auto f = util::ParseFloat(s);
     return Value(f.value);
   }
   std::string_view rest = s;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/env.h"
-#include "platform/textconv.h"
+#include "util/textconv.h"
 #include "tools/sablefix/confstore/text.h"
 
 namespace sablefix::confstore {
@@ -189,7 +189,7 @@ Error Store::Set(std::string_view key, Value value) {
   // later read.
   Path parts(key);
   if (parts.size() > static_cast<std::size_t>(kMaxNesting)) {
-    return "key " + platform::Quote(key.substr(0, 40)) + "... has " + std::to_string(parts.size()) +
+    return "key " + util::Quote(key.substr(0, 40)) + "... has " + std::to_string(parts.size()) +
            " parts; at most " + std::to_string(kMaxNesting) + " can be read back";
   }
   Keys path = SetKeys(config_, parts);

@@ -19,8 +19,8 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-platform::Time At(const char* text) {
-  auto t = platform::ParseAnyTime(text);
+util::Time At(const char* text) {
+  auto t = util::ParseAnyTime(text);
   EXPECT_TRUE(t.ok()) << text;
   return t.value;
 }
@@ -321,10 +321,10 @@ TEST(StoreTest, FailedWritesLeaveTheFileAlone) {
 Value Expected(std::string_view format, const Value& set) {
   if (format == "ini" || format == "env") return Value(FormatValue(set));
   if (format == "json" && set.is_int()) return Value(static_cast<double>(set.integer()));
-  if (set.is_time()) return format == "toml" ? set : Value(platform::FormatRFC3339Nano(set.time()));
+  if (set.is_time()) return format == "toml" ? set : Value(util::FormatRFC3339Nano(set.time()));
   if (set.is_duration()) {
     return format == "json" ? Value(static_cast<double>(set.duration().count()))
-                            : Value(platform::FormatDuration(set.duration()));
+                            : Value(util::FormatDuration(set.duration()));
   }
   return set;
 }
@@ -350,7 +350,7 @@ TEST(StoreRoundTripTest, SetValuesReadBackAndOtherKeysStay) {
       {"s.float", Value(1.5)},
       {"s.whole", Value(12.0)},
       {"s.time", Value(At("2024-01-02T03:04:05.25+02:00"))},
-      {"s.duration", Value(platform::Duration(std::chrono::minutes(90)))},
+      {"s.duration", Value(util::Duration(std::chrono::minutes(90)))},
       {"s.empty", Value("")},
   };
   for (const Format& f : formats) {

@@ -1,7 +1,7 @@
 #include "tools/sablefix/confstore/text.h"
 
-#include "platform/textconv.h"
-#include "platform/utf8.h"
+#include "util/textconv.h"
+#include "util/utf8.h"
 
 namespace sablefix::confstore::text {
 
@@ -58,11 +58,11 @@ FlatLeaves Flatten(const Table& table, char sep) {
 
 char32_t NextRune(std::string_view s, std::size_t& i, std::string* out) {
   char32_t r;
-  const std::size_t len = platform::utf8::Decode(s, i, &r);
+  const std::size_t len = util::utf8::Decode(s, i, &r);
   if (len == 0) {
-    if (out) platform::utf8::Append(*out, platform::utf8::kReplacement);
+    if (out) util::utf8::Append(*out, util::utf8::kReplacement);
     ++i;
-    return platform::utf8::kReplacement;
+    return util::utf8::kReplacement;
   }
   if (out) out->append(s.substr(i, len));
   i += len;
@@ -70,7 +70,7 @@ char32_t NextRune(std::string_view s, std::size_t& i, std::string* out) {
 }
 
 std::string FloatText(double f) {
-  std::string s = platform::FormatFloat(f);
+  std::string s = util::FormatFloat(f);
   if (s.find_first_of(".e") == std::string::npos) s += ".0";
   return s;
 }

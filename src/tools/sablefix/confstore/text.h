@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/sablefix/confstore/value.h"
-#include "platform/strformat.h"
+#include "util/strformat.h"
 
 namespace sablefix::confstore::text {
 
@@ -56,7 +56,7 @@ FlatLeaves Flatten(const Table& table, char sep);
 // (0xFFFD for a bad byte).
 char32_t NextRune(std::string_view s, std::size_t& i, std::string* out);
 
-using platform::EscapeControl;
+using util::EscapeControl;
 
 // A finite float's shortest text, with ".0" added where it would otherwise
 // read back as an integer.

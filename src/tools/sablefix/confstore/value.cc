@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
 namespace sablefix::confstore {
 namespace detail {
@@ -78,8 +78,8 @@ Value Value::Spelled(std::string_view text, std::string_view spelling) {
   return v;
 }
 
-Value::Value(platform::Time t) : kind_(Kind::kTime) {
-  Put(new detail::Box<platform::Time>{{1}, std::move(t)});
+Value::Value(util::Time t) : kind_(Kind::kTime) {
+  Put(new detail::Box<util::Time>{{1}, std::move(t)});
 }
 
 namespace {
@@ -136,7 +136,7 @@ Value& Value::operator=(Value&& other) noexcept {
 void Value::RetainBox() const {
   switch (kind_) {
     case Kind::kText: Get<detail::TextBox*>()->refs.fetch_add(1, std::memory_order_relaxed); break;
-    case Kind::kTime: Get<detail::Box<platform::Time>*>()->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::kTime: Get<detail::Box<util::Time>*>()->refs.fetch_add(1, std::memory_order_relaxed); break;
     case Kind::kList: Get<detail::Box<List>*>()->refs.fetch_add(1, std::memory_order_relaxed); break;
     case Kind::kTable: Get<detail::Box<Table>*>()->refs.fetch_add(1, std::memory_order_relaxed); break;
     default: break;
@@ -159,7 +159,7 @@ void Value::ReleaseBox() {
       if (box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) detail::TextBox::Free(box);
       break;
     }
-    case Kind::kTime: Drop(Get<detail::Box<platform::Time>*>()); break;
+    case Kind::kTime: Drop(Get<detail::Box<util::Time>*>()); break;
     case Kind::kList: Drop(Get<detail::Box<List>*>()); break;
     case Kind::kTable: Drop(Get<detail::Box<Table>*>()); break;
     default: break;
@@ -181,7 +181,7 @@ std::string_view Value::text() const {
   return std::string_view(box->data(), box->size);
 }
 
-const platform::Time& Value::time() const { return Get<detail::Box<platform::Time>*>()->value; }
+const util::Time& Value::time() const { return Get<detail::Box<util::Time>*>()->value; }
 const List& Value::list() const { return Get<detail::Box<List>*>()->value; }
 const Table& Value::table() const { return Get<detail::Box<Table>*>()->value; }
 
@@ -397,13 +397,13 @@ void AppendFormatted(const Value& v, std::string& out) {
       out += std::to_string(v.integer());
       return;
     case Value::Kind::kFloat:
-      out += platform::FormatFloat(v.floating(), platform::FloatStyle::kGeneral);
+      out += util::FormatFloat(v.floating(), util::FloatStyle::kGeneral);
       return;
     case Value::Kind::kTime:
-      out += platform::FormatDefault(v.time());
+      out += util::FormatDefault(v.time());
       return;
     case Value::Kind::kDuration:
-      out += platform::FormatDuration(v.duration());
+      out += util::FormatDuration(v.duration());
       return;
     case Value::Kind::kList: {
       out += '[';

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/timeconv.h"
+#include "util/timeconv.h"
 
 namespace sablefix::confstore {
 
@@ -50,8 +50,8 @@ class Value {
     Put(static_cast<std::int64_t>(i));
   }
   Value(double f) : kind_(Kind::kFloat) { Put(f); }
-  Value(platform::Time t);
-  Value(platform::Duration d) : kind_(Kind::kDuration) { Put(std::int64_t{d.count()}); }
+  Value(util::Time t);
+  Value(util::Duration d) : kind_(Kind::kDuration) { Put(std::int64_t{d.count()}); }
   Value(List l);
   Value(Table t);
 
@@ -110,8 +110,8 @@ class Value {
   bool boolean() const { return Get<bool>(); }
   std::int64_t integer() const { return Get<std::int64_t>(); }
   double floating() const { return Get<double>(); }
-  const platform::Time& time() const;
-  platform::Duration duration() const { return platform::Duration(Get<std::int64_t>()); }
+  const util::Time& time() const;
+  util::Duration duration() const { return util::Duration(Get<std::int64_t>()); }
   const List& list() const;
   const Table& table() const;
   // The mutable forms first give this value a box of its own when it shares

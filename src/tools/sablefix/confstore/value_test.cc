@@ -13,8 +13,8 @@
 namespace sablefix::confstore {
 namespace {
 
-platform::Time At(const char* rfc3339) {
-  auto t = platform::ParseAnyTime(rfc3339);
+util::Time At(const char* rfc3339) {
+  auto t = util::ParseAnyTime(rfc3339);
   EXPECT_TRUE(t.ok()) << rfc3339;
   return t.value;
 }
@@ -40,7 +40,7 @@ TEST(FormatValueTest, PlainForms) {
       {"nan", Value(std::nan("")), "NaN"},
       {"inf", Value(-std::numeric_limits<double>::infinity()), "-Inf"},
       {"time", Value(At("2024-03-01T10:20:30Z")), "2024-03-01 10:20:30 +0000 UTC"},
-      {"duration", Value(platform::Duration(std::chrono::hours(1))), "1h0m0s"},
+      {"duration", Value(util::Duration(std::chrono::hours(1))), "1h0m0s"},
       {"empty list", Value(List{}), "[]"},
       {"list", Value(List{Value("a"), Value(1), Value(List{Value("b"), Value()})}), "[a 1 [b <nil>]]"},
       {"empty table", Value(Table{}), "map[]"},

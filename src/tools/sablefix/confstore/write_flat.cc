@@ -7,7 +7,7 @@
 
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/text.h"
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -45,7 +45,7 @@ Error AppendIniValue(std::string_view key, std::string_view v, std::string& out)
   if (newline) {
     if (OnlyInLastLine(v, "\"\"\"")) return quoted("\"\"\"");
     if (OnlyInLastLine(v, "`")) return quoted("`");
-    return "value of key " + platform::Quote(key) + " cannot be written to an INI file";
+    return "value of key " + util::Quote(key) + " cannot be written to an INI file";
   }
   if (cr_or_backtick) return quoted("\"\"\"");
   if (comment || (!v.empty() && v.front() == '"')) return quoted("`");
@@ -62,7 +62,7 @@ Error CheckIniName(std::string_view name, bool section) {
     bad = c == '\n' || (section ? c == ']' : (c == '=' || c == ':'));
   }
   if (bad) {
-    return std::string(section ? "section" : "key") + " " + platform::Quote(name) +
+    return std::string(section ? "section" : "key") + " " + util::Quote(name) +
            " cannot be written to an INI file";
   }
   return std::nullopt;
@@ -165,7 +165,7 @@ Error EncodeIni(const Table& settings, std::string& out) {
         // A key holding dots adds section levels once written; the reader
         // would refuse a section deeper than its limit.
         if (std::count(section.begin(), section.end(), '.') + 2 > kMaxNesting) {
-          return "section " + platform::Quote(section.substr(0, 40)) + "... nests too deep for an INI file";
+          return "section " + util::Quote(section.substr(0, 40)) + "... nests too deep for an INI file";
         }
       }
       entries = &sections[section];
@@ -218,7 +218,7 @@ Error EncodeDotenv(const Table& settings, std::string& out) {
     return false;
   };
   for (const auto& [key, value] : flat) {
-    if (!IsDotenvKey(key)) return "key " + platform::Quote(key) + " cannot be written to a dotenv file";
+    if (!IsDotenvKey(key)) return "key " + util::Quote(key) + " cannot be written to a dotenv file";
     std::size_t at = text.size();
     text += key;
     for (std::size_t i = at; i < text.size(); ++i) {

@@ -5,7 +5,7 @@
 
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/text.h"
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -76,12 +76,12 @@ Error AppendExpression(const Value& v, std::string& out) {
     case Value::Kind::kInt: out += std::to_string(v.integer()); return std::nullopt;
     case Value::Kind::kFloat:
       if (!std::isfinite(v.floating())) {
-        return "hcl: unsupported value: " + platform::FormatFloat(v.floating());
+        return "hcl: unsupported value: " + util::FormatFloat(v.floating());
       }
-      out += platform::FormatFloat(v.floating());
+      out += util::FormatFloat(v.floating());
       return std::nullopt;
-    case Value::Kind::kTime: AppendString(platform::FormatRFC3339Nano(v.time()), out); return std::nullopt;
-    case Value::Kind::kDuration: AppendString(platform::FormatDuration(v.duration()), out); return std::nullopt;
+    case Value::Kind::kTime: AppendString(util::FormatRFC3339Nano(v.time()), out); return std::nullopt;
+    case Value::Kind::kDuration: AppendString(util::FormatDuration(v.duration()), out); return std::nullopt;
     case Value::Kind::kList: {
       out += '[';
       bool first = true;

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "tools/sablefix/confstore/codec.h"
-#include "platform/json_text.h"
-#include "platform/textconv.h"
+#include "util/json_text.h"
+#include "util/textconv.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -28,7 +28,7 @@ Error AppendValue(const Value& v, int depth, std::string& out) {
         out += v.text();
         return std::nullopt;
       }
-      platform::json::AppendString(out, v.text());
+      util::json::AppendString(out, v.text());
       return std::nullopt;
     case Value::Kind::kBool:
       out += v.boolean() ? "true" : "false";
@@ -38,12 +38,12 @@ Error AppendValue(const Value& v, int depth, std::string& out) {
       return std::nullopt;
     case Value::Kind::kFloat:
       if (!std::isfinite(v.floating())) {
-        return "json: unsupported value: " + platform::FormatFloat(v.floating());
+        return "json: unsupported value: " + util::FormatFloat(v.floating());
       }
-      out += platform::FormatFloat(v.floating(), platform::FloatStyle::kJson);
+      out += util::FormatFloat(v.floating(), util::FloatStyle::kJson);
       return std::nullopt;
     case Value::Kind::kTime:
-      platform::json::AppendString(out, platform::FormatRFC3339Nano(v.time()));
+      util::json::AppendString(out, util::FormatRFC3339Nano(v.time()));
       return std::nullopt;
     case Value::Kind::kDuration:
       out += std::to_string(v.duration().count());
@@ -79,7 +79,7 @@ Error AppendTable(const Table& table, int depth, std::string& out) {
   std::size_t n = 0;
   for (const auto& [key, item] : table) {
     Indent(depth + 1, out);
-    platform::json::AppendString(out, key);
+    util::json::AppendString(out, key);
     out += ": ";
     if (Error err = AppendValue(item, depth + 1, out)) return err;
     out += ++n < table.size() ? ",\n" : "\n";

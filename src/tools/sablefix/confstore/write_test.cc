@@ -20,8 +20,8 @@ std::string MustEncode(std::string_view format, const Table& t) {
   return out;
 }
 
-platform::Time At(const char* text) {
-  auto t = platform::ParseAnyTime(text);
+util::Time At(const char* text) {
+  auto t = util::ParseAnyTime(text);
   EXPECT_TRUE(t.ok()) << text;
   return t.value;
 }
@@ -155,7 +155,7 @@ TEST(JsonWriterTest, ScalarForms) {
           {"big", Value(1e21)},
           {"nil", Value()},
           {"when", Value(At("2024-01-02T03:04:05.5+02:00"))},
-          {"wait", Value(platform::Duration(1500))},
+          {"wait", Value(util::Duration(1500))},
           {"empty", Value(Table{})},
           {"none", Value(List{})},
           {"bad", Value("\xff")}};
@@ -221,7 +221,7 @@ TEST(TomlWriterTest, TablesArraysAndKinds) {
   Table t{
       {"when", Value(At("1979-05-27T07:32:00-08:00"))},
       {"day", Value::TomlLocal("1979-05-27")},
-      {"wait", Value(platform::Duration(std::chrono::minutes(90)))},
+      {"wait", Value(util::Duration(std::chrono::minutes(90)))},
       {"gone", Value()},
       {"mixed", Value(List{Value(1), Value(Table{{"a", Value(1)}, {"n", Value()}}), Value()})},
       {"odd key", Value(1)},
@@ -256,7 +256,7 @@ TEST(YamlWriterTest, Structures) {
       {"list", Value(List{Value(Table{{"a", Value(1)}, {"b", Value(Table{{"c", Value(2)}})}}),
                           Value(List{Value("p"), Value("y")}), Value(List{}), Value()})},
       {"when", Value(At("2001-12-14T21:59:43.1-05:00"))},
-      {"wait", Value(platform::Duration(std::chrono::seconds(2)))},
+      {"wait", Value(util::Duration(std::chrono::seconds(2)))},
       {"whole", Value(3.0)},
       {"", Value("empty key")},
   };

@@ -5,7 +5,7 @@
 
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/text.h"
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -114,7 +114,7 @@ void AppendInline(const Value& v, std::string& out) {
       return;
     }
     case Value::Kind::kTime: {
-      std::string s = platform::FormatRFC3339Nano(v.time());
+      std::string s = util::FormatRFC3339Nano(v.time());
       if (IsTomlDateTime(s)) {
         out += s;
       } else {
@@ -123,7 +123,7 @@ void AppendInline(const Value& v, std::string& out) {
       return;
     }
     case Value::Kind::kDuration:
-      AppendString(platform::FormatDuration(v.duration()), out);
+      AppendString(util::FormatDuration(v.duration()), out);
       return;
     case Value::Kind::kList: {
       out += '[';

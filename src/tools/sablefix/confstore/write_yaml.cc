@@ -8,7 +8,7 @@
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/text.h"
 #include "tools/sablefix/confstore/yaml_scalar.h"
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -161,8 +161,8 @@ void AppendInline(const Value& v, std::string& out) {
       }
       return;
     }
-    case Value::Kind::kTime: out += platform::FormatRFC3339Nano(v.time()); return;
-    case Value::Kind::kDuration: AppendText(platform::FormatDuration(v.duration()), out); return;
+    case Value::Kind::kTime: out += util::FormatRFC3339Nano(v.time()); return;
+    case Value::Kind::kDuration: AppendText(util::FormatDuration(v.duration()), out); return;
     case Value::Kind::kList: out += "[]"; return;
     case Value::Kind::kTable: out += "{}"; return;
   }

@@ -1,13 +1,13 @@
-#include "platform/flags.h"
+#include "util/flags.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
-namespace platform::flags {
+namespace util::flags {
 namespace {
 
 // Numeric and boolean values report these two texts, whatever the number
@@ -271,4 +271,4 @@ FlagSet& CommandLine() {
 
 void InitCommandLine(const std::string& program_name) { CommandLine().SetName(program_name); }
 
-}  // namespace platform::flags
+}  // namespace util::flags

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace util {
 
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
@@ -21,4 +21,4 @@ inline std::string Narrow(std::wstring_view text) {
 }
 #endif
 
-}  // namespace platform
+}  // namespace util

@@ -1,10 +1,10 @@
-#include "platform/json_text.h"
+#include "util/json_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace platform::json {
+namespace util::json {
 namespace {
 
 std::string Literal(std::string_view text, StringStyle style = {}) {
@@ -73,4 +73,4 @@ TEST(JsonUnicodeEscape, PairsJoinAndLoneSurrogatesReadAsReplacement) {
 }
 
 }  // namespace
-}  // namespace platform::json
+}  // namespace util::json

@@ -1,9 +1,9 @@
-#include "platform/json_text.h"
+#include "util/json_text.h"
 
-#include "platform/ascii.h"
-#include "platform/utf8.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
-namespace platform::json {
+namespace util::json {
 
 void AppendString(std::string& out, std::string_view text, StringStyle style) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -105,4 +105,4 @@ bool DecodeUnicodeEscape(std::string_view text, std::size_t at, char32_t* cp, st
   return true;
 }
 
-}  // namespace platform::json
+}  // namespace util::json

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace util {
 
 // Lexical clean: one "/" between elements, no "." elements, ".." resolved
 // against the element before it (and dropped at the root); "" gives ".".
@@ -17,4 +17,4 @@ std::string BaseName(std::string_view path);
 // it matches only itself.
 std::string EscapePattern(std::string_view text);
 
-}  // namespace platform
+}  // namespace util

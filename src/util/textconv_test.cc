@@ -1,4 +1,4 @@
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace util {
 namespace {
 
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
@@ -442,4 +442,4 @@ TEST(TextconvEditorConversions, BoolAndFloat) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace util

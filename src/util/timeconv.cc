@@ -1,12 +1,12 @@
-#include "platform/timeconv.h"
+#include "util/timeconv.h"
 
 #include <array>
 #include <limits>
 #include <optional>
 
-#include "platform/ascii.h"
+#include "util/ascii.h"
 
-namespace platform {
+namespace util {
 namespace {
 
 constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;  // |INT64_MIN|
@@ -528,4 +528,4 @@ ConvResult<Duration> ToDuration(std::string_view text) {
 
 ConvResult<Time> ToTime(std::string_view text) { return ParseAnyTime(text); }
 
-}  // namespace platform
+}  // namespace util

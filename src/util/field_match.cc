@@ -1,8 +1,8 @@
-#include "platform/field_match.h"
+#include "util/field_match.h"
 
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
-namespace platform {
+namespace util {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::size_t MatchFieldName(std::span<const std::string_view> fields, std::string
   return kNoFieldMatch;
 }
 
-}  // namespace platform
+}  // namespace util

@@ -1,4 +1,4 @@
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,10 +7,10 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/ascii.h"
-#include "platform/utf8.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
-namespace platform {
+namespace util {
 namespace {
 
 template <typename T>
@@ -472,4 +472,4 @@ ConvResult<bool> ToBool(std::string_view text) {
   return Syntax<bool>(text);
 }
 
-}  // namespace platform
+}  // namespace util

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::utf8 {
+namespace util::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -83,4 +83,4 @@ inline std::string Valid(std::string_view text) {
   return out;
 }
 
-}  // namespace platform::utf8
+}  // namespace util::utf8

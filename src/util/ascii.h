@@ -2,7 +2,7 @@
 // on bytes and must not depend on the C locale.
 #pragma once
 
-namespace platform::ascii {
+namespace util::ascii {
 
 constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -14,4 +14,4 @@ constexpr int HexValue(char c) {
   return -1;
 }
 
-}  // namespace platform::ascii
+}  // namespace util::ascii

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace util {
 
 // Why a conversion failed. Callers that word their own complaint (the option
 // parser says "parse error" / "value out of range") switch on this instead of
@@ -79,4 +79,4 @@ ConvResult<std::int64_t> ToInt64(std::string_view text);
 ConvResult<double> ToFloat64(std::string_view text);
 ConvResult<bool> ToBool(std::string_view text);
 
-}  // namespace platform
+}  // namespace util

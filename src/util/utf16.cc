@@ -1,8 +1,8 @@
-#include "platform/utf16.h"
+#include "util/utf16.h"
 
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
-namespace platform {
+namespace util {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
@@ -43,4 +43,4 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace util

@@ -1,8 +1,8 @@
-#include "platform/path.h"
+#include "util/path.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace util {
 namespace {
 
 TEST(CleanPath, ResolvesLexically) {
@@ -44,4 +44,4 @@ TEST(EscapePattern, PatternCharactersMatchOnlyThemselves) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace util

@@ -1,8 +1,8 @@
-#include "platform/strformat.h"
+#include "util/strformat.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace util {
 namespace {
 
 TEST(Strformat, SprintfAndJoin) {
@@ -16,4 +16,4 @@ TEST(Strformat, SprintfAndJoin) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace util

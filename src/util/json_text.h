@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::json {
+namespace util::json {
 
 // Where the two writers' literals differ; the default is the store's form.
 struct StringStyle {
@@ -31,4 +31,4 @@ void AppendString(std::string& out, std::string_view text, StringStyle style = {
 // False when no such escape starts at text[at].
 bool DecodeUnicodeEscape(std::string_view text, std::size_t at, char32_t* cp, std::size_t* length);
 
-}  // namespace platform::json
+}  // namespace util::json

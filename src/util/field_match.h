@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace platform {
+namespace util {
 
 inline constexpr std::size_t kNoFieldMatch = static_cast<std::size_t>(-1);
 
@@ -15,4 +15,4 @@ inline constexpr std::size_t kNoFieldMatch = static_cast<std::size_t>(-1);
 // long s and the Kelvin sign match s and k).
 std::size_t MatchFieldName(std::span<const std::string_view> fields, std::string_view key);
 
-}  // namespace platform
+}  // namespace util

@@ -1,9 +1,9 @@
-#include "platform/strformat.h"
+#include "util/strformat.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-namespace platform {
+namespace util {
 
 std::string Sprintf(const char* format, ...) {
   va_list ap;
@@ -50,4 +50,4 @@ std::string EscapeControl(std::string_view s) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace util

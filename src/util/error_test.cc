@@ -1,8 +1,12 @@
-#include "common/tidewire/nic.h"
+#include "util/error.h"
 
 #include <gtest/gtest.h>
 
-namespace tidewire {
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace util {
 namespace {
 
 // Tests and callers compare errors with plain optionals, texts and nullopt:
@@ -35,5 +39,16 @@ TEST(ErrorValue, ComparesTextWithEveryOperandKind) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
+TEST(ErrorValue, KindAndText) {
+  const Error ok, missing("open f: no such file or directory", ErrorKind::kNotFound);
+  EXPECT_FALSE(ok.Is(ErrorKind::kOther));
+  EXPECT_EQ(ok.text(), "");
+  EXPECT_TRUE(missing.Is(ErrorKind::kNotFound));
+  EXPECT_EQ(missing.text(), "open f: no such file or directory");
+  std::ostringstream os;
+  os << ok << ' ' << Error("x");
+  EXPECT_EQ(os.str(), "no error \"x\"");
+}
+
 }  // namespace
-}  // namespace tidewire
+}  // namespace util

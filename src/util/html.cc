@@ -1,18 +1,18 @@
-#include "platform/html.h"
+#include "util/html.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ascii.h"
-#include "platform/utf8.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
-namespace platform::html {
+namespace util::html {
 namespace {
 
 constexpr NamedReference kNamed[] = {
-#include "platform/html_entities.inc"
+#include "util/html_entities.inc"
 };
 
 // The longest name that text may use without its ";".
@@ -137,4 +137,4 @@ std::string EscapeText(std::string_view text) {
   return out;
 }
 
-}  // namespace platform::html
+}  // namespace util::html

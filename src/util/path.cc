@@ -1,8 +1,8 @@
-#include "platform/path.h"
+#include "util/path.h"
 
 #include <vector>
 
-namespace platform {
+namespace util {
 
 std::string CleanPath(std::string_view path) {
   if (path.empty()) return ".";
@@ -48,4 +48,4 @@ std::string EscapePattern(std::string_view text) {
   return out;
 }
 
-}  // namespace platform
+}  // namespace util

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/textconv.h"
+#include "util/textconv.h"
 
-namespace platform {
+namespace util {
 
 // A signed count of nanoseconds (64 bits on every target).
 using Duration = std::chrono::nanoseconds;
@@ -77,4 +77,4 @@ std::string FormatDefault(const Time& t);
 ConvResult<Duration> ToDuration(std::string_view text);
 ConvResult<Time> ToTime(std::string_view text);
 
-}  // namespace platform
+}  // namespace util

@@ -1,10 +1,10 @@
-#include "platform/flags.h"
+#include "util/flags.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-namespace platform::flags {
+namespace util::flags {
 namespace {
 
 struct Fixture {
@@ -105,4 +105,4 @@ TEST(Flags, ProcessWideSetKeepsRegistrationsWhenNamed) {
 }
 
 }  // namespace
-}  // namespace platform::flags
+}  // namespace util::flags

@@ -1,4 +1,4 @@
-#include "platform/timeconv.h"
+#include "util/timeconv.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace util {
 namespace {
 
 using namespace std::chrono_literals;
@@ -282,4 +282,4 @@ TEST(TimeconvCivil, EveryDayOfYearsZeroTo9999) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace util

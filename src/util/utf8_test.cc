@@ -1,11 +1,11 @@
-#include "platform/utf8.h"
+#include "util/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-namespace platform::utf8 {
+namespace util::utf8 {
 namespace {
 
 TEST(Utf8Decode, WellFormedSequences) {
@@ -72,4 +72,4 @@ TEST(Utf8Append, RoundTripsThroughDecode) {
 }
 
 }  // namespace
-}  // namespace platform::utf8
+}  // namespace util::utf8

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::flags {
+namespace util::flags {
 
 // A value an option sets. Set returns an error text, or nullopt on success.
 class Value {
@@ -97,4 +97,4 @@ FlagSet& CommandLine();
 // Renames the process-wide set once the program name is known.
 void InitCommandLine(const std::string& program_name);
 
-}  // namespace platform::flags
+}  // namespace util::flags

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace util {
 
 std::string Sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -17,4 +17,4 @@ std::string Join(const std::vector<std::string>& items, const std::string& sep);
 // neither drive the terminal nor start a line of its own.
 std::string EscapeControl(std::string_view s);
 
-}  // namespace platform
+}  // namespace util

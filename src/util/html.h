@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::html {
+namespace util::html {
 
 // One named character reference. A name that ends without ";" is a legacy
 // form that text may also use without the semicolon.
@@ -36,4 +36,4 @@ std::string UnescapeString(std::string_view text);
 // byte becomes U+FFFD. Every other byte is copied.
 std::string EscapeText(std::string_view text);
 
-}  // namespace platform::html
+}  // namespace util::html

@@ -1,4 +1,4 @@
-#include "platform/html.h"
+#include "util/html.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::html {
+namespace util::html {
 namespace {
 
 struct Case {
@@ -137,4 +137,4 @@ TEST(HtmlNamedReferences, TableIsSortedAndComplete) {
 }
 
 }  // namespace
-}  // namespace platform::html
+}  // namespace util::html
