@@ -108,7 +108,7 @@ bool MarkForDeletion(HANDLE h, bool doomed) {
 
 FileError ReadFile(const std::string& path, std::string& out) {
   if (path.find('\0') != std::string::npos) return "open " + path + ": invalid argument";
-  std::wstring wpath = Widen(path);
+  std::wstring wpath = util::Widen(path);
   DWORD attrs = ::GetFileAttributesW(wpath.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
     return "read " + path + ": is a directory";
@@ -145,7 +145,7 @@ FileError ReadFile(const std::string& path, std::string& out) {
 
 FileError WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode,
                           WriteReport* report) {
-  std::wstring wpath = Widen(path);
+  std::wstring wpath = util::Widen(path);
   std::optional<std::wstring> final_path = FinalPath(wpath);
   bool exists = final_path.has_value();
   std::wstring target = exists ? *final_path : wpath;
@@ -228,7 +228,7 @@ FileError LockFile(const std::string& /*path*/, std::unique_ptr<FileLock>& lock)
 
 FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) {
   names.clear();
-  std::wstring pattern = Widen(dir);
+  std::wstring pattern = util::Widen(dir);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW fd;
@@ -250,7 +250,7 @@ FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) 
 
 FileError Lstat(const std::string& path, FileStatus& status) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!::GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data))
+  if (!::GetFileAttributesExW(util::Widen(path).c_str(), GetFileExInfoStandard, &data))
     return RawError("lstat", path, ::GetLastError());
   DWORD a = data.dwFileAttributes;
   status.kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? FileKind::kSymlink
@@ -265,7 +265,7 @@ FileError Stat(const std::string& path, FileStatus& status) {
   if (path.find('\0') != std::string::npos) return OpError("stat", path, ERROR_INVALID_PARAMETER);
   // Opening the path (for no access) follows links as the POSIX stat does;
   // the backup flag lets it open a directory too.
-  HANDLE h = ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE h = ::CreateFileW(util::Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return OpError("stat", path, ::GetLastError());
   BY_HANDLE_FILE_INFORMATION info;

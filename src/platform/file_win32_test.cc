@@ -26,7 +26,7 @@ TEST(WriteFileAtomicWin32Test, HardLinkedFilesAreWrittenInPlace) {
   ASSERT_FALSE(dir.path().empty());
   const std::string path = dir.File("n.json"), other = dir.File("second-name");
   ASSERT_FALSE(WriteFileAtomic(path, "a longer old content\n"));
-  ASSERT_TRUE(::CreateHardLinkW(Widen(other).c_str(), Widen(path).c_str(), nullptr));
+  ASSERT_TRUE(::CreateHardLinkW(util::Widen(other).c_str(), util::Widen(path).c_str(), nullptr));
   for (const std::string content : {"new\n", "a content longer than the old one\n"}) {
     WriteReport report;
     ASSERT_FALSE(WriteFileAtomic(path, content, 0644, &report));

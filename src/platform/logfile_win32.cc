@@ -39,7 +39,7 @@ class WinFile final : public LogFile {
 }  // namespace
 
 std::unique_ptr<LogFile> CreateLogFile(const std::string& path, std::string* error) {
-  std::wstring wpath = Widen(path);
+  std::wstring wpath = util::Widen(path);
   // Refuse a link or junction planted at the predictable name.
   DWORD attrs = ::GetFileAttributesW(wpath.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -62,8 +62,8 @@ std::unique_ptr<LogFile> CreateLogFile(const std::string& path, std::string* err
 }
 
 void ReplaceSymlink(const std::string& link_path, const std::string& target) {
-  std::wstring wlink = Widen(link_path);
-  std::wstring wtarget = Widen(target);
+  std::wstring wlink = util::Widen(link_path);
+  std::wstring wtarget = util::Widen(target);
   ::DeleteFileW(wlink.c_str());
   // Needs the link right or developer mode; without either the link is skipped.
   if (!::CreateSymbolicLinkW(wlink.c_str(), wtarget.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&

@@ -64,7 +64,7 @@ std::optional<std::string> FindProgram(const std::string& name, const ProcessOpt
     if (!e.empty()) exts.push_back(e);
   for (const auto& candidate :
        ProgramCandidates(name, Lookup(options.env, "PATH").value_or(""), ';', "\\/:", exts)) {
-    DWORD attrs = ::GetFileAttributesW(Widen(candidate).c_str());
+    DWORD attrs = ::GetFileAttributesW(util::Widen(candidate).c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return candidate;
   }
   return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<std::string> FindProgram(const std::string& name, const ProcessOpt
 // system expects.
 std::wstring EnvironmentBlock(std::vector<std::string> env) {
   std::vector<std::wstring> wide;
-  for (const auto& e : env) wide.push_back(Widen(e));
+  for (const auto& e : env) wide.push_back(util::Widen(e));
   std::sort(wide.begin(), wide.end(), [](const std::wstring& a, const std::wstring& b) {
     return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
   });
@@ -154,9 +154,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   si.StartupInfo.hStdError = child_err;
   si.lpAttributeList = listed ? attrs : nullptr;
 
-  std::wstring app = Widen(*program);
-  std::wstring cmdline = Widen(WindowsCommandLine(argv));
-  std::wstring dir = Widen(options.dir);
+  std::wstring app = util::Widen(*program);
+  std::wstring cmdline = util::Widen(WindowsCommandLine(argv));
+  std::wstring dir = util::Widen(options.dir);
   std::wstring env_block;
   if (options.env) env_block = EnvironmentBlock(*options.env);
   DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);

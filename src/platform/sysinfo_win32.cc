@@ -47,7 +47,7 @@ std::string TempDir() {
 }
 
 std::optional<std::string> Getenv(const std::string& name) {
-  std::wstring wname = Widen(name);
+  std::wstring wname = util::Widen(name);
   std::vector<wchar_t> buf(256);
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
@@ -62,9 +62,9 @@ std::optional<std::string> Getenv(const std::string& name) {
 }
 
 bool Setenv(const std::string& name, const std::optional<std::string>& value) {
-  std::wstring wname = Widen(name);
+  std::wstring wname = util::Widen(name);
   if (!value) return ::SetEnvironmentVariableW(wname.c_str(), nullptr) || ::GetLastError() == ERROR_ENVVAR_NOT_FOUND;
-  return ::SetEnvironmentVariableW(wname.c_str(), Widen(*value).c_str()) != 0;
+  return ::SetEnvironmentVariableW(wname.c_str(), util::Widen(*value).c_str()) != 0;
 }
 
 std::vector<std::string> Environ() {
