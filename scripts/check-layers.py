@@ -30,7 +30,7 @@ LAYERS = {
     "common/errcode": ["platform", "util", "marlog"],
     "mgmtserver/models": ["platform", "util", "marlog", "common/errcode"],
     "common/customizevm": ["platform", "util", "marlog", "common/errcode", "mgmtserver/models"],
-    "common/tidewire": ["platform", "util", "marlog", "common/version", "common/netaddr", "common/errcode",
+    "common/tidewire": ["platform", "util", "marlog", "common/version", "common/netaddr", "common/retry", "common/errcode",
                         "mgmtserver/models", "common/customizevm"],
     "tools/*": ["common/tidewire", "platform", "util", "marlog", "common/version", "common/netaddr", "common/retry",
                 "common/errcode", "mgmtserver/models", "common/customizevm",

@@ -1,4 +1,4 @@
-// printf into a std::string, and joining texts.
+// printf into a std::string, and joining and splitting texts.
 #pragma once
 
 #include <string>
@@ -11,6 +11,11 @@ std::string Sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)
 
 // The items with sep between each two.
 std::string Join(const std::vector<std::string>& items, const std::string& sep);
+
+// The pieces of text between its "\n" characters, in order, other bytes kept
+// ("\r" too): one more piece than there are newlines, so text ending in a
+// newline ends with an empty piece, and the empty text is one empty piece.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 // The text with its control characters (below 0x20, and 0x7f) written as
 // \n, \r, \t or \xHH, so that a message quoting an outside value can

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 namespace util {
 namespace {
 
@@ -13,6 +16,15 @@ TEST(Strformat, SprintfAndJoin) {
   EXPECT_EQ(Join({}, ","), "");
   EXPECT_EQ(Join({"a"}, ","), "a");
   EXPECT_EQ(Join({"a", "", "b"}, ", "), "a, , b");
+}
+
+TEST(Strformat, SplitLinesKeepsEveryPiece) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(SplitLines(""), (V{""}));
+  EXPECT_EQ(SplitLines("a"), (V{"a"}));
+  EXPECT_EQ(SplitLines("a\n"), (V{"a", ""}));
+  EXPECT_EQ(SplitLines("\n\n"), (V{"", "", ""}));
+  EXPECT_EQ(SplitLines("a=1\r\r\nb\r\n\nc"), (V{"a=1\r\r", "b\r", "", "c"}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A back end for the restore tests: adapter queries answer from a list, and
-// every method call is written into the FakeEnv's journal of calls as
+// A back end for the restore tests: adapter queries answer from a list, the
+// profile is the test's to set, and every method call is written into the FakeEnv's journal of calls as
 // {"<method>", Index or key, arguments...} between the child processes that
 // the shared system commands run, so one list shows the whole order.
 #pragma once
@@ -9,14 +9,22 @@
 #include <vector>
 
 #include "common/tidewire/backend.h"
+#include "common/tidewire/cluster.h"
+#include "common/tidewire/ghost.h"
 #include "tidewire/fake_env.h"
 
 namespace tidewire::testing {
 
+// The given record forms with tidewire's rules and texts of the test's own.
+inline Profile TestProfile(const TextForms& forms) {
+  return {forms, "", "", false, "no static IPs", {}, "x", getClusterIpsLogged, clearGhostNICLogged};
+}
+
 class RecordingBackend : public Backend {
  public:
-  RecordingBackend(FakeEnv& env, const TextForms& forms) : env_(env), forms_(forms) {}
+  RecordingBackend(FakeEnv& env, const TextForms& forms) : rules(TestProfile(forms)), env_(env) {}
 
+  Profile rules;     // what profile() hands out
   Records adapters;  // what QueryAdapters returns
   Error queryErr;
   std::set<std::string> refusedNames;  // setNICName fails for these
@@ -24,7 +32,7 @@ class RecordingBackend : public Backend {
 
   Result<Records> QueryAdapters() override;
   Result<Records> QueryManufacturer() override { return {}; }
-  const TextForms& Forms() const override { return forms_; }
+  const Profile& profile() const override { return rules; }
 
   Error enableStatic(const NIC& nic, const std::vector<std::string>& ips,
                      const std::vector<std::string>& subnets) override;
@@ -41,7 +49,6 @@ class RecordingBackend : public Backend {
  private:
   void Note(std::vector<std::string> entry);
   FakeEnv& env_;
-  const TextForms& forms_;
 };
 
 // The journal's entries as texts, their items joined by blanks.

@@ -12,39 +12,38 @@ std::chrono::nanoseconds NextDelay(std::chrono::nanoseconds d, std::chrono::nano
 }
 
 // The one place the routine waits.
-void Wait(std::chrono::nanoseconds d) { platform::CurrentEnv().Sleep(d); }
+void Wait(std::chrono::nanoseconds d) {
+  if (d > std::chrono::nanoseconds::zero()) platform::CurrentEnv().Sleep(d);
+}
 
 }  // namespace
 
-OpError stopOperation(OpError err) {
-  err.stop = true;
-  return err;
-}
+OpError stopOperation(OpError err) { return OpError(err.text(), util::ErrorKind::kStopped); }
 
 OpResult RetryOperation(const RetryOptions& retryOpts, const OperationInfo& opInfo, const RetryLog& log) {
   return retryOperation(retryOpts.Cnt, retryOpts.Delay, retryOpts.MaxDelay, retryOpts.retryIf, opInfo.op,
-                        opInfo.description, log);
+                        opInfo.description, log, retryOpts.waitFor);
 }
 
 OpResult retryOperation(int retries, std::chrono::nanoseconds delay, std::chrono::nanoseconds maxDelay,
-                        const RetryIf& retryIf, const Operation& op, const std::string& opDesc, const RetryLog& log) {
+                        const RetryIf& retryIf, const Operation& op, const std::string& opDesc, const RetryLog& log,
+                        const WaitFor& waitFor) {
   for (;;) {
     OpResult err = op();
     if (!err) return std::nullopt;
 
-    if (err->stop) {
-      err->stop = false;
-      return err;
-    }
-    bool retryable = !retryIf || retryIf(*err);
+    // The mark ends the retries and does not reach the caller.
+    if (err.Is(util::ErrorKind::kStopped)) return OpError(err.text());
+    bool retryable = !retryIf || retryIf(err);
     if (!retryable || retries <= 1) return err;
 
+    const std::chrono::nanoseconds wait = waitFor ? waitFor(delay, err) : delay;
     if (log) {
-      log("Retrying failed operation:[" + opDesc + "]... (error: " + err->text +
-          ", delay: " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(delay).count()) +
+      log("Retrying failed operation:[" + opDesc + "]... (error: " + err.text() +
+          ", delay: " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
           "s, retry: " + std::to_string(retries - 1) + ")");
     }
-    Wait(delay);
+    Wait(wait);
     delay = NextDelay(delay, maxDelay);
     --retries;
   }

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "tidewire/fake_backend.h"
 #include "tidewire/fake_env.h"
 
 namespace tidewire {
@@ -14,7 +15,7 @@ using std::chrono::seconds;
 // Answers adapter queries from a queue; the last answer repeats.
 class QueueBackend : public Backend {
  public:
-  explicit QueueBackend(const TextForms& forms) : forms_(forms) {}
+  explicit QueueBackend(const TextForms& forms) : profile_(testing::TestProfile(forms)) {}
   std::deque<Result<Records>> answers;
   int queries = 0;
 
@@ -25,7 +26,7 @@ class QueueBackend : public Backend {
     return r;
   }
   Result<Records> QueryManufacturer() override { return {}; }
-  const TextForms& Forms() const override { return forms_; }
+  const Profile& profile() const override { return profile_; }
   Error enableStatic(const NIC&, const std::vector<std::string>&, const std::vector<std::string>&) override {
     return {};
   }
@@ -41,7 +42,7 @@ class QueueBackend : public Backend {
   Error deleteRegistryEntry(const std::string&, const std::string&) override { return {}; }
 
  private:
-  const TextForms& forms_;
+  Profile profile_;
 };
 
 Records Adapters(std::vector<std::string> enabled) {

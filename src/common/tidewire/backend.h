@@ -1,8 +1,9 @@
 // What differs between the two tools' ways of asking and changing the
 // machine: tidewire goes through PowerShell's CIM and NetAdapter cmdlets,
-// wmi-tidewire through wmic. The operations above this layer (dumps,
-// restores, reports) use only this interface and the shared system commands
-// of syscmd.h.
+// wmi-tidewire through wmic. Each tool's back-end also hands out the rest of
+// what sets the tool apart, its profile. The operations above this layer
+// (dumps, restores, reports) use only this interface, the profile and the
+// shared system commands of syscmd.h.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/tidewire/nic.h"
+#include "common/tidewire/profile.h"
 
 namespace tidewire {
 
@@ -23,8 +25,10 @@ class Backend {
   // The computer-system records with their "Manufacturer".
   virtual Result<Records> QueryManufacturer() = 0;
 
+  // Everything else in which this tool differs.
+  virtual const Profile& profile() const = 0;
   // How this tool's records write lists and booleans.
-  virtual const TextForms& Forms() const = 0;
+  const TextForms& Forms() const { return profile().forms; }
 
   // CIM methods of the adapter's configuration.
   virtual Error enableStatic(const NIC& nic, const std::vector<std::string>& ips,

@@ -29,50 +29,24 @@ void StartUp(const char* argv0) {
   models::Init();
 }
 
-std::string NotBuilt(const char* operation) { return std::string(operation) + ": not built yet"; }
-
-Error Operations::setCustomStaticNicConfig(const Options& o) {
-  return tidewire::setCustomStaticNicConfig(
-      backend_, spec_.restore,
-      {o.customConfFile,
-       {o.restoreStatic, o.excludeClusterIps, o.restoreStaticIpv6, o.maxRetriesToFetchEnabledNics,
-        o.delayToFetchEnabledNicsPerRetryInSec},
-       spec_.customModeRetries});
-}
-Error Operations::dumpNicConfig(const std::string& path) {
-  return tidewire::dumpNicConfig(backend_, path, spec_.dumpStrings);
-}
-Error Operations::dumpStaticIpv6Config(const std::string& path) {
-  return tidewire::dumpStaticIpv6Config(backend_, path, spec_.dumpStrings);
-}
-Error Operations::dumpPersistentRoutes(const std::string& path) {
-  return tidewire::dumpPersistentRoutes(backend_, path, spec_.dumpStrings);
-}
-Error Operations::restoreStaticNicConfig(const Options& o) {
-  return tidewire::restoreStaticNicConfig(backend_, spec_.restore,
-                                          {o.restoreStatic, o.excludeClusterIps, o.restoreStaticIpv6,
-                                           o.maxRetriesToFetchEnabledNics, o.delayToFetchEnabledNicsPerRetryInSec});
-}
-Error Operations::restoreStaticRoutes(const std::string& routesPath, const std::string& sourceNICPath) {
-  return tidewire::restoreStaticRoutes(backend_, routesPath, sourceNICPath);
-}
-Error Operations::printManufacturer() {
-  auto recs = backend_.QueryManufacturer();
+Error printManufacturer(Backend& backend) {
+  auto recs = backend.QueryManufacturer();
   if (recs.err) return recs.err;
   for (const auto& r : recs.value) Logln(util::EscapeControl(Prop(r, "Manufacturer")));
   return std::nullopt;
 }
 
-Error Operations::printStaticIPs() {
-  auto recs = backend_.QueryAdapters();
+Error printStaticIPs(Backend& backend) {
+  auto recs = backend.QueryAdapters();
   if (recs.err) return recs.err;
-  Records statics = filterStaticIPs(recs.value, nullptr, backend_.Forms());
-  if (statics.empty()) return std::string(spec_.noStaticIPs);
+  Records statics = filterStaticIPs(recs.value, nullptr, backend.Forms());
+  if (statics.empty()) return std::string(backend.profile().noStaticIPs);
   for (const auto& r : statics) Logln(util::EscapeControl(Prop(r, "IPAddress")));
   return std::nullopt;
 }
 
-int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops) {
+int RunTool(int argc, char** argv, Backend& backend) {
+  const Profile& profile = backend.profile();
   auto& fs = util::flags::CommandLine();
   std::string* dump = fs.String("dump", "", "dump network config to file");
   std::string* restoreStatic = fs.String("restoreStatic", "", "restore static IPs from config file");
@@ -90,7 +64,7 @@ int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops) {
       "Path to the configuration file where the custom static IPs from user configuration is stored.");
   bool* isCustomStaticIP =
       fs.Bool("isCustomStaticIP", false, "Perform custom static IP configurations based on 'customConfFile'.");
-  bool* version = fs.Bool("version", false, spec.versionHelp);
+  bool* version = fs.Bool("version", false, profile.versionHelp);
   int* maxRetries = fs.Int("maxRetriesToFetchEnabledNics", 10, "Maximum number of retries to fetch enabled NICs.");
   int* delay =
       fs.Int("delayToFetchEnabledNicsPerRetryInSec", 6, "Delay in seconds to fetch enabled NICs per retry.");
@@ -119,8 +93,11 @@ int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops) {
   console::SetPrefix(true);
   // printVersion: the banner alone goes without prefix when asked for.
   if (o.version) console::SetPrefix(false);
-  Logf(spec.bannerFormat, kAppVersion, version::GitVersion);
+  Logf(profile.bannerFormat, kAppVersion, version::GitVersion);
   console::SetPrefix(true);
+
+  const RestorePaths restorePaths{o.restoreStatic, o.excludeClusterIps, o.restoreStaticIpv6,
+                                  o.maxRetriesToFetchEnabledNics, o.delayToFetchEnabledNicsPerRetryInSec};
 
   // A path the mode needs: its message and code when it is empty.
   auto missing = [](const std::string& value, const char* format, ExitCode code) -> std::optional<int> {
@@ -140,32 +117,35 @@ int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops) {
       return *code;
     if (auto code = missing(o.excludeClusterIps, kMissingClusterFile, MissingClusterIPsFileFailure)) return *code;
     if (auto code = missing(o.restoreStaticIpv6, kMissingIpv6File, MissingDumpFileFailure)) return *code;
-    if (Error err = ops.setCustomStaticNicConfig(o)) return fail(err, CustomStaticIPFailure);
+    if (Error err = setCustomStaticNicConfig(backend, {o.customConfFile, restorePaths}))
+      return fail(err, CustomStaticIPFailure);
     Logf("Successfully configured custom IPs.");
     return ExitSuccess;
   }
 
   if (!o.dump.empty()) {
-    if (Error err = ops.dumpNicConfig(o.dump)) return fail(err, DumpingNicOrRoutesFailure);
-    if (Error err = ops.dumpStaticIpv6Config(o.dumpStaticIpv6)) return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = dumpNicConfig(backend, o.dump, profile.dumpStrings)) return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = dumpStaticIpv6Config(backend, o.dumpStaticIpv6, profile.dumpStrings))
+      return fail(err, DumpingNicOrRoutesFailure);
   }
   if (!o.dumpRoutes.empty()) {
-    if (Error err = ops.dumpPersistentRoutes(o.dumpRoutes)) return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = dumpPersistentRoutes(backend, o.dumpRoutes, profile.dumpStrings))
+      return fail(err, DumpingNicOrRoutesFailure);
   }
   if (!o.restoreStatic.empty()) {
     if (auto code = missing(o.excludeClusterIps, kMissingClusterFile, MissingClusterIPsFileFailure)) return *code;
     if (auto code = missing(o.restoreStaticIpv6, kMissingIpv6File, MissingDumpFileFailure)) return *code;
-    if (Error err = ops.restoreStaticNicConfig(o)) return fail(err, RestoreStaticOrRoutesFailure);
+    if (Error err = restoreStaticNicConfig(backend, restorePaths)) return fail(err, RestoreStaticOrRoutesFailure);
   }
   if (!o.restoreRoutes.empty() && !o.sourceNICs.empty()) {
-    if (Error err = ops.restoreStaticRoutes(o.restoreRoutes, o.sourceNICs))
+    if (Error err = restoreStaticRoutes(backend, o.restoreRoutes, o.sourceNICs))
       return fail(err, RestoreStaticOrRoutesFailure);
   }
   if (o.manufacturer) {
-    if (Error err = ops.printManufacturer()) return fail(err, PrintManufacturerFailure);
+    if (Error err = printManufacturer(backend)) return fail(err, PrintManufacturerFailure);
   }
   if (o.staticIPs) {
-    if (Error err = ops.printStaticIPs()) return fail(err, PrintStaticIPFailure);
+    if (Error err = printStaticIPs(backend)) return fail(err, PrintStaticIPFailure);
   }
   return ExitSuccess;
 }

@@ -6,8 +6,6 @@
 
 #include "common/tidewire/backend.h"
 #include "common/tidewire/nic.h"
-#include "common/tidewire/restore.h"
-#include "util/json_text.h"
 
 namespace tidewire {
 
@@ -23,16 +21,6 @@ enum ExitCode : int {
   MissingClusterIPsFileFailure = 8,
 };
 
-// What differs between the two programs' command lines.
-struct ToolSpec {
-  const char* versionHelp;    // help text of -version
-  const char* bannerFormat;   // two %s: application version, commit
-  bool customModeRetries;     // custom mode waits for enabled adapters too
-  const char* noStaticIPs;    // the static-IP report's failure text
-  util::json::StringStyle dumpStrings;  // how the dump files escape \b and \f
-  RestoreRules restore;
-};
-
 struct Options {
   std::string dump, restoreStatic, dumpRoutes, dumpStaticIpv6, restoreStaticIpv6, restoreRoutes, sourceNICs,
       excludeClusterIps, customConfFile;
@@ -41,35 +29,16 @@ struct Options {
   int delayToFetchEnabledNicsPerRetryInSec = 6;
 };
 
-// The operations the command line runs. Those whose layers are not built
-// yet fail with "<name>: not built yet", which ends the run with the exit
-// code of their step.
-class Operations {
- public:
-  Operations(Backend& backend, const ToolSpec& spec) : backend_(backend), spec_(spec) {}
-  virtual ~Operations() = default;
-
-  virtual Error setCustomStaticNicConfig(const Options& o);
-  virtual Error dumpNicConfig(const std::string& path);
-  virtual Error dumpStaticIpv6Config(const std::string& path);
-  virtual Error dumpPersistentRoutes(const std::string& path);
-  virtual Error restoreStaticNicConfig(const Options& o);
-  virtual Error restoreStaticRoutes(const std::string& routesPath, const std::string& sourceNICPath);
-  virtual Error printManufacturer();
-  virtual Error printStaticIPs();
-
- protected:
-  Backend& backend_;
-  const ToolSpec& spec_;
-};
-
-// The text of an operation not built yet.
-std::string NotBuilt(const char* operation);
+// The reports: each record's "Manufacturer", and the "IPAddress" of each
+// static adapter (the profile's failure text when there is none).
+Error printManufacturer(Backend& backend);
+Error printStaticIPs(Backend& backend);
 
 // Registers the options on the process-wide option set, parses args (the
 // parser ends the process on a bad command line), logs the banner and runs
-// the operations. Returns the exit code.
-int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops);
+// the operations of the tool whose back-end and profile backend is. Returns
+// the exit code.
+int RunTool(int argc, char** argv, Backend& backend);
 
 // Start-up of both programs, in dependency order: version record, logger,
 // error registry, the REST enumeration lists.

@@ -52,57 +52,62 @@ Result<Records> DecodeClusterFile(const std::string& bytes) {
   return res;
 }
 
+// The file's bytes, or which step failed: its status, or its reading. A
+// missing file is neither.
+struct ClusterFile {
+  bool missing = false;
+  Error statErr, readErr;
+  std::string bytes;
+};
+
+ClusterFile ReadClusterFile(const std::string& path) {
+  ClusterFile f;
+  platform::FileStatus status;
+  if (auto err = platform::CurrentEnv().Stat(path, status)) {
+    f.missing = platform::IsNotExist(err);
+    if (!f.missing) f.statErr = err;
+    return f;
+  }
+  if (auto err = platform::CurrentEnv().ReadFile(path, f.bytes)) f.readErr = err;
+  return f;
+}
+
 }  // namespace
 
-Result<ClusterIpSet> getClusterIps(const std::string& path, ClusterFileRules rules) {
-  const bool full = rules == ClusterFileRules::kTidewire;
+Result<ClusterIpSet> getClusterIpsLogged(const std::string& path) {
   Result<ClusterIpSet> res;
-  Logf(full ? "Fetching cluster IPs from: %s" : "Fetching cluster IPs from, %s", path.c_str());
-  if (full && path.empty()) {
+  Logf("Fetching cluster IPs from: %s", path.c_str());
+  if (path.empty()) {
     Logf("No cluster IPs file path provided, using empty cluster IPs set");
     return res;
   }
-  platform::FileStatus status;
-  if (auto err = platform::Stat(path, status)) {
-    if (platform::IsNotExist(err)) {
-      if (full) {
-        Logf("Cluster IPs file does not exist: %s (this is normal if no cluster IPs need to be excluded)",
-             path.c_str());
-      } else {
-        Logf("Cluster IPs file does not exist: %s", path.c_str());
-      }
-      return res;
-    }
-    if (full) Logf("Error accessing cluster IPs file %s: %s", path.c_str(), err->c_str());
-    res.err = err;
+  ClusterFile file = ReadClusterFile(path);
+  if (file.missing) {
+    Logf("Cluster IPs file does not exist: %s (this is normal if no cluster IPs need to be excluded)", path.c_str());
     return res;
   }
-  std::string bytes;
-  if (auto err = platform::CurrentEnv().ReadFile(path, bytes)) {
-    if (full) Logf("Error reading cluster IPs file %s: %s", path.c_str(), err->c_str());
-    res.err = err;
+  if (file.statErr) {
+    Logf("Error accessing cluster IPs file %s: %s", path.c_str(), file.statErr->c_str());
+    res.err = file.statErr;
     return res;
   }
-  if (full && bytes.empty()) {
+  if (file.readErr) {
+    Logf("Error reading cluster IPs file %s: %s", path.c_str(), file.readErr->c_str());
+    res.err = file.readErr;
+    return res;
+  }
+  if (file.bytes.empty()) {
     Logf("Cluster IPs file is empty: %s", path.c_str());
     return res;
   }
-  auto decoded = DecodeClusterFile(bytes);
+  auto decoded = DecodeClusterFile(file.bytes);
   if (decoded.err) {
-    if (!full) {
-      res.err = decoded.err;
-      return res;
-    }
     Logf("Error parsing cluster IPs file %s as JSON: %s", path.c_str(), decoded.err->c_str());
     res.err = Sprintf("invalid JSON format in cluster IPs file %s: %s", path.c_str(), decoded.err->c_str());
     return res;
   }
   for (size_t i = 0; i < decoded.value.size(); ++i) {
     std::string ip = Prop(decoded.value[i], "IP");
-    if (!full) {
-      res.value.insert(ip);
-      continue;
-    }
     if (ip.empty()) {
       Logf("Warning: cluster IP entry %d missing 'IP' field or empty value", static_cast<int>(i));
       continue;
@@ -110,7 +115,28 @@ Result<ClusterIpSet> getClusterIps(const std::string& path, ClusterFileRules rul
     res.value.insert(ip);
     Logf("Added cluster IP to exclusion set: %s", ip.c_str());
   }
-  if (full) Logf("Loaded %d cluster IPs for exclusion", static_cast<int>(res.value.size()));
+  Logf("Loaded %d cluster IPs for exclusion", static_cast<int>(res.value.size()));
+  return res;
+}
+
+Result<ClusterIpSet> getClusterIpsTerse(const std::string& path) {
+  Result<ClusterIpSet> res;
+  Logf("Fetching cluster IPs from, %s", path.c_str());
+  ClusterFile file = ReadClusterFile(path);
+  if (file.missing) {
+    Logf("Cluster IPs file does not exist: %s", path.c_str());
+    return res;
+  }
+  if (file.statErr || file.readErr) {
+    res.err = file.statErr ? file.statErr : file.readErr;
+    return res;
+  }
+  auto decoded = DecodeClusterFile(file.bytes);
+  if (decoded.err) {
+    res.err = decoded.err;
+    return res;
+  }
+  for (const auto& r : decoded.value) res.value.insert(Prop(r, "IP"));
   return res;
 }
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testutil/run.h"
+#include <map>
+
 #include "tidewire/fake_env.h"
 
 namespace tidewire {
@@ -10,8 +11,29 @@ namespace {
 
 using Set = ClusterIpSet;
 
+// Files as the cluster-IP reading finds them: their bytes, or the failure of
+// their status query or of their read; every other path does not exist.
+class FileTable : public testing::FakeEnv {
+ public:
+  std::map<std::string, std::string> files, statErrs, readErrs;
+
+  platform::FileError Stat(const std::string& path, platform::FileStatus& status) override {
+    if (auto e = statErrs.find(path); e != statErrs.end()) return e->second;
+    if (!files.count(path) && !readErrs.count(path)) return "stat " + path + ": no such file or directory";
+    status = {};
+    status.kind = files.count(path) ? platform::FileKind::kRegular : platform::FileKind::kDirectory;
+    return std::nullopt;
+  }
+  platform::FileError ReadFile(const std::string& path, std::string& bytes) override {
+    if (auto e = readErrs.find(path); e != readErrs.end()) return e->second;
+    auto f = files.find(path);
+    if (f == files.end()) return "open " + path + ": no such file or directory";
+    bytes = f->second;
+    return std::nullopt;
+  }
+};
+
 TEST(ClusterIpFile, ShapesInBothTools) {
-  testutil::TempDir dir;
   struct Case {
     std::string content;
     bool tw_ok;
@@ -30,25 +52,26 @@ TEST(ClusterIpFile, ShapesInBothTools) {
       {"  ", false, {}, false, {}},
       {"", true, {}, false, {}},
   };
-  int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    auto path = dir.Write(std::to_string(n++), c.content);
-    testing::FakeEnv env;
-    auto tw = getClusterIps(path, ClusterFileRules::kTidewire);
+    const std::string path = "C:\\cluster.json";
+    FileTable env;
+    env.files[path] = c.content;
+    auto tw = getClusterIpsLogged(path);
     EXPECT_EQ(!tw.err, c.tw_ok);
     EXPECT_EQ(tw.value, c.tw);
-    auto wmi = getClusterIps(path, ClusterFileRules::kWmiTidewire);
+    auto wmi = getClusterIpsTerse(path);
     EXPECT_EQ(!wmi.err, c.wmi_ok);
     EXPECT_EQ(wmi.value, c.wmi);
   }
 }
 
 TEST(ClusterIpFile, MessagesOfTidewire) {
-  testutil::TempDir dir;
-  testing::FakeEnv env;
-  auto path = dir.Write("c.json", R"([{"IP":"10.0.0.5"},{"IP":""},{"IP":"10.0.0.5"}])");
-  EXPECT_FALSE(getClusterIps(path, ClusterFileRules::kTidewire).err);
+  const std::string dir = "C:\\work";
+  FileTable env;
+  const std::string path = dir + "/c.json";
+  env.files[path] = R"([{"IP":"10.0.0.5"},{"IP":""},{"IP":"10.0.0.5"}])";
+  EXPECT_FALSE(getClusterIpsLogged(path).err);
   EXPECT_EQ(env.log, "Fetching cluster IPs from: " + path +
                          "\nAdded cluster IP to exclusion set: 10.0.0.5\n"
                          "Warning: cluster IP entry 1 missing 'IP' field or empty value\n"
@@ -56,41 +79,39 @@ TEST(ClusterIpFile, MessagesOfTidewire) {
                          "Loaded 1 cluster IPs for exclusion\n");
 
   env.log.clear();
-  auto bad = getClusterIps(dir.Write("bad.json", "{"), ClusterFileRules::kTidewire);
+  env.files[dir + "/bad.json"] = "{";
+  auto bad = getClusterIpsLogged(dir + "/bad.json");
   ASSERT_TRUE(bad.err);
-  EXPECT_EQ(bad.err->rfind("invalid JSON format in cluster IPs file " + dir.path() + "/bad.json: ", 0), 0u)
-      << *bad.err;
+  EXPECT_EQ(bad.err->rfind("invalid JSON format in cluster IPs file " + dir + "/bad.json: ", 0), 0u) << *bad.err;
 
   env.log.clear();
-  EXPECT_FALSE(getClusterIps("", ClusterFileRules::kTidewire).err);
+  EXPECT_FALSE(getClusterIpsLogged("").err);
   EXPECT_NE(env.log.find("No cluster IPs file path provided, using empty cluster IPs set"), std::string::npos);
 
   env.log.clear();
-  EXPECT_FALSE(getClusterIps(dir.path() + "/none.json", ClusterFileRules::kWmiTidewire).err);
-  const std::string none = dir.path() + "/none.json";
+  EXPECT_FALSE(getClusterIpsTerse(dir + "/none.json").err);
+  const std::string none = dir + "/none.json";
   EXPECT_EQ(env.log, "Fetching cluster IPs from, " + none + "\nCluster IPs file does not exist: " + none + "\n");
 }
 
 // The status query comes before the read, and each failure has its own line.
 TEST(ClusterIpFile, StatusAndReadFailuresOfTidewire) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows reports a file taken for a folder as a missing path";
-#endif
-  testutil::TempDir dir;
-  testing::FakeEnv env;
-  const std::string file = dir.Write("c.json", "[]");
-  const std::string under_file = file + "/x.json";  // a file taken for a folder
-  auto status = getClusterIps(under_file, ClusterFileRules::kTidewire);
+  const std::string dir = "C:\\work";
+  FileTable env;
+  const std::string under_file = dir + "/c.json/x.json";  // a file taken for a folder
+  env.statErrs[under_file] = "stat " + under_file + ": not a directory";
+  auto status = getClusterIpsLogged(under_file);
   ASSERT_TRUE(status.err);
   EXPECT_EQ(*status.err, "stat " + under_file + ": not a directory");
   EXPECT_EQ(env.log, "Fetching cluster IPs from: " + under_file + "\nError accessing cluster IPs file " +
                          under_file + ": stat " + under_file + ": not a directory\n");
 
   env.log.clear();
-  auto read = getClusterIps(dir.path(), ClusterFileRules::kTidewire);
+  env.readErrs[dir] = "read " + dir + ": is a directory";
+  auto read = getClusterIpsLogged(dir);
   ASSERT_TRUE(read.err);
-  EXPECT_EQ(env.log, "Fetching cluster IPs from: " + dir.path() + "\nError reading cluster IPs file " +
-                         dir.path() + ": " + *read.err + "\n");
+  EXPECT_EQ(env.log, "Fetching cluster IPs from: " + dir + "\nError reading cluster IPs file " + dir + ": " +
+                         *read.err + "\n");
 }
 
 }  // namespace

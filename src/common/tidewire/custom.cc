@@ -319,7 +319,7 @@ Error configureSubnetFromPrepConf(Backend& backend, std::vector<NIC>& enabledNic
   return std::nullopt;
 }
 
-Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, const CustomPaths& paths) {
+Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   const RestorePaths& rp = paths.restore;
   Logf("Op: Configure custom IPs start, filepaths conf:[%s], all nics dump path:[%s], cluster ips dump path:[%s] "
        "and ipv6 static config dump:[%s]\n",
@@ -379,7 +379,7 @@ Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, cons
   Logln("Static NICs from dumped file");
   for (const auto& r : statics) printObj(r, kSourceNames);
 
-  auto enabled = enabledNicsLogged(backend, kSourceNames, paths.waitForNics, sourceNics.size(), rp);
+  auto enabled = enabledNicsLogged(backend, kSourceNames, backend.profile().customModeRetries, sourceNics.size(), rp);
   if (enabled.err) return enabled.err;
   std::vector<NIC>& enabledNics = enabled.value;
 
@@ -390,7 +390,7 @@ Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, cons
     srcIPv4sInOrderForAllNics[mac.value] = getOnlyIPv4Ips(forms.parseList(Prop(r, "IPAddress")));
   }
 
-  auto cluster = getClusterIps(rp.clusterIpsFilePath, rules.cluster);
+  auto cluster = backend.profile().getClusterIps(rp.clusterIpsFilePath);
   if (cluster.err) return cluster.err;
 
   auto plans = PlanCustomRun(forms, enabledNics, nicsInfo, srcIPv4sInOrderForAllNics, statics, sourceNics.size());
@@ -399,7 +399,7 @@ Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, cons
   NICNameMapping NICNamemapping;
   RestoreTargets targets{backend, enabledNics, NICNamemapping, ipv6.value, cluster.value};
   std::vector<const Record*> unassignedNics;
-  if (Error err = staticPass(targets, rules.ghost, nics.value, statics, true, unassignedNics)) return err;
+  if (Error err = staticPass(targets, nics.value, statics, true, unassignedNics)) return err;
 
   std::set<std::string> customNames;  // on their customised adapters for good
   for (const auto& plan : plans.value) {

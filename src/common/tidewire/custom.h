@@ -20,10 +20,9 @@ namespace tidewire {
 struct CustomPaths {
   std::string confFilePath;
   RestorePaths restore;
-  bool waitForNics = false;  // wmi-tidewire waits with the bounded retries
 };
 
-Error setCustomStaticNicConfig(Backend& backend, const RestoreRules& rules, const CustomPaths& paths);
+Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths);
 
 // The whole file checked before anything on the machine changes: the
 // customised-NIC section present, no null entries, the required fields of

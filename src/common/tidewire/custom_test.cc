@@ -252,7 +252,7 @@ std::vector<std::string> RunCustom(const Records& sources, const Records& target
   CustomPaths paths{dir.Write("prep.json", prep),
                     {dir.path() + "/nics.json", dir.Write("cluster.json", "[]"), dir.Write("v6.json", "[]")}};
   EXPECT_FALSE(WriteRecordsFile(paths.restore.dumpFilePath, sources, {}));
-  err = setCustomStaticNicConfig(b, {ClusterFileRules::kTidewire, GhostRules::kTidewire, "x"}, paths);
+  err = setCustomStaticNicConfig(b, paths);
   return testing::Journal(env);
 }
 

@@ -29,25 +29,25 @@ const Record* lookupGhostNIC(const Records& records, const std::string& address,
   return nullptr;
 }
 
-Error clearGhostNIC(Backend& backend, GhostRules rules, const Records& records, const std::string& address,
-                    const std::vector<NIC>& enabledNics) {
-  const TextForms& forms = backend.Forms();
-  if (rules == GhostRules::kWmiTidewire) {
-    Logf("Checking ghost nic with ip:%s", address.c_str());
-    if (address.empty()) return std::nullopt;
-    const Record* ghost = lookupGhostNIC(records, address, forms);
-    if (!ghost || HasIndex(enabledNics, Prop(*ghost, "Index"))) return std::nullopt;
-    const std::string settingID = Prop(*ghost, "SettingID");
-    if (!IsBracedGuid(settingID)) return std::nullopt;
-    return backend.deleteRegistryEntry(std::string(kTcpipInterfaces) + "\\" + settingID, "IPAddress");
-  }
+Error clearGhostNICTerse(Backend& backend, const Records& records, const std::string& address,
+                         const std::vector<NIC>& enabledNics) {
+  Logf("Checking ghost nic with ip:%s", address.c_str());
+  if (address.empty()) return std::nullopt;
+  const Record* ghost = lookupGhostNIC(records, address, backend.Forms());
+  if (!ghost || HasIndex(enabledNics, Prop(*ghost, "Index"))) return std::nullopt;
+  const std::string settingID = Prop(*ghost, "SettingID");
+  if (!IsBracedGuid(settingID)) return std::nullopt;
+  return backend.deleteRegistryEntry(std::string(kTcpipInterfaces) + "\\" + settingID, "IPAddress");
+}
 
+Error clearGhostNICLogged(Backend& backend, const Records& records, const std::string& address,
+                          const std::vector<NIC>& enabledNics) {
   Logf("Checking for ghost NIC with IP: %s", address.c_str());
   if (address.empty()) {
     Logf("Warning: empty IP provided to clearGhostNIC");
     return std::nullopt;
   }
-  const Record* ghost = lookupGhostNIC(records, address, forms);
+  const Record* ghost = lookupGhostNIC(records, address, backend.Forms());
   if (!ghost) {
     Logf("No ghost NIC found with IP: %s", address.c_str());
     return std::nullopt;

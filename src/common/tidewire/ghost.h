@@ -10,19 +10,19 @@
 
 namespace tidewire {
 
-enum class GhostRules {
-  kTidewire,     // explained step by step; a registry failure never stops the caller
-  kWmiTidewire,  // terse; the registry operation's failure is returned
-};
-
 // The first record, in order, whose address list holds address as an item
 // of exactly that text; nullptr when none does.
 const Record* lookupGhostNIC(const Records& records, const std::string& address, const TextForms& forms);
 
 // Clears the "IPAddress" value of the ghost's TCP/IP interface key unless an
 // enabled adapter has the ghost's Index.
-Error clearGhostNIC(Backend& backend, GhostRules rules, const Records& records, const std::string& address,
-                    const std::vector<NIC>& enabledNics);
+//
+// tidewire's: explained step by step; a registry failure never stops the caller.
+Error clearGhostNICLogged(Backend& backend, const Records& records, const std::string& address,
+                          const std::vector<NIC>& enabledNics);
+// wmi-tidewire's: terse; the registry operation's failure is returned.
+Error clearGhostNICTerse(Backend& backend, const Records& records, const std::string& address,
+                         const std::vector<NIC>& enabledNics);
 
 // An enabled adapter has this "Index" text.
 bool HasIndex(const std::vector<NIC>& nics, const std::string& index);

@@ -44,15 +44,21 @@ std::optional<std::string> PsLiteral(std::string_view text) {
   return out + "'";
 }
 
-std::optional<std::string> composeList(const std::vector<std::string>& vals) {
-  std::string out = "@(";
+std::optional<std::string> QuotedList(const std::vector<std::string>& vals, std::string_view open,
+                                      std::string_view close,
+                                      std::optional<std::string> (*quote)(const std::string& item)) {
+  std::string out(open);
   for (size_t i = 0; i < vals.size(); ++i) {
-    auto lit = PsLiteral(vals[i]);
-    if (!lit) return std::nullopt;
+    auto item = quote(vals[i]);
+    if (!item) return std::nullopt;
     if (i) out += ",";
-    out += *lit;
+    out += *item;
   }
-  return out + ")";
+  return out.append(close);
+}
+
+std::optional<std::string> composeList(const std::vector<std::string>& vals) {
+  return QuotedList(vals, "@(", ")", [](const std::string& v) { return PsLiteral(v); });
 }
 
 std::optional<std::string> composeIntList(const std::vector<std::string>& vals) { return composeList(vals); }

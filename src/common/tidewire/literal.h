@@ -26,6 +26,12 @@ bool IsUTF8(std::string_view text);
 // U+2019, U+201A, U+201B) doubled. nullopt when UnsafeText refuses it.
 std::optional<std::string> PsLiteral(std::string_view text);
 
+// open, then the items as quote writes them, separated by ",", then close.
+// nullopt when quote refuses an item.
+std::optional<std::string> QuotedList(const std::vector<std::string>& vals, std::string_view open,
+                                      std::string_view close,
+                                      std::optional<std::string> (*quote)(const std::string& item));
+
 // "@()" for no items, else "@('a','b')": every item a literal as above.
 // nullopt when an item is refused.
 std::optional<std::string> composeList(const std::vector<std::string>& vals);

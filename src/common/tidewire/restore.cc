@@ -80,13 +80,13 @@ void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping, con
   }
 }
 
-Error staticPass(RestoreTargets& t, GhostRules ghost, const Records& nics, const Records& statics,
-                 bool isCustomStatic, std::vector<const Record*>& unassignedNics) {
+Error staticPass(RestoreTargets& t, const Records& nics, const Records& statics, bool isCustomStatic,
+                 std::vector<const Record*>& unassignedNics) {
   const TextForms& forms = t.backend.Forms();
   for (const auto& r : statics) {
     SourceValues v = deriveSourceValues(r, forms);
     const std::string firstIP = v.ips.empty() ? std::string() : v.ips.front();
-    if (Error err = clearGhostNIC(t.backend, ghost, nics, firstIP, t.enabledNics)) {
+    if (Error err = t.backend.profile().clearGhostNIC(t.backend, nics, firstIP, t.enabledNics)) {
       if (isCustomStatic) Logf("Error: Got error while clearing ghost NICs with IP:[%s]\n", firstIP.c_str());
       return err;
     }
@@ -113,7 +113,7 @@ Result<std::vector<NIC>> enabledNicsLogged(Backend& backend, const std::vector<s
   return enabled;
 }
 
-Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const RestorePaths& paths) {
+Error restoreStaticNicConfig(Backend& backend, const RestorePaths& paths) {
   const TextForms& forms = backend.Forms();
   Logf("Dump filepath:[%s]\n", paths.dumpFilePath.c_str());
   Logf("Dump cluster IPs filepath:[%s]\n", paths.clusterIpsFilePath.c_str());
@@ -143,15 +143,15 @@ Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const 
   std::vector<NIC>& enabledNics = enabled.value;
 
   NICNameMapping NICNamemapping;
-  auto cluster = getClusterIps(paths.clusterIpsFilePath, rules.cluster);
+  auto cluster = backend.profile().getClusterIps(paths.clusterIpsFilePath);
   if (cluster.err) return cluster.err;
 
   RestoreTargets targets{backend, enabledNics, NICNamemapping, staticIpv6ConfigMap, cluster.value};
   std::vector<const Record*> unassignedNics;
-  if (Error err = staticPass(targets, rules.ghost, nics.value, statics, false, unassignedNics)) return err;
+  if (Error err = staticPass(targets, nics.value, statics, false, unassignedNics)) return err;
 
   // Renames and configuration done so far stay: there is no undoing them.
-  if (!unassignedNics.empty() && enabledNics.size() < sourceNics.size()) return std::string(rules.notEnoughNics);
+  if (!unassignedNics.empty() && enabledNics.size() < sourceNics.size()) return std::string(backend.profile().notEnoughNics);
 
   for (const Record* r : unassignedNics) {
     if (Error err = configureSubnet(targets, deriveSourceValues(*r, forms))) return err;

@@ -12,13 +12,6 @@
 
 namespace tidewire {
 
-// What differs between the two tools' restores.
-struct RestoreRules {
-  ClusterFileRules cluster;
-  GhostRules ghost;
-  const char* notEnoughNics;  // the failure when records are left without an adapter
-};
-
 struct RestorePaths {
   std::string dumpFilePath, clusterIpsFilePath, ipv6StaticConfigPath;
   int maxRetriesToFetchEnabledNics = 10;
@@ -31,7 +24,7 @@ struct RestorePaths {
 Result<std::vector<NIC>> enabledNicsLogged(Backend& backend, const std::vector<std::string>& names, bool wait,
                                            std::size_t sourceCount, const RestorePaths& paths);
 
-Error restoreStaticNicConfig(Backend& backend, const RestoreRules& rules, const RestorePaths& paths);
+Error restoreStaticNicConfig(Backend& backend, const RestorePaths& paths);
 
 // DHCP source records get an adapter by MAC address, else the first free
 // one, for their name only: the temporary name now, the source name at the
@@ -52,7 +45,7 @@ void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping,
 // record whose adapter is gone, and the same-MAC step. Appends the records
 // no same-MAC adapter took to unassignedNics. The custom mode logs its
 // failures and the unassigned records.
-Error staticPass(RestoreTargets& t, GhostRules ghost, const Records& nics, const Records& statics,
-                 bool isCustomStatic, std::vector<const Record*>& unassignedNics);
+Error staticPass(RestoreTargets& t, const Records& nics, const Records& statics, bool isCustomStatic,
+                 std::vector<const Record*>& unassignedNics);
 
 }  // namespace tidewire

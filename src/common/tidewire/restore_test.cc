@@ -26,7 +26,7 @@ TEST(GhostCleanup, WhatIsCleared) {
       {{"Index", "5"}, {"IPAddress", "10.0.0.09"}, {"SettingID", Guid('5')}},
   };
   struct Case {
-    GhostRules rules;
+    decltype(&clearGhostNICLogged) clear;
     std::string address;
     std::vector<const char*> enabled;
     Error registryErr;
@@ -35,25 +35,25 @@ TEST(GhostCleanup, WhatIsCleared) {
     Error err;
   } cases[] = {
       // The first record holding the address is the ghost.
-      {GhostRules::kTidewire, "10.0.0.5", {"2"}, {}, {"<deleteRegistryEntry> " + kTcpip + Guid('1') + " IPAddress"},
+      {clearGhostNICLogged, "10.0.0.5", {"2"}, {}, {"<deleteRegistryEntry> " + kTcpip + Guid('1') + " IPAddress"},
        "Found ghost NIC with IP 10.0.0.5, Index: 1, SettingID: " + Guid('1') +
            "\nAttempting to clear ghost NIC registry entry: " + kTcpip + Guid('1') +
            "\\IPAddress\nSuccessfully cleared ghost NIC registry entry for IP: 10.0.0.5\n",
        {}},
-      {GhostRules::kTidewire, "10.0.0.5", {"1"}, {}, {},
+      {clearGhostNICLogged, "10.0.0.5", {"1"}, {}, {},
        "Ghost NIC with Index 1 is currently enabled - skipping registry cleanup\n", {}},
-      {GhostRules::kTidewire, "10.0.0.7", {}, {}, {},
+      {clearGhostNICLogged, "10.0.0.7", {}, {}, {},
        "Warning: ghost NIC with IP 10.0.0.7 has empty SettingID - cannot clear registry\n", {}},
-      {GhostRules::kTidewire, "10.0.0.8", {}, {}, {}, "SettingID: HKLM\\Elsewhere\n", {}},
-      {GhostRules::kTidewire, "10.0.0.9", {}, {}, {}, "No ghost NIC found with IP: 10.0.0.9\n", {}},
-      {GhostRules::kTidewire, "", {}, {}, {}, "Warning: empty IP provided to clearGhostNIC\n", {}},
-      {GhostRules::kTidewire, "10.0.0.5", {}, "exit status 5",
+      {clearGhostNICLogged, "10.0.0.8", {}, {}, {}, "SettingID: HKLM\\Elsewhere\n", {}},
+      {clearGhostNICLogged, "10.0.0.9", {}, {}, {}, "No ghost NIC found with IP: 10.0.0.9\n", {}},
+      {clearGhostNICLogged, "", {}, {}, {}, "Warning: empty IP provided to clearGhostNIC\n", {}},
+      {clearGhostNICLogged, "10.0.0.5", {}, "exit status 5",
        {"<deleteRegistryEntry> " + kTcpip + Guid('1') + " IPAddress"},
        "Successfully cleared ghost NIC registry entry for IP: 10.0.0.5\n", {}},
-      {GhostRules::kWmiTidewire, "10.0.0.5", {}, "exit status 5",
+      {clearGhostNICTerse, "10.0.0.5", {}, "exit status 5",
        {"<deleteRegistryEntry> " + kTcpip + Guid('1') + " IPAddress"},
        "Checking ghost nic with ip:10.0.0.5\nFound ghost NIC for IP 10.0.0.5\n", "exit status 5"},
-      {GhostRules::kWmiTidewire, "10.0.0.7", {}, {}, {}, "Found ghost NIC for IP 10.0.0.7\n", {}},
+      {clearGhostNICTerse, "10.0.0.7", {}, {}, {}, "Found ghost NIC for IP 10.0.0.7\n", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address + " " + c.log);
@@ -62,7 +62,7 @@ TEST(GhostCleanup, WhatIsCleared) {
     b.registryErr = c.registryErr;
     std::vector<NIC> enabled;
     for (const char* i : c.enabled) enabled.push_back(NewNIC({{"Index", i}}));
-    Error err = clearGhostNIC(b, c.rules, records, c.address, enabled);
+    Error err = c.clear(b, records, c.address, enabled);
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(testing::Journal(env), c.journal);
     ASSERT_GE(env.log.size(), c.log.size());
@@ -198,9 +198,8 @@ TEST(StaticRestore, Scenarios) {
                        dir.Write("v6.json", R"([{"InterfaceIndex": "12", "DNS": "2001:db8::53"}, {}])"),
                        c.maxRetries, 6};
     ASSERT_FALSE(WriteRecordsFile(paths.dumpFilePath, c.sources, {}));
-    RestoreRules rules{ClusterFileRules::kTidewire, GhostRules::kTidewire,
-                       "not enough available enabled NICs found to configure static/dhcp IPs"};
-    EXPECT_EQ(restoreStaticNicConfig(b, rules, paths), c.err);
+    b.rules.notEnoughNics = "not enough available enabled NICs found to configure static/dhcp IPs";
+    EXPECT_EQ(restoreStaticNicConfig(b, paths), c.err);
     EXPECT_EQ(testing::Journal(env), c.journal);
     EXPECT_EQ(env.sleeps, c.sleeps);
   }
@@ -220,14 +219,16 @@ TEST(StaticRestore, WmicRules) {
                 {"FullDNSRegistrationEnabled", "TRUE"}, {"DomainDNSRegistrationEnabled", "TRUE"}};
   RestorePaths paths{dir.path() + "/nics.json", dir.path() + "/absent.json", dir.Write("v6.json", "null"), 1, 6};
   ASSERT_FALSE(WriteRecordsFile(paths.dumpFilePath, {src}, {}));
-  RestoreRules rules{ClusterFileRules::kWmiTidewire, GhostRules::kWmiTidewire, "Not enough\n"};
+  b.rules.getClusterIps = getClusterIpsTerse;
+  b.rules.clearGhostNIC = clearGhostNICTerse;
+  b.rules.notEnoughNics = "Not enough\n";
   // The ghost's registry value cannot be cleared: the restore stops there.
-  EXPECT_EQ(restoreStaticNicConfig(b, rules, paths), "exit status 1");
+  EXPECT_EQ(restoreStaticNicConfig(b, paths), "exit status 1");
   EXPECT_EQ(testing::Journal(env), (std::vector<std::string>{"<query>", Ghost('1')}));
 
   b.registryErr.reset();
   env.calls.clear();
-  EXPECT_FALSE(restoreStaticNicConfig(b, rules, paths));
+  EXPECT_FALSE(restoreStaticNicConfig(b, paths));
   EXPECT_EQ(testing::Journal(env),
             (std::vector<std::string>{"<query>", Ghost('1'), NameKey('1'), "<enableStatic> 8 [10.0.0.5] [255.0.0.0]",
                                       "<setGateways> 8 [] []", "<setDNSServerSearchOrder> 8 []", "<setDNSDomain> 8 ",
@@ -255,8 +256,7 @@ TEST(StaticRestore, InputFailuresChangeNothing) {
     FakeEnv env;
     RecordingBackend b(env, kPowerShellForms);
     if (c.queryFails) b.queryErr = "exit status 1";
-    RestoreRules rules{ClusterFileRules::kTidewire, GhostRules::kTidewire, "x"};
-    EXPECT_TRUE(restoreStaticNicConfig(b, rules, {c.nics, c.cluster, c.v6, 1, 6}));
+    EXPECT_TRUE(restoreStaticNicConfig(b, {c.nics, c.cluster, c.v6, 1, 6}));
     EXPECT_EQ(env.calls.size(), c.calls);
   }
 }

@@ -21,14 +21,24 @@ void SleepMillis(long long millis) {
   if (millis > 0) platform::CurrentEnv().Sleep(std::chrono::milliseconds(millis));
 }
 
+Error RetryCommand(const RetryPlan& plan, const std::function<Error(int attempt)>& attempt) {
+  int n = 0;
+  return retry::RetryOperation({plan.attempts, plan.wait, plan.maxWait, {}, plan.waitFor},
+                               {[&] { return attempt(++n); }, ""});
+}
+
 Error RunRenameTries(const std::vector<std::string>& argv, platform::Capture capture) {
+  constexpr std::chrono::milliseconds kPause{10};
   platform::ProcessResult r;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
+  Error err = RetryCommand({3, kPause, kPause}, [&](int) -> Error {
     r = RunCommand(argv, capture);
     Logln(r.output);
     if (r.ok()) return std::nullopt;
-    SleepMillis(10);
-  }
+    return r.error;
+  });
+  if (!err) return std::nullopt;
+  // The last failure is paused after as well.
+  SleepMillis(kPause.count());
   Logln(r.error);
   return r.error;
 }

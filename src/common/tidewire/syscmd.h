@@ -4,9 +4,12 @@
 // value fails the one command, with a logged error.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/retry/retry.h"
 #include "common/tidewire/nic.h"
 #include "platform/process.h"
 
@@ -25,6 +28,22 @@ platform::ProcessResult RunCommand(const std::vector<std::string>& argv, platfor
 // Waits through the current Env.
 void SleepSeconds(long long seconds);
 void SleepMillis(long long millis);
+
+// The attempts of a retried command: up to `attempts` of them, the waits
+// between failures doubling from `wait` up to `maxWait` (equal, they stay
+// the same); waitFor, when given, sets a wait from that and the failure.
+struct RetryPlan {
+  int attempts;
+  std::chrono::nanoseconds wait;
+  std::chrono::nanoseconds maxWait;
+  retry::WaitFor waitFor = {};
+};
+
+// Runs attempt(1), attempt(2), ... until one returns no error or the plan's
+// attempts are spent (one at least), waiting through the current Env
+// between them; returns the last attempt's error. Each attempt logs its own
+// lines.
+Error RetryCommand(const RetryPlan& plan, const std::function<Error(int attempt)>& attempt);
 
 // A rename: runs argv up to three times, logging each try's output and
 // waiting 10 ms after each failed one; all three failing, the last failure

@@ -12,6 +12,36 @@ using testing::FakeEnv;
 
 NIC Nic(std::string ifIndex) { return NewNIC({{"Index", "7"}, {"InterfaceIndex", std::move(ifIndex)}}); }
 
+// Attempts are numbered from one; a success ends them, else the last
+// failure is the result; the waits between them double up to the cap.
+TEST(RetryCommand, NumberedAttemptsWaitsAndLastError) {
+  using std::chrono::seconds;
+  struct Case {
+    int attempts;
+    int succeedOn;  // 0: never
+    std::vector<int> numbers;
+    std::vector<std::chrono::nanoseconds> sleeps;
+    Error err;
+  } cases[] = {
+      {3, 0, {1, 2, 3}, {seconds(1), seconds(2)}, "failure 3"},
+      {3, 2, {1, 2}, {seconds(1)}, {}},
+      {5, 0, {1, 2, 3, 4, 5}, {seconds(1), seconds(2), seconds(2), seconds(2)}, "failure 5"},
+      {0, 0, {1}, {}, "failure 1"},
+  };
+  for (const auto& c : cases) {
+    FakeEnv env;
+    std::vector<int> numbers;
+    Error err = RetryCommand({c.attempts, seconds(1), seconds(2)}, [&](int attempt) -> Error {
+      numbers.push_back(attempt);
+      if (attempt == c.succeedOn) return std::nullopt;
+      return "failure " + std::to_string(attempt);
+    });
+    EXPECT_EQ(numbers, c.numbers);
+    EXPECT_EQ(env.sleeps, c.sleeps);
+    EXPECT_EQ(err, c.err);
+  }
+}
+
 TEST(Ipv6Commands, OneNetshRunPerItem) {
   FakeEnv env;
   env.fallback = [](const Argv&) { return testing::Reply{}; };

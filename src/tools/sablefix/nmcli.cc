@@ -12,16 +12,16 @@ using namespace std::chrono_literals;
 
 using retry::RetryOptions;
 
-// The failures the checks report, by the exit status their text names.
-constexpr int kNotRunning = 8;
-constexpr int kNoVersion = 2;
+// The failures the checks report, named by the exit status of the check.
+constexpr const char* kNotRunning = "exit status 8";
+constexpr const char* kNoVersion = "exit status 2";
 
-retry::RetryIf CodeIs(int code) {
-  return [code](const OpError& e) { return e.code == code; };
+retry::RetryIf TextIs(const char* text) {
+  return [text](const OpError& e) { return e == text; };
 }
 
-const RetryOptions kRunningRetry{8, 1s, 60s, CodeIs(kNotRunning)};
-const RetryOptions kVersionRetry{3, 1s, 4s, CodeIs(kNoVersion)};
+const RetryOptions kRunningRetry{8, 1s, 60s, TextIs(kNotRunning)};
+const RetryOptions kVersionRetry{3, 1s, 4s, TextIs(kNoVersion)};
 const RetryOptions kModifyRetry{4, 1s, 15s, {}};
 
 // The retry lines go to our console at the verbose level.
@@ -85,7 +85,7 @@ bool Nmcli::chkNmRunning() {
 OpResult Nmcli::waitForNetworkManager() {
   return RetryLogged(kRunningRetry, {[this]() -> OpResult {
                                        if (chkNmRunning()) return std::nullopt;
-                                       return OpError{"exit status 8", kNotRunning};
+                                       return OpError(kNotRunning);
                                      },
                                      "Check NetworkManager Running"});
 }
@@ -103,7 +103,7 @@ std::string Nmcli::getNmcliVersion() {
 OpResult Nmcli::populateVersion() {
   return RetryLogged(kVersionRetry, {[this]() -> OpResult {
                                        std::string v = getNmcliVersion();
-                                       if (v.empty()) return OpError{"exit status 2", kNoVersion};
+                                       if (v.empty()) return OpError(kNoVersion);
                                        version = v;
                                        return std::nullopt;
                                      },
@@ -126,7 +126,7 @@ std::pair<std::string, OpResult> Nmcli::execute(const std::vector<std::string>& 
                                               auto r = RunNmcli(args);
                                               output = r.output;
                                               if (r.ok()) return std::nullopt;
-                                              return OpError{r.error};
+                                              return OpError(r.error);
                                             },
                                             "Executing 'nmcli " + Join(args, " ") + "' failed"});
   return {output, err};
@@ -153,7 +153,7 @@ void Nmcli::UpdateIpAddresses(const std::vector<std::string>& cidrIps, const std
   auto [output, err] = execute({"conn", "mod", conn, "ipv4.addresses", value});
   if (err) {
     exitWithMsg("Failed to update IPs:[" + ListText(cidrIps) + "] for connection:[" + conn + "]. Got error:[" +
-                    err->text + "], output:[" + output + "]",
+                    err.text() + "], output:[" + output + "]",
                 ExitLnfNmcliFailedToUpdateIp);
   }
   logv("Output: [" + output + "]");
@@ -164,7 +164,7 @@ void Nmcli::UpdateGateway(const std::string& gw) {
   if (chkNmcliVersionEqual0()) return;
   auto [output, err] = execute({"conn", "mod", conn, "ipv4.gateway", gw});
   if (err) {
-    exitWithMsg("Failed to update GW:[" + gw + "] for connection:[" + conn + "]. Got error:[" + err->text +
+    exitWithMsg("Failed to update GW:[" + gw + "] for connection:[" + conn + "]. Got error:[" + err.text() +
                     "], output:[" + output + "]",
                 ExitLnfNmcliFailedToUpdateGw);
   }
@@ -174,7 +174,7 @@ void Nmcli::UpdateGateway(const std::string& gw) {
 void Nmcli::UpdateDnsIps(const std::string& commaSepDnsIps) {
   auto [output, err] = execute({"conn", "mod", conn, "ipv4.dns", commaSepDnsIps});
   if (err) {
-    exitWithMsg("Failed to update DNS:[" + commaSepDnsIps + "] for connection:[" + conn + "]. Got error:[" + err->text +
+    exitWithMsg("Failed to update DNS:[" + commaSepDnsIps + "] for connection:[" + conn + "]. Got error:[" + err.text() +
                     "], output:[" + output + "]",
                 ExitLnfNmcliFailedToUpdateDns);
   }
@@ -184,7 +184,7 @@ void Nmcli::SetStaticMode() {
   auto [output, err] = execute({"conn", "mod", conn, "ipv4.method", "manual"});
   if (err) {
     exitWithMsg(
-        "Failed to change connection:[" + conn + "] to static. Got error:[" + err->text + "], output:[" + output + "]",
+        "Failed to change connection:[" + conn + "] to static. Got error:[" + err.text() + "], output:[" + output + "]",
         ExitLnfNmcliFailedToUpdateMode);
   }
 }
@@ -192,7 +192,7 @@ void Nmcli::SetStaticMode() {
 void Nmcli::DisablePeerDns() {
   auto [output, err] = execute({"conn", "mod", conn, "ipv4.ignore-auto-dns", "true"});
   if (err) {
-    exitWithMsg("Failed to disable PEERDNS for connection:[" + conn + "]. Got error:[" + err->text + "], output:[" +
+    exitWithMsg("Failed to disable PEERDNS for connection:[" + conn + "]. Got error:[" + err.text() + "], output:[" +
                     output + "]",
                 ExitLnfNmcliFailedToUpdatePeerDns);
   }

@@ -300,7 +300,7 @@ TEST_F(NmcliTest, ExecuteReturnsLastOutputAndError) {
   auto [output, err] = nm.execute({"conn", "mod", "eth0", "ipv4.dns", ""});
   EXPECT_EQ(output, "Error: attempt 4\n");
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->text, "exit status 4");
+  EXPECT_EQ(err.text(), "exit status 4");
 }
 
 TEST_F(NmcliTest, StartFailureCountsAsFailure) {
@@ -313,7 +313,7 @@ TEST_F(NmcliTest, StartFailureCountsAsFailure) {
   auto [output, err] = nm.execute({"conn", "mod", "eth0", "ipv4.dns", ""});
   setenv("PATH", saved.c_str(), 1);
   ASSERT_TRUE(err);
-  EXPECT_EQ(err->text, "exec: \"nmcli\": No such file or directory");
+  EXPECT_EQ(err.text(), "exec: \"nmcli\": No such file or directory");
   EXPECT_THAT(transcript_.Lines(), ElementsAre("sleep 1s", "sleep 2s", "sleep 4s"));
 }
 

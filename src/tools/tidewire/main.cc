@@ -10,16 +10,6 @@ int main(int argc, char** argv) {
 
   tidewire::StartUp(argv0);
 
-  static const tidewire::ToolSpec kSpec{
-      "Provide the current version of this tidewire app.",
-      "\n  Version Info\n  ------------\n  AppVersion:[%s]\n  GitVersion:[%s]",
-      false,
-      "no static IPs",
-      {/*short_bf=*/true, /*escape_bad_bytes=*/true},
-      {tidewire::ClusterFileRules::kTidewire, tidewire::GhostRules::kTidewire,
-       "not enough available enabled NICs found to configure static/dhcp IPs"},
-  };
   tidewire::PowerShellBackend backend;
-  tidewire::Operations ops(backend, kSpec);
-  return tidewire::RunTool(argc, argv, kSpec, ops);
+  return tidewire::RunTool(argc, argv, backend);
 }

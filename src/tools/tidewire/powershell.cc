@@ -1,11 +1,15 @@
 #include "tools/tidewire/powershell.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 
+#include "common/tidewire/cluster.h"
 #include "common/tidewire/console.h"
+#include "common/tidewire/ghost.h"
 #include "common/tidewire/literal.h"
 #include "common/tidewire/syscmd.h"
+#include "util/strformat.h"
 
 namespace tidewire {
 
@@ -51,14 +55,15 @@ struct RegDeleteTexts {
   const char* attemptLog;   // %d attempt, %s failure
 };
 
-// Up to MaxRetries runs of argv, waiting attempt seconds between them.
-// Success and absence end them (onAbsent logs the latter); returns the last
-// attempt's error when all fail.
+// The attempts of a query, a CIM method call or a registry delete: waits of
+// one second, then two.
+const RetryPlan kCommandTries{MaxRetries, std::chrono::seconds(1), std::chrono::seconds(MaxRetries - 1)};
+
+// Up to MaxRetries runs of argv. Success and absence end them (onAbsent logs
+// the latter); returns the last attempt's error when all fail.
 Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTexts& t,
-                        const std::function<void(int)>& onAbsent, bool& done) {
-  done = true;
-  Error last;
-  for (int attempt = 1; attempt <= MaxRetries; ++attempt) {
+                        const std::function<void(int)>& onAbsent) {
+  return RetryCommand(kCommandTries, [&](int attempt) -> Error {
     auto r = RunCommand(argv, Capture::kCombined);
     if (r.ok()) {
       Logf(t.success, r.output.c_str());
@@ -68,12 +73,9 @@ Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTex
       onAbsent(attempt);
       return std::nullopt;
     }
-    last = Sprintf(t.attemptErr, attempt, r.error.c_str(), r.output.c_str());
     Logf(t.attemptLog, attempt, r.error.c_str());
-    if (attempt < MaxRetries) SleepSeconds(attempt);
-  }
-  done = false;
-  return last;
+    return Sprintf(t.attemptErr, attempt, r.error.c_str(), r.output.c_str());
+  });
 }
 
 // Refusals of values that cannot travel are logged where they happen.
@@ -84,6 +86,18 @@ Error RefusedLiteral(const char* what, const std::string& value) {
 }
 
 }  // namespace
+
+const Profile kTidewireProfile{
+    kPowerShellForms,
+    "Provide the current version of this tidewire app.",
+    "\n  Version Info\n  ------------\n  AppVersion:[%s]\n  GitVersion:[%s]",
+    false,
+    "no static IPs",
+    {/*short_bf=*/true, /*escape_bad_bytes=*/true},
+    "not enough available enabled NICs found to configure static/dhcp IPs",
+    getClusterIpsLogged,
+    clearGhostNICLogged,
+};
 
 Result<std::string> getInterfaceNameFromIndex(const std::string& index) {
   if (Error err = CheckDecimal("interface index", index)) return {"", err};
@@ -109,18 +123,19 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
   Logf("Execute PowerShell: %s\n", command.c_str());
 
   platform::ProcessResult run;
-  for (int attempt = 1; attempt <= MaxRetries; ++attempt) {
+  bool cimIssue = false;
+  RetryPlan tries = kCommandTries;
+  // A CIM service in trouble gets twice the wait.
+  tries.waitFor = [&](std::chrono::nanoseconds wait, const Error&) { return cimIssue ? 2 * wait : wait; };
+  res.err = RetryCommand(tries, [&](int attempt) -> Error {
     run = RunPowerShell(command, true, Capture::kCombined);
-    if (run.ok()) break;
-    res.err = Sprintf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.error.c_str(),
-                      run.output.c_str());
+    if (run.ok()) return std::nullopt;
     Logf("netGet PowerShell attempt %d failed: %s", attempt, run.error.c_str());
-    bool cimIssue = Contains(run.output, "RemoteException") || Contains(run.output, "RPC server is unavailable");
+    cimIssue = Contains(run.output, "RemoteException") || Contains(run.output, "RPC server is unavailable");
     if (cimIssue) Logf("Detected PowerShell/CIM issue, will retry");
-    if (attempt < MaxRetries) SleepSeconds(cimIssue ? 2 * attempt : attempt);
-  }
-  if (!run.ok()) return res;
-  res.err.reset();
+    return Sprintf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.error.c_str(), run.output.c_str());
+  });
+  if (res.err) return res;
 
   Record current;
   auto close = [&](bool lookup) {
@@ -137,18 +152,13 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
     res.value.push_back(std::move(current));
     current.clear();
   };
-  size_t start = 0;
-  const std::string& out = run.output;
-  while (start <= out.size()) {
-    size_t nl = out.find('\n', start);
-    std::string line = TrimSpace(out.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+  for (std::string_view piece : util::SplitLines(run.output)) {
+    std::string line = TrimSpace(std::string(piece));
     if (line.empty()) {
       close(true);
     } else if (auto eq = line.find('='); eq != std::string::npos) {
       current[line.substr(0, eq)] = line.substr(eq + 1);
     }
-    if (nl == std::string::npos) break;
-    start = nl + 1;
   }
   close(false);
   Logf("Retrieved %d network adapter configurations", static_cast<int>(res.value.size()));
@@ -190,25 +200,21 @@ Error call(const std::string& index, const std::string& method, const std::vecto
   Logf("Execute PowerShell: %s\n", command.c_str());
 
   platform::ProcessResult run;
-  Error err;
-  for (int attempt = 1; attempt <= MaxRetries; ++attempt) {
+  Error err = RetryCommand(kCommandTries, [&](int attempt) -> Error {
     run = RunPowerShell(command, true, Capture::kCombined);
-    if (run.ok()) break;
-    err = Sprintf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.error.c_str(),
-                  run.output.c_str());
+    if (run.ok()) return std::nullopt;
     Logf("PowerShell attempt %d failed: %s", attempt, run.error.c_str());
     if (Contains(run.output, "RemoteException")) Logf("Detected RemoteException, will retry with different approach");
-    if (attempt < MaxRetries) SleepSeconds(attempt);
-  }
-  if (!run.ok()) return err;
+    return Sprintf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.error.c_str(),
+                   run.output.c_str());
+  });
+  if (err) return err;
 
   const std::string& out = run.output;
   if (Contains(out, "ReturnValue")) {
     bool rows = false;
-    size_t start = 0;
-    while (start <= out.size()) {
-      size_t nl = out.find('\n', start);
-      std::string line = TrimSpace(out.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    for (std::string_view piece : util::SplitLines(out)) {
+      std::string line = TrimSpace(std::string(piece));
       if (Contains(line, "-------")) {
         rows = true;
       } else if (rows && !line.empty() && line.size() <= 4 && IsDecimal(line)) {
@@ -218,8 +224,6 @@ Error call(const std::string& index, const std::string& method, const std::vecto
         Logf("CIM method succeeded");
         return std::nullopt;
       }
-      if (nl == std::string::npos) break;
-      start = nl + 1;
     }
   }
   if (Contains(out, "Exception") || Contains(out, "Error")) {
@@ -299,16 +303,14 @@ Error PowerShellBackend::deleteNameRegistryEntry(const std::string& settingID) {
   if (!IsBracedGuid(settingID)) return std::nullopt;
   const std::string key = ConnectionNameKey(settingID);
   Logf("Execute reg %s\n", ("delete " + key + " /f").c_str());
-  bool done = false;
   Error last = RegDeleteAttempts(
       {kReg, "delete", key, "/f"},
       {"Registry deletion successful: %s", "registry deletion attempt %d failed: %s\nOutput: %s",
        "Registry deletion attempt %d failed: %s"},
       [&](int attempt) {
         Logf("Registry key does not exist (attempt %d): %s - treating as success", attempt, key.c_str());
-      },
-      done);
-  if (done) return std::nullopt;
+      });
+  if (!last) return std::nullopt;
   Logf("Warning: Failed to delete registry key after %d attempts: %s", MaxRetries, last->c_str());
   return std::nullopt;
 }
@@ -319,7 +321,6 @@ Error PowerShellBackend::deleteRegistryEntry(const std::string& path, const std:
     return std::nullopt;
   }
   Logf("Execute reg %s\n", ("delete " + path + " /v " + key + " /f").c_str());
-  bool done = false;
   Error last = RegDeleteAttempts(
       {kReg, "delete", path, "/v", key, "/f"},
       {"Registry operation successful: %s", "registry operation attempt %d failed: %s\nOutput: %s",
@@ -327,9 +328,8 @@ Error PowerShellBackend::deleteRegistryEntry(const std::string& path, const std:
       [&](int attempt) {
         Logf("Registry key/value does not exist (attempt %d): %s\\%s - treating as success", attempt, path.c_str(),
              key.c_str());
-      },
-      done);
-  if (done) return std::nullopt;
+      });
+  if (!last) return std::nullopt;
   Logf("Attempting to clear registry value by setting to empty: %s\\%s", path.c_str(), key.c_str());
   auto r = RunCommand({kReg, "add", path, "/v", key, "/t", "REG_SZ", "/d", "", "/f"}, Capture::kCombined);
   if (!r.ok()) {

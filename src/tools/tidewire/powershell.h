@@ -1,5 +1,6 @@
 // tidewire's way of asking and changing the machine: CIM queries and method
-// calls, adapter names and registry clean-up through PowerShell and reg.
+// calls, adapter names and registry clean-up through PowerShell and reg;
+// with its profile, all that sets tidewire apart.
 #pragma once
 
 #include <string>
@@ -18,11 +19,14 @@ Result<std::string> getInterfaceNameFromIndex(const std::string& index);
 // arguments arrive as composeList expressions.
 Error call(const std::string& index, const std::string& method, const std::vector<std::string>& methodArgs);
 
+// tidewire's texts, record forms and restore rules.
+extern const Profile kTidewireProfile;
+
 class PowerShellBackend : public Backend {
  public:
   Result<Records> QueryAdapters() override;
   Result<Records> QueryManufacturer() override;
-  const TextForms& Forms() const override { return kPowerShellForms; }
+  const Profile& profile() const override { return kTidewireProfile; }
 
   Error enableStatic(const NIC& nic, const std::vector<std::string>& ips,
                      const std::vector<std::string>& subnets) override;

@@ -62,6 +62,8 @@ TEST(NetGet, RetriesAndWaits) {
       {{{"RPC server is unavailable", 1}, {"Manufacturer=Acme\n\n", 0}}, {seconds(2)}, true},
       {{{"RemoteException", 1}, {"RemoteException", 1}, {"Manufacturer=Acme\n\n", 0}}, {seconds(2), seconds(4)}, true},
       {{{"boom", 1}, {"boom", 1}, {"boom3", 5}}, {seconds(1), seconds(2)}, false},
+      // Each wait follows its own failure.
+      {{{"boom", 1}, {"RemoteException", 1}, {"Manufacturer=Acme\n\n", 0}}, {seconds(1), seconds(4)}, true},
       {{{"", 0, true}, {"Manufacturer=Acme", 0}}, {seconds(1)}, true},
   };
   for (const auto& c : cases) {
@@ -256,16 +258,14 @@ TEST(NonAsciiNames, SurviveQueryAndRename) {
 }
 
 TEST(Reports, ManufacturerAndStaticIPs) {
-  static const ToolSpec kSpec{"", "", false, "no static IPs", {}, {}};
   PowerShellBackend b;
-  Operations ops(b, kSpec);
   std::string adapters;
   for (const auto& p : kAdapterProperties) adapters += (adapters.empty() ? "" : "; ") + ("\"" + p + "=$($_." + p + ")\"");
   const Argv query = Ps("Get-CimInstance Win32_NetworkAdapterConfiguration | ForEach-Object { " + adapters + "; \"\" }");
   {
     FakeEnv env;
     env.Expect(Ps(kQuery), {"Manufacturer=Acme Inc.\r\n\r\nManufacturer=\r\n\r\n", 0});
-    EXPECT_FALSE(ops.printManufacturer());
+    EXPECT_FALSE(printManufacturer(b));
     // One line per record, the one without a manufacturer empty.
     const std::string tail = "Retrieved 2 network adapter configurations\nAcme Inc.\n\n";
     ASSERT_GE(env.log.size(), tail.size());
@@ -276,7 +276,7 @@ TEST(Reports, ManufacturerAndStaticIPs) {
     env.Expect(query, {"IPEnabled=True\r\nDHCPEnabled=False\r\nIPAddress=10.0.0.5 fe80::1\r\n\r\n"
                        "IPEnabled=True\r\nDHCPEnabled=True\r\nIPAddress=10.0.0.6\r\n\r\n",
                        0});
-    EXPECT_FALSE(ops.printStaticIPs());
+    EXPECT_FALSE(printStaticIPs(b));
     EXPECT_NE(env.log.find("Retrieved 2 network adapter configurations\n10.0.0.5 fe80::1\n"), std::string::npos)
         << env.log;
     EXPECT_EQ(env.log.find("10.0.0.6"), std::string::npos);
@@ -284,7 +284,7 @@ TEST(Reports, ManufacturerAndStaticIPs) {
   {
     FakeEnv env;
     env.Expect(query, {"IPEnabled=True\r\nDHCPEnabled=True\r\nIPAddress=10.0.0.6\r\n\r\n", 0});
-    EXPECT_EQ(ops.printStaticIPs(), "no static IPs");
+    EXPECT_EQ(printStaticIPs(b), "no static IPs");
   }
 }
 

@@ -103,14 +103,13 @@ struct Files {
 
 void BM_RestoreFourAdaptersTenRoutes(benchmark::State& state) {
   static Files files;
-  const RestoreRules rules{ClusterFileRules::kTidewire, GhostRules::kTidewire, "too few"};
   size_t children = 0;
   std::chrono::nanoseconds waited{0};
   for (auto _ : state) {
     testing::FakeEnv env;
     env.fallback = Answer;
     PowerShellBackend backend;
-    if (restoreStaticNicConfig(backend, rules, {files.nics, files.dir + "/no-cluster.json", files.v6, 10, 6}) ||
+    if (restoreStaticNicConfig(backend, {files.nics, files.dir + "/no-cluster.json", files.v6, 10, 6}) ||
         restoreStaticRoutes(backend, files.routes, files.nics)) {
       state.SkipWithError("restore failed");
       break;

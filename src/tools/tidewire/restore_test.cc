@@ -62,8 +62,7 @@ TEST(PowerShellRestore, ChildProcessesInOrder) {
   FakeEnv env;
   env.fallback = Answer;
   PowerShellBackend backend;
-  RestoreRules rules{ClusterFileRules::kTidewire, GhostRules::kTidewire, "too few"};
-  ASSERT_FALSE(restoreStaticNicConfig(backend, rules, {dir.path() + "/nics.json", dir.path() + "/none.json", v6, 1, 6}));
+  ASSERT_FALSE(restoreStaticNicConfig(backend, {dir.path() + "/nics.json", dir.path() + "/none.json", v6, 1, 6}));
   ASSERT_FALSE(restoreStaticRoutes(backend, dir.path() + "/routes.json", dir.path() + "/nics.json"));
 
   const std::string key = "HKLM\\System\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\" + kGuid;

@@ -10,16 +10,6 @@ int main(int argc, char** argv) {
 
   tidewire::StartUp(argv0);
 
-  static const tidewire::ToolSpec kSpec{
-      "Provide the current version of this wmi-tidewire app.",
-      "\nVersion Info\n------------\nAppVersion:[%s]\nGitVersion:[%s]",
-      true,
-      "No static IPs",
-      {/*short_bf=*/false, /*escape_bad_bytes=*/true},
-      {tidewire::ClusterFileRules::kWmiTidewire, tidewire::GhostRules::kWmiTidewire,
-       "Not enough available enabled NICs found to configure static/dhcp IPs\n"},
-  };
   tidewire::WmicBackend backend;
-  tidewire::Operations ops(backend, kSpec);
-  return tidewire::RunTool(argc, argv, kSpec, ops);
+  return tidewire::RunTool(argc, argv, backend);
 }

@@ -45,8 +45,7 @@ TEST(WmicRestore, ChildProcessesInOrder) {
   FakeEnv env;
   env.fallback = Answer;
   WmicBackend backend;
-  RestoreRules rules{ClusterFileRules::kWmiTidewire, GhostRules::kWmiTidewire, "too few\n"};
-  ASSERT_FALSE(restoreStaticNicConfig(backend, rules, {dir.path() + "/nics.json", dir.path() + "/none.json", v6, 1, 6}));
+  ASSERT_FALSE(restoreStaticNicConfig(backend, {dir.path() + "/nics.json", dir.path() + "/none.json", v6, 1, 6}));
 
   const std::string key = "HKLM\\System\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\" + kGuid;
   const std::string nameKey =

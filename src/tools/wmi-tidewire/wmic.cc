@@ -1,8 +1,11 @@
 #include "tools/wmi-tidewire/wmic.h"
 
+#include "common/tidewire/cluster.h"
 #include "common/tidewire/console.h"
+#include "common/tidewire/ghost.h"
 #include "common/tidewire/literal.h"
 #include "common/tidewire/syscmd.h"
+#include "util/strformat.h"
 
 namespace tidewire {
 
@@ -20,14 +23,9 @@ std::string TrimSpace(const std::string& s) {
 // The output's lines, each without one trailing "\r\r".
 std::vector<std::string> WmicLines(const std::string& out) {
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (true) {
-    size_t nl = out.find('\n', start);
-    std::string line = out.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\r") == 0) line.resize(line.size() - 2);
-    lines.push_back(std::move(line));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
+  for (std::string_view piece : util::SplitLines(out)) {
+    if (piece.ends_with("\r\r")) piece.remove_suffix(2);
+    lines.emplace_back(piece);
   }
   return lines;
 }
@@ -50,6 +48,18 @@ Error RefusedValue(const char* what, const std::string& v) {
 
 }  // namespace
 
+const Profile kWmiTidewireProfile{
+    kWmicForms,
+    "Provide the current version of this wmi-tidewire app.",
+    "\nVersion Info\n------------\nAppVersion:[%s]\nGitVersion:[%s]",
+    true,
+    "No static IPs",
+    {/*short_bf=*/false, /*escape_bad_bytes=*/true},
+    "Not enough available enabled NICs found to configure static/dhcp IPs\n",
+    getClusterIpsTerse,
+    clearGhostNICTerse,
+};
+
 std::optional<std::string> WmicValue(const std::string& v) {
   if (UnsafeText(v)) return std::nullopt;
   if (v.find_first_of(",()\" \t\\") == std::string::npos) return v;
@@ -61,16 +71,7 @@ std::optional<std::string> WmicValue(const std::string& v) {
   return out + "\"";
 }
 
-std::optional<std::string> WmicList(const std::vector<std::string>& vals) {
-  std::string out = "(";
-  for (size_t i = 0; i < vals.size(); ++i) {
-    auto v = WmicValue(vals[i]);
-    if (!v) return std::nullopt;
-    if (i) out += ",";
-    out += *v;
-  }
-  return out + ")";
-}
+std::optional<std::string> WmicList(const std::vector<std::string>& vals) { return QuotedList(vals, "(", ")", WmicValue); }
 
 Result<std::string> getInterfaceNamefromIndex(const std::string& index) {
   if (Error err = CheckDecimal("configuration index", index)) return {"", err};

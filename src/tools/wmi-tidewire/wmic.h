@@ -1,6 +1,7 @@
 // wmi-tidewire's way of asking and changing the machine: queries, CIM method
 // calls and adapter names through wmic, registry clean-up through reg, one
-// attempt each but for renames.
+// attempt each but for renames; with its profile, all that sets
+// wmi-tidewire apart.
 #pragma once
 
 #include <string>
@@ -24,11 +25,14 @@ std::optional<std::string> WmicList(const std::vector<std::string>& vals);
 Error wmicCall(const std::string& index, const std::string& method, const std::vector<std::string>& methodArgs);
 Error callWithoutFilter(const std::string& method, const std::vector<std::string>& methodArgs);
 
+// wmi-tidewire's texts, record forms and restore rules.
+extern const Profile kWmiTidewireProfile;
+
 class WmicBackend : public Backend {
  public:
   Result<Records> QueryAdapters() override;
   Result<Records> QueryManufacturer() override;
-  const TextForms& Forms() const override { return kWmicForms; }
+  const Profile& profile() const override { return kWmiTidewireProfile; }
 
   Error enableStatic(const NIC& nic, const std::vector<std::string>& ips,
                      const std::vector<std::string>& subnets) override;

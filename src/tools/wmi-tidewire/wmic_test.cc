@@ -123,17 +123,15 @@ namespace tidewire {
 namespace {
 
 TEST(WmicReports, ExactCapitalsAndOwnTexts) {
-  static const ToolSpec kSpec{"", "", true, "No static IPs", {}, {}};
   WmicBackend b;
-  Operations ops(b, kSpec);
   FakeEnv env;
   env.Expect({"wmic", "nicconfig", "get", "/format:list"},
              {"\r\r\nIPEnabled=True\r\r\nDHCPEnabled=False\r\r\nIPAddress={\"10.0.0.5\"}\r\r\n\r\r\n", 0});
-  EXPECT_EQ(ops.printStaticIPs(), "No static IPs");
+  EXPECT_EQ(printStaticIPs(b), "No static IPs");
   env.Expect({"wmic", "computersystem", "get", "manufacturer", "/format:list"},
              {"\r\r\nManufacturer=Acme\r\r\n\r\r\n", 0});
   env.log.clear();
-  EXPECT_FALSE(ops.printManufacturer());
+  EXPECT_FALSE(printManufacturer(b));
   EXPECT_EQ(env.log, "Acme\n");
 }
 
