@@ -66,9 +66,9 @@ class Operations {
 // The text of an operation not built yet.
 std::string NotBuilt(const char* operation);
 
-// Registers the options on the process-wide option set, parses args (the
-// parser ends the process on a bad command line), logs the banner and runs
-// the operations. Returns the exit code.
+// Registers the options on the process-wide option set, parses args (a bad
+// command line returns 2, a help request 0), logs the banner and runs the
+// operations. Returns the exit code.
 int RunTool(int argc, char** argv, const ToolSpec& spec, Operations& ops);
 
 // Start-up of both programs, in dependency order: version record, logger,

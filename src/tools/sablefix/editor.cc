@@ -23,8 +23,9 @@ std::string String(EditorOperation op) {
   return "Not Set";
 }
 
-EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional) {
-  EditorOptions o;
+util::Result<EditorOptions> ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional) {
+  util::Result<EditorOptions> r;
+  EditorOptions& o = r.value;
   auto& f = *Flag;
   auto* rawout = f.Bool("rawout", false, "Print raw values when using -get");
   auto* version = f.Bool("version", false, "Current version of the app");
@@ -42,7 +43,7 @@ EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& 
   auto* debug = f.Uint("debug", 0, "Print debug logs based on given level, >=0");
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  f.Parse(args);
+  if ((r.err = f.Parse(args))) return r;
   positional = f.Args();
 
   o.rawPrint = *rawout;
@@ -56,7 +57,7 @@ EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& 
   o.setParam = *set;
   o.getParam = *get;
   o.debug = *debug;
-  return o;
+  return r;
 }
 
 void EditorState::Update(const EditorOptions& opts, const std::vector<std::string>& args) {

@@ -92,8 +92,9 @@ extern EditorState* VPlus;
 
 void InitGlobalVars(const EditorOptions& opts, const std::vector<std::string>& args);
 
-// Registers the options on Flag, parses argv and returns the options.
-EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional);
+// Registers the options on Flag, parses argv and returns the options, or
+// the parser's failure (a bad command line or a help request).
+util::Result<EditorOptions> ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional);
 
 // Converts a set value to its vtype; refuses a text that does not convert.
 confstore::Value ConvertSetValue(const std::string& text, const std::string& vtype);

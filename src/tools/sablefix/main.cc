@@ -48,11 +48,13 @@ int main(int argc, char** argv) {
 
   // The editor's own option set; the process-wide set (and with it the
   // logger's options) is never parsed here.
-  sablefix::Flag = new util::flags::FlagSet(argv0, util::flags::ErrorHandling::kExit);
+  sablefix::Flag = new util::flags::FlagSet(argv0);
   std::vector<std::string> positional;
-  auto opts = sablefix::ParseCommandLine(argc, argv, positional);
+  auto parsed = sablefix::ParseCommandLine(argc, argv, positional);
+  // The parser has written the complaint or the help text.
+  if (parsed.err) return util::flags::ExitStatus(parsed.err);
 
-  sablefix::InitGlobalVars(opts, positional);
+  sablefix::InitGlobalVars(parsed.value, positional);
   auto& state = *sablefix::VPlus;
   try {
     state.ValidateAndUpdate();
