@@ -4,6 +4,11 @@
 // the caller's file and line) and go to standard error, to one log file per
 // severity or to the local system log, as the logger's options on the
 // process-wide option set say.
+//
+// The logger is the one library that ends the process itself, by design: a
+// FATAL record ends it with status 255, and a log file that cannot be
+// created, written or rotated with status 2, since no caller could go on
+// logging. Every other library returns its errors to the program's main.
 #pragma once
 
 #include <cstdint>

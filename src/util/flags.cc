@@ -92,8 +92,9 @@ struct Owned final : Value {
 
 }  // namespace
 
-FlagSet::FlagSet(std::string name, ErrorHandling handling)
-    : name_(std::move(name)), handling_(handling) {}
+int ExitStatus(const Error& err) { return err == kHelpRequested ? 0 : 2; }
+
+FlagSet::FlagSet(std::string name) : name_(std::move(name)) {}
 
 FlagSet::~FlagSet() = default;
 
@@ -185,21 +186,14 @@ std::optional<std::string> FlagSet::Fail(const std::string& complaint) {
   return complaint;
 }
 
-std::optional<std::string> FlagSet::Parse(const std::vector<std::string>& args) {
+Error FlagSet::Parse(const std::vector<std::string>& args) {
   parsed_ = true;
   args_ = args;
-  std::optional<std::string> err;
   for (;;) {
     bool seen = false;
-    err = ParseOne(seen);
-    if (err || !seen) break;
+    if (std::optional<std::string> err = ParseOne(seen)) return *err;
+    if (!seen) return std::nullopt;
   }
-  if (!err) return std::nullopt;
-  if (handling_ == ErrorHandling::kExit) {
-    std::cout.flush();
-    std::exit(*err == "flag: help requested" ? 0 : 2);
-  }
-  return err;
 }
 
 std::optional<std::string> FlagSet::ParseOne(bool& seen) {
@@ -233,7 +227,7 @@ std::optional<std::string> FlagSet::ParseOne(bool& seen) {
         usage();
       else
         DefaultUsage();
-      return std::string("flag: help requested");
+      return std::string(kHelpRequested);
     }
     return Fail("flag provided but not defined: -" + name);
   }
@@ -265,7 +259,7 @@ FlagSet* g_command_line = nullptr;
 
 FlagSet& CommandLine() {
   // Never destroyed: the logger's flush thread reads option values at exit.
-  if (!g_command_line) g_command_line = new FlagSet("", ErrorHandling::kExit);
+  if (!g_command_line) g_command_line = new FlagSet("");
   return *g_command_line;
 }
 

@@ -1,5 +1,6 @@
 // Command-line option sets: single- or double-dash options, values after a
-// blank or "=", typed values, usage listing, exit status 2 on a bad option.
+// blank or "=", typed values, usage listing. Parsing returns its failure;
+// the program exits with ExitStatus of it (2 on a bad option, 0 for help).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/error.h"
 
 namespace util::flags {
 
@@ -35,11 +38,16 @@ struct Flag {
   std::string def_value;  // String() of the value when registered
 };
 
-enum class ErrorHandling { kContinue, kExit };
+// What Parse returns for -h or -help.
+inline constexpr const char* kHelpRequested = "flag: help requested";
+
+// The exit status of a program whose Parse failed with err: 0 for a help
+// request, 2 for a bad command line.
+int ExitStatus(const Error& err);
 
 class FlagSet {
  public:
-  FlagSet(std::string name, ErrorHandling handling);
+  explicit FlagSet(std::string name);
   FlagSet(const FlagSet&) = delete;
   FlagSet& operator=(const FlagSet&) = delete;
   ~FlagSet();
@@ -54,10 +62,9 @@ class FlagSet {
   void Var(Value* value, const std::string& name, const std::string& usage);
 
   // Parses args (without the program name). On a bad command line it writes
-  // the complaint and the usage to the error stream, then either exits with
-  // status 2 (kExit) or returns the complaint (kContinue). -h and -help write
-  // the usage and exit 0 (kExit) or return "flag: help requested".
-  std::optional<std::string> Parse(const std::vector<std::string>& args);
+  // the complaint and the usage to the error stream and returns the
+  // complaint; -h and -help write the usage and return kHelpRequested.
+  Error Parse(const std::vector<std::string>& args);
   bool Parsed() const { return parsed_; }
   const std::vector<std::string>& Args() const { return args_; }
   const std::string& Name() const { return name_; }
@@ -83,7 +90,6 @@ class FlagSet {
   void DefaultUsage() const;
 
   std::string name_;
-  ErrorHandling handling_;
   bool parsed_ = false;
   std::map<std::string, Flag, std::less<>> formal_;
   std::vector<std::unique_ptr<Value>> owned_;

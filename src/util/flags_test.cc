@@ -9,7 +9,7 @@ namespace {
 
 struct Fixture {
   std::ostringstream err;
-  FlagSet set{"prog", ErrorHandling::kContinue};
+  FlagSet set{"prog"};
   bool* b;
   std::string* s;
   unsigned* u;
@@ -82,17 +82,28 @@ TEST(Flags, UsageListingIsSortedWithTypesAndNonZeroDefaults) {
             "  -type string\n    \tConfig type. (default \"toml\")\n");
 }
 
-TEST(FlagsDeathTest, ExitModeUsesStatusTwoAndHelpZero) {
-  auto parse = [](std::vector<std::string> args) {
-    FlagSet set("prog", ErrorHandling::kExit);
-    set.String("in", "", "input");
-    set.Parse(args);
-    std::exit(42);
+TEST(Flags, BadOptionExitsTwoAndHelpZeroWithUsageOnStandardError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+    std::string stderr_part;
+  } cases[] = {
+      {{"-nope"}, "flag provided but not defined: -nope", 2,
+       "flag provided but not defined: -nope\nUsage of prog:\n  -in string"},
+      {{"-h"}, kHelpRequested, 0, "Usage of prog:"},
+      {{"--help"}, kHelpRequested, 0, "Usage of prog:"},
   };
-  EXPECT_EXIT(parse({"-nope"}), ::testing::ExitedWithCode(2),
-              "flag provided but not defined: -nope\nUsage of prog:\n  -in string");
-  EXPECT_EXIT(parse({"-h"}), ::testing::ExitedWithCode(0), "Usage of prog:");
-  EXPECT_EXIT(parse({"--help"}), ::testing::ExitedWithCode(0), "Usage of prog:");
+  for (const auto& c : cases) {
+    FlagSet set("prog");
+    set.String("in", "", "input");
+    ::testing::internal::CaptureStderr();
+    Error err = set.Parse(c.args);
+    std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.err) << c.args[0];
+    EXPECT_EQ(ExitStatus(err), c.status) << c.args[0];
+    EXPECT_NE(written.find(c.stderr_part), std::string::npos) << written;
+  }
 }
 
 TEST(Flags, ProcessWideSetKeepsRegistrationsWhenNamed) {

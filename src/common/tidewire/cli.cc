@@ -71,7 +71,8 @@ int RunTool(int argc, char** argv, Backend& backend) {
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  fs.Parse(args);  // ends the process on a bad command line or a help request
+  // The parser has written the complaint or the help text.
+  if (util::Error err = fs.Parse(args)) return util::flags::ExitStatus(err);
 
   Options o;
   o.dump = *dump;

@@ -34,10 +34,10 @@ struct Options {
 Error printManufacturer(Backend& backend);
 Error printStaticIPs(Backend& backend);
 
-// Registers the options on the process-wide option set, parses args (the
-// parser ends the process on a bad command line), logs the banner and runs
-// the operations of the tool whose back-end and profile backend is. Returns
-// the exit code.
+// Registers the options on the process-wide option set, parses args (a bad
+// command line returns 2, a help request 0), logs the banner and runs the
+// operations of the tool whose back-end and profile backend is. Returns the
+// exit code.
 int RunTool(int argc, char** argv, Backend& backend);
 
 // Start-up of both programs, in dependency order: version record, logger,

@@ -1,8 +1,6 @@
 #include "tools/sablefix/console.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <iostream>
 
 #include "common/version/version.h"
 
@@ -27,35 +25,21 @@ void _log(unsigned lvl, const std::string& msg) {
 void logb(const std::string& msg) { _log(LogLevelBasic, msg); }
 void logv(const std::string& msg) { _log(LogLevelVerbose, msg); }
 
-void exitWithMsg(const std::string& msg, EditorExitCode exitCode) {
-  if (!msg.empty()) Out(msg + "\n");
-  if (exitCode >= 12 && exitCode <= 29 && Flag) {
-    if (Flag->usage) {
-      Flag->usage();
-    } else {
-      std::cerr << "Usage of " << Flag->Name() << ":\n";
-      Flag->PrintDefaults(std::cerr);
-    }
-    std::cerr.flush();
-  }
-  std::exit(exitCode);
-}
-
-void exitAsSuccess() { std::exit(ExitSuccess); }
-
-std::string getVarValueFromArgs(const std::vector<std::string>& args, const std::string& v) {
+Outcome getVarValueFromArgs(const std::vector<std::string>& args, const std::string& v, std::string& value) {
+  value.clear();
   for (const auto& arg : args) {
     if (arg.compare(0, v.size(), v) != 0) continue;
     auto eq = arg.find('=');
     if (eq == std::string::npos || arg.find('=', eq + 1) != std::string::npos)
-      exitWithMsg("Improper arguments given like [" + arg + "]", ExitLnfInvalidArgument);
-    return arg.substr(eq + 1);
+      return {ExitLnfInvalidArgument, "Improper arguments given like [" + arg + "]"};
+    value = arg.substr(eq + 1);
+    return {};
   }
-  return "";
+  return {};
 }
 
-std::string getOsIdFromArgs(const std::vector<std::string>& args) {
-  return getVarValueFromArgs(args, "OS_ID");
+Outcome getOsIdFromArgs(const std::vector<std::string>& args, std::string& value) {
+  return getVarValueFromArgs(args, "OS_ID", value);
 }
 
 void printVersion() {

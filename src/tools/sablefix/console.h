@@ -1,9 +1,11 @@
-// The editor's console: leveled debug lines, the exit routine and its codes.
+// The editor's console: leveled debug lines, the exit statuses and how an
+// operation ends.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "util/error.h"
 #include "util/flags.h"
 #include "util/strformat.h"
 
@@ -55,14 +57,21 @@ void _log(unsigned lvl, const std::string& msg);
 void logb(const std::string& msg);
 void logv(const std::string& msg);
 
-// Writes msg (when not empty) and a line end to standard output, the usage
-// listing to standard error for codes 12 to 29, then ends the process.
-[[noreturn]] void exitWithMsg(const std::string& msg, EditorExitCode exitCode);
-[[noreturn]] void exitAsSuccess();
+// How an operation ends: success, or a failure's exit status and the
+// message the program prints for it. Callers pass a failure up as it is;
+// only main prints the message and ends the process with the status.
+struct [[nodiscard]] Outcome {
+  EditorExitCode code = ExitSuccess;
+  util::Error err;  // the message; empty on success
 
-// The value of the first argument beginning with v, split at "=".
-std::string getVarValueFromArgs(const std::vector<std::string>& args, const std::string& v);
-std::string getOsIdFromArgs(const std::vector<std::string>& args);
+  // True on failure, as util::Error is.
+  explicit operator bool() const { return code != ExitSuccess; }
+};
+
+// The value of the first argument beginning with v, split at "=" (empty
+// when there is none); fails with 33 on an argument with no "=" or two.
+Outcome getVarValueFromArgs(const std::vector<std::string>& args, const std::string& v, std::string& value);
+Outcome getOsIdFromArgs(const std::vector<std::string>& args, std::string& value);
 
 void printVersion();
 

@@ -23,8 +23,9 @@ std::string String(EditorOperation op) {
   return "Not Set";
 }
 
-EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional) {
-  EditorOptions o;
+util::Result<EditorOptions> ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional) {
+  util::Result<EditorOptions> r;
+  EditorOptions& o = r.value;
   auto& f = *Flag;
   auto* rawout = f.Bool("rawout", false, "Print raw values when using -get");
   auto* version = f.Bool("version", false, "Current version of the app");
@@ -42,7 +43,7 @@ EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& 
   auto* debug = f.Uint("debug", 0, "Print debug logs based on given level, >=0");
 
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  f.Parse(args);
+  if ((r.err = f.Parse(args))) return r;
   positional = f.Args();
 
   o.rawPrint = *rawout;
@@ -56,7 +57,7 @@ EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& 
   o.setParam = *set;
   o.getParam = *get;
   o.debug = *debug;
-  return o;
+  return r;
 }
 
 void EditorState::Update(const EditorOptions& opts, const std::vector<std::string>& args) {
@@ -73,13 +74,13 @@ void InitGlobalVars(const EditorOptions& opts, const std::vector<std::string>& a
   DebugLevel = opts.debug;
 }
 
-void EditorState::ValidateAndUpdate() {
-  validateAndPopulateOperation();
-  validateAndPopulateConfigType();
-  validateAndPopulateConfigFile();
+Outcome EditorState::ValidateAndUpdate() {
+  if (Outcome o = validateAndPopulateOperation()) return o;
+  if (Outcome o = validateAndPopulateConfigType()) return o;
+  return validateAndPopulateConfigFile();
 }
 
-void EditorState::validateAndPopulateOperation() {
+Outcome EditorState::validateAndPopulateOperation() {
   if (opts_.version)
     op_ = vOpVersion;
   else if (!opts_.getParam.empty())
@@ -89,13 +90,14 @@ void EditorState::validateAndPopulateOperation() {
   else if (!opts_.setFromMeta.empty())
     op_ = vOpSetFromMeta;
   else
-    exitWithMsg("Unsupported operation", ExitUnspportedMeta);
+    return {ExitUnspportedMeta, "Unsupported operation"};
 
   if (op_ == vOpSet && (opts_.setValue.empty() || opts_.valueType.empty()))
-    exitWithMsg("Need both -set and -value.", ExitSetAndValueNeeded);
+    return {ExitSetAndValueNeeded, "Need both -set and -value."};
+  return {};
 }
 
-void EditorState::setConfigType() {
+Outcome EditorState::setConfigType() {
   // `type` value -> editor type, store type.
   static const std::map<std::string, std::pair<std::string, std::string>> kTypes = {
       {"toml", {"toml", "toml"}},
@@ -108,7 +110,7 @@ void EditorState::setConfigType() {
   };
   auto it = kTypes.find(opts_.configType);
   if (it == kTypes.end())
-    exitWithMsg("Unsupported config type:[" + opts_.configType + "] provided.", ExitUnsupportedConfigType);
+    return {ExitUnsupportedConfigType, "Unsupported config type:[" + opts_.configType + "] provided."};
   configType_ = it->second.first;
   vConfigType_ = it->second.second;
   SetConfigType(vConfigType_);
@@ -119,83 +121,93 @@ void EditorState::setConfigType() {
     read.expand_references = false;
     SetReadOptions(read);
   }
+  return {};
 }
 
-void EditorState::validateAndPopulateConfigType() {
-  setConfigType();
-  if (configType_ == kTypeLnfIfcfg || configType_ == kTypeLnfKeyfile) validateLnfOps();
+Outcome EditorState::validateAndPopulateConfigType() {
+  if (Outcome o = setConfigType()) return o;
+  if (configType_ == kTypeLnfIfcfg || configType_ == kTypeLnfKeyfile) return validateLnfOps();
+  return {};
 }
 
-void EditorState::validateAndPopulateConfigFile() {
-  if (isOpAvoidConfigFile()) return;
-  if (opts_.inFile.empty()) exitWithMsg("No config file provided.", ExitNoInput);
+Outcome EditorState::validateAndPopulateConfigFile() {
+  if (isOpAvoidConfigFile()) return {};
+  if (opts_.inFile.empty()) return {ExitNoInput, "No config file provided."};
   SetConfigFile(opts_.inFile);
   if (op_ == vOpSet || op_ == vOpSetFromMeta) {
     if (auto err = platform::CurrentEnv().LockFile(opts_.inFile, inputLock_))
-      exitWithMsg("Fatal error reading config file: " + confstore::text::EscapeControl(*err), ExitFailConfigRead);
+      return {ExitFailConfigRead, "Fatal error reading config file: " + confstore::text::EscapeControl(*err)};
   }
   if (auto err = ReadInConfig())
-    exitWithMsg("Fatal error reading config file: " + confstore::text::EscapeControl(*err), ExitFailConfigRead);
+    return {ExitFailConfigRead, "Fatal error reading config file: " + confstore::text::EscapeControl(*err)};
+  return {};
 }
 
-void EditorState::doVersion() {
+Outcome EditorState::doVersion() {
   printVersion();
-  exitAsSuccess();
+  return {};
 }
 
-void EditorState::doGet() {
+Outcome EditorState::doGet() {
   logb("Performing get operation");
   auto value = Get(opts_.getParam);
   std::string text = value ? confstore::FormatValue(*value) : "<nil>";
   std::string line = opts_.rawPrint ? text : opts_.getParam + " = " + text;
   line += "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
-  exitAsSuccess();
+  return {};
 }
 
-confstore::Value ConvertSetValue(const std::string& text, const std::string& vtype) {
+Outcome ConvertSetValue(const std::string& text, const std::string& vtype, confstore::Value& value) {
   using confstore::Value;
-  auto refuse = [&](const std::string& why) -> Value {
-    exitWithMsg("Invalid value:[" + text + "] for vtype:[" + vtype + "]. Got error:[" + why + "]",
-                ExitInvalidOptions);
+  // Takes a converted value, or refuses the text with the converter's reason.
+  auto take = [&](const auto& v, auto converted) -> Outcome {
+    if (!v.ok()) {
+      return {ExitInvalidOptions,
+              "Invalid value:[" + text + "] for vtype:[" + vtype + "]. Got error:[" + v.error + "]"};
+    }
+    value = Value(converted);
+    return {};
   };
   if (vtype == "bool") {
     auto v = util::ToBool(text);
-    return v.ok() ? Value(v.value) : refuse(v.error);
+    return take(v, v.value);
   }
   if (vtype == "int" || vtype == "int32") {
     auto v = util::ToInt32(text);
-    return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(v.error);
+    return take(v, static_cast<std::int64_t>(v.value));
   }
   if (vtype == "int64") {
     auto v = util::ToInt64(text);
-    return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(v.error);
+    return take(v, static_cast<std::int64_t>(v.value));
   }
   if (vtype == "float64") {
     auto v = util::ToFloat64(text);
-    return v.ok() ? Value(v.value) : refuse(v.error);
+    return take(v, v.value);
   }
   if (vtype == "time") {
     auto v = util::ToTime(text);
-    return v.ok() ? Value(v.value) : refuse(v.error);
+    return take(v, v.value);
   }
   if (vtype == "duration") {
     auto v = util::ToDuration(text);
-    return v.ok() ? Value(v.value) : refuse(v.error);
+    return take(v, v.value);
   }
   // "string" and any other vtype keep the text.
-  return Value(text);
+  value = Value(text);
+  return {};
 }
 
-void EditorState::doSet() {
+Outcome EditorState::doSet() {
   logb("Performing set operation");
-  if (auto err = Set(opts_.setParam, ConvertSetValue(opts_.setValue, opts_.valueType)))
-    exitWithMsg("Fatal error writing config file: " + *err, ExitFailConfigWrite);
-  updateConfigFile();
-  exitAsSuccess();
+  confstore::Value value;
+  if (Outcome o = ConvertSetValue(opts_.setValue, opts_.valueType, value)) return o;
+  if (auto err = Set(opts_.setParam, std::move(value)))
+    return {ExitFailConfigWrite, "Fatal error writing config file: " + *err};
+  return updateConfigFile();
 }
 
-void EditorState::updateConfigFile() {
+Outcome EditorState::updateConfigFile() {
   std::string line = "Writing updated config to file: " + opts_.outFile + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -209,8 +221,9 @@ void EditorState::updateConfigFile() {
   } else {
     err = WriteConfigAs(opts_.outFile, &report);
   }
-  if (err) exitWithMsg("Fatal error writing config file: " + *err, ExitFailConfigWrite);
+  if (err) return {ExitFailConfigWrite, "Fatal error writing config file: " + *err};
   if (report.in_place) logb("Rewrote " + opts_.outFile + " in place: " + report.why);
+  return {};
 }
 
 }  // namespace sablefix

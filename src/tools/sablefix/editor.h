@@ -45,16 +45,17 @@ class EditorState : public confstore::Store {
  public:
   void Update(const EditorOptions& opts, const std::vector<std::string>& args);
 
-  // Chooses the operation, maps the type and reads the input file; ends the
-  // process on any fault.
-  void ValidateAndUpdate();
+  // Chooses the operation, maps the type and reads the input file; stops at
+  // the first fault.
+  Outcome ValidateAndUpdate();
 
-  [[noreturn]] void doVersion();
-  [[noreturn]] void doGet();
-  [[noreturn]] void doSet();
-  [[noreturn]] void doSetFromMeta();
-  // Writes all settings to the output path; ends the process on failure.
-  void updateConfigFile();
+  // The operations; each returns how the run ends.
+  Outcome doVersion();
+  Outcome doGet();
+  Outcome doSet();
+  Outcome doSetFromMeta();
+  // Writes all settings to the output path.
+  Outcome updateConfigFile();
 
   const EditorOptions& opts() const { return opts_; }
   const std::vector<std::string>& args() const { return args_; }
@@ -67,14 +68,14 @@ class EditorState : public confstore::Store {
   void SetKeyfileDir(std::string dir) { keyfileDir_ = std::move(dir); }
 
  private:
-  void validateAndPopulateOperation();
-  void validateAndPopulateConfigType();
-  void validateAndPopulateConfigFile();
-  void setConfigType();
+  Outcome validateAndPopulateOperation();
+  Outcome validateAndPopulateConfigType();
+  Outcome validateAndPopulateConfigFile();
+  Outcome setConfigType();
   bool isOpAvoidConfigFile() const { return op_ == vOpVersion; }
 
   // Set-from-meta checks run in the type step.
-  void validateLnfOps();
+  Outcome validateLnfOps();
 
   EditorOptions opts_;
   std::vector<std::string> args_;
@@ -92,10 +93,12 @@ extern EditorState* VPlus;
 
 void InitGlobalVars(const EditorOptions& opts, const std::vector<std::string>& args);
 
-// Registers the options on Flag, parses argv and returns the options.
-EditorOptions ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional);
+// Registers the options on Flag, parses argv and returns the options, or
+// the parser's failure (a bad command line or a help request).
+util::Result<EditorOptions> ParseCommandLine(int argc, char** argv, std::vector<std::string>& positional);
 
-// Converts a set value to its vtype; refuses a text that does not convert.
-confstore::Value ConvertSetValue(const std::string& text, const std::string& vtype);
+// Converts a set value to its vtype; refuses (status 10) a text that does
+// not convert.
+Outcome ConvertSetValue(const std::string& text, const std::string& vtype, confstore::Value& value);
 
 }  // namespace sablefix

@@ -2,6 +2,7 @@
 // configuration file, or applies a NIC's customised IP configuration.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <new>
 
 #include "common/config/global_config.h"
@@ -15,6 +16,33 @@
 #include "mgmtserver/models/enum_lists.h"
 #include "util/flags.h"
 #include "tools/sablefix/editor.h"
+
+namespace {
+
+// How the run ends: the message (when there is one) and a line end on
+// standard output, the usage listing on standard error for the statuses of
+// a request the editor does not take (12 to 29); returns the exit status.
+int Finish(const sablefix::Outcome& outcome) {
+  const std::string& msg = outcome.err.text();
+  if (!msg.empty()) {
+    std::string line = msg + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+  auto* flags = sablefix::Flag;
+  if (outcome.code >= 12 && outcome.code <= 29 && flags) {
+    if (flags->usage) {
+      flags->usage();
+    } else {
+      std::cerr << "Usage of " << flags->Name() << ":\n";
+      flags->PrintDefaults(std::cerr);
+    }
+    std::cerr.flush();
+  }
+  return outcome.code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -48,25 +76,30 @@ int main(int argc, char** argv) {
 
   // The editor's own option set; the process-wide set (and with it the
   // logger's options) is never parsed here.
-  sablefix::Flag = new util::flags::FlagSet(argv0, util::flags::ErrorHandling::kExit);
+  sablefix::Flag = new util::flags::FlagSet(argv0);
   std::vector<std::string> positional;
-  auto opts = sablefix::ParseCommandLine(argc, argv, positional);
+  auto parsed = sablefix::ParseCommandLine(argc, argv, positional);
+  // The parser has written the complaint or the help text.
+  if (parsed.err) return util::flags::ExitStatus(parsed.err);
 
-  sablefix::InitGlobalVars(opts, positional);
+  sablefix::InitGlobalVars(parsed.value, positional);
   auto& state = *sablefix::VPlus;
+  sablefix::Outcome outcome;
   try {
-    state.ValidateAndUpdate();
-    switch (state.op()) {
-      case sablefix::vOpVersion: state.doVersion();
-      case sablefix::vOpGet: state.doGet();
-      case sablefix::vOpSet: state.doSet();
-      case sablefix::vOpSetFromMeta: state.doSetFromMeta();
-      default: break;
+    outcome = state.ValidateAndUpdate();
+    if (!outcome) {
+      switch (state.op()) {
+        case sablefix::vOpVersion: outcome = state.doVersion(); break;
+        case sablefix::vOpGet: outcome = state.doGet(); break;
+        case sablefix::vOpSet: outcome = state.doSet(); break;
+        case sablefix::vOpSetFromMeta: outcome = state.doSetFromMeta(); break;
+        default: break;
+      }
     }
   } catch (const std::bad_alloc&) {
     // The store's read and write report their own; what is left is work
     // on what was read.
-    sablefix::exitWithMsg("Fatal error reading config file: out of memory", sablefix::ExitFailConfigRead);
+    outcome = {sablefix::ExitFailConfigRead, "Fatal error reading config file: out of memory"};
   }
-  return 0;
+  return Finish(outcome);
 }

@@ -110,92 +110,111 @@ OpResult Nmcli::populateVersion() {
                                      "Collect nmcli version"});
 }
 
-bool Nmcli::validateAndPopulate() {
-  if (!IsNmcliAvailable()) exitWithMsg("nmcli cmd unavailable. Please install.", ExitLnfNmcliUnavailable);
-  if (waitForNetworkManager()) exitWithMsg("Essential service NetworkManager not running.", ExitLnfNmNotRunning);
-  if (populateVersion()) exitWithMsg("Could not populate nmcli version.", ExitLnfNmcliPopulateVersionFailed);
+Outcome Nmcli::validateAndPopulate() {
+  if (!IsNmcliAvailable()) return {ExitLnfNmcliUnavailable, "nmcli cmd unavailable. Please install."};
+  if (waitForNetworkManager()) return {ExitLnfNmNotRunning, "Essential service NetworkManager not running."};
+  if (populateVersion()) return {ExitLnfNmcliPopulateVersionFailed, "Could not populate nmcli version."};
   isValidated = true;
-  return true;
+  return {};
 }
 
-std::pair<std::string, OpResult> Nmcli::execute(const std::vector<std::string>& args) {
+Outcome Nmcli::execute(const std::vector<std::string>& args, std::string& output, OpResult& err) {
   logb("Executing - nmcli " + ListText(args));
-  if (!isValidated) validateAndPopulate();
-  std::string output;
-  OpResult err = RetryLogged(kModifyRetry, {[&]() -> OpResult {
-                                              auto r = RunNmcli(args);
-                                              output = r.output;
-                                              if (r.ok()) return std::nullopt;
-                                              return OpError(r.error);
-                                            },
-                                            "Executing 'nmcli " + Join(args, " ") + "' failed"});
-  return {output, err};
+  if (!isValidated) {
+    if (Outcome o = validateAndPopulate()) return o;
+  }
+  output.clear();
+  err = RetryLogged(kModifyRetry, {[&]() -> OpResult {
+                                     auto r = RunNmcli(args);
+                                     output = r.output;
+                                     if (r.ok()) return std::nullopt;
+                                     return OpError(r.error);
+                                   },
+                                   "Executing 'nmcli " + Join(args, " ") + "' failed"});
+  return {};
 }
 
-bool Nmcli::chkNmcliVersionEqual0() {
-  if (!isValidated) validateAndPopulate();
+Outcome Nmcli::chkNmcliVersionEqual0(bool& zero) {
+  if (!isValidated) {
+    if (Outcome o = validateAndPopulate()) return o;
+  }
   std::string v = version;
   if (v.rfind(kVersionPrefix, 0) == 0) v.erase(0, std::char_traits<char>::length(kVersionPrefix));
   v = Trim(v);
-  return v.substr(0, v.find('.')) == "0";
+  zero = v.substr(0, v.find('.')) == "0";
+  return {};
 }
 
-void Nmcli::UpdateIpAddresses(const std::vector<std::string>& cidrIps, const std::string& gateway) {
+Outcome Nmcli::UpdateIpAddresses(const std::vector<std::string>& cidrIps, const std::string& gateway) {
+  bool zero = false;
+  if (Outcome o = chkNmcliVersionEqual0(zero)) return o;
   std::string value;
   // The old tool takes the gateway only inside an address entry. Without any
   // address there is no entry to carry it, so the list stays empty.
-  if (chkNmcliVersionEqual0() && !cidrIps.empty()) {
+  if (zero && !cidrIps.empty()) {
     value = cidrIps[0] + " " + gateway;
     for (size_t i = 1; i < cidrIps.size(); ++i) value += "," + cidrIps[i];
   } else {
     value = Join(cidrIps, ",");
   }
-  auto [output, err] = execute({"conn", "mod", conn, "ipv4.addresses", value});
+  std::string output;
+  OpResult err;
+  if (Outcome o = execute({"conn", "mod", conn, "ipv4.addresses", value}, output, err)) return o;
   if (err) {
-    exitWithMsg("Failed to update IPs:[" + ListText(cidrIps) + "] for connection:[" + conn + "]. Got error:[" +
-                    err.text() + "], output:[" + output + "]",
-                ExitLnfNmcliFailedToUpdateIp);
+    return {ExitLnfNmcliFailedToUpdateIp, "Failed to update IPs:[" + ListText(cidrIps) + "] for connection:[" + conn +
+                                              "]. Got error:[" + err.text() + "], output:[" + output + "]"};
   }
   logv("Output: [" + output + "]");
+  return {};
 }
 
-void Nmcli::UpdateGateway(const std::string& gw) {
+Outcome Nmcli::UpdateGateway(const std::string& gw) {
   // The old tool got the gateway with the first address.
-  if (chkNmcliVersionEqual0()) return;
-  auto [output, err] = execute({"conn", "mod", conn, "ipv4.gateway", gw});
+  bool zero = false;
+  if (Outcome o = chkNmcliVersionEqual0(zero)) return o;
+  if (zero) return {};
+  std::string output;
+  OpResult err;
+  if (Outcome o = execute({"conn", "mod", conn, "ipv4.gateway", gw}, output, err)) return o;
   if (err) {
-    exitWithMsg("Failed to update GW:[" + gw + "] for connection:[" + conn + "]. Got error:[" + err.text() +
-                    "], output:[" + output + "]",
-                ExitLnfNmcliFailedToUpdateGw);
+    return {ExitLnfNmcliFailedToUpdateGw, "Failed to update GW:[" + gw + "] for connection:[" + conn +
+                                              "]. Got error:[" + err.text() + "], output:[" + output + "]"};
   }
   logv("Output: [" + output + "]");
+  return {};
 }
 
-void Nmcli::UpdateDnsIps(const std::string& commaSepDnsIps) {
-  auto [output, err] = execute({"conn", "mod", conn, "ipv4.dns", commaSepDnsIps});
+Outcome Nmcli::UpdateDnsIps(const std::string& commaSepDnsIps) {
+  std::string output;
+  OpResult err;
+  if (Outcome o = execute({"conn", "mod", conn, "ipv4.dns", commaSepDnsIps}, output, err)) return o;
   if (err) {
-    exitWithMsg("Failed to update DNS:[" + commaSepDnsIps + "] for connection:[" + conn + "]. Got error:[" + err.text() +
-                    "], output:[" + output + "]",
-                ExitLnfNmcliFailedToUpdateDns);
+    return {ExitLnfNmcliFailedToUpdateDns, "Failed to update DNS:[" + commaSepDnsIps + "] for connection:[" + conn +
+                                               "]. Got error:[" + err.text() + "], output:[" + output + "]"};
   }
+  return {};
 }
 
-void Nmcli::SetStaticMode() {
-  auto [output, err] = execute({"conn", "mod", conn, "ipv4.method", "manual"});
+Outcome Nmcli::SetStaticMode() {
+  std::string output;
+  OpResult err;
+  if (Outcome o = execute({"conn", "mod", conn, "ipv4.method", "manual"}, output, err)) return o;
   if (err) {
-    exitWithMsg(
-        "Failed to change connection:[" + conn + "] to static. Got error:[" + err.text() + "], output:[" + output + "]",
-        ExitLnfNmcliFailedToUpdateMode);
+    return {ExitLnfNmcliFailedToUpdateMode, "Failed to change connection:[" + conn + "] to static. Got error:[" +
+                                                err.text() + "], output:[" + output + "]"};
   }
+  return {};
 }
 
-void Nmcli::DisablePeerDns() {
-  auto [output, err] = execute({"conn", "mod", conn, "ipv4.ignore-auto-dns", "true"});
+Outcome Nmcli::DisablePeerDns() {
+  std::string output;
+  OpResult err;
+  if (Outcome o = execute({"conn", "mod", conn, "ipv4.ignore-auto-dns", "true"}, output, err)) return o;
   if (err) {
-    exitWithMsg("Failed to disable PEERDNS for connection:[" + conn + "]. Got error:[" + err.text() + "], output:[" +
-                    output + "]",
-                ExitLnfNmcliFailedToUpdatePeerDns);
+    return {ExitLnfNmcliFailedToUpdatePeerDns, "Failed to disable PEERDNS for connection:[" + conn +
+                                                   "]. Got error:[" + err.text() + "], output:[" + output + "]"};
   }
+  return {};
 }
 
 }  // namespace sablefix

@@ -1,6 +1,6 @@
 // Driver of the network-manager command-line tool: one-time checks, then
-// connection-modify commands under retry, each failure ending the process
-// with its own status.
+// connection-modify commands under retry, each failure with its own exit
+// status.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/retry/retry.h"
+#include "tools/sablefix/console.h"
 
 namespace sablefix {
 
@@ -27,18 +28,21 @@ struct Nmcli {
   // The version output, or empty on failure.
   std::string getNmcliVersion();
   OpResult populateVersion();
-  // Ends the process with 56, 57 or 58 when a check fails; true otherwise.
-  bool validateAndPopulate();
-  // Runs `nmcli args...` under retry; the output of the last run and the final error.
-  std::pair<std::string, OpResult> execute(const std::vector<std::string>& args);
-  bool chkNmcliVersionEqual0();
+  // Fails with 56, 57 or 58 when a check fails.
+  Outcome validateAndPopulate();
+  // Runs `nmcli args...` under retry, after the checks when they have not
+  // passed yet: the output of the last run and the final error, or the
+  // checks' failure.
+  Outcome execute(const std::vector<std::string>& args, std::string& output, OpResult& err);
+  // Whether the tool's major version is 0, after the checks.
+  Outcome chkNmcliVersionEqual0(bool& zero);
 
-  // Each either succeeds or ends the process (statuses 51 to 55).
-  void UpdateIpAddresses(const std::vector<std::string>& cidrIps, const std::string& gateway);
-  void UpdateGateway(const std::string& gw);
-  void UpdateDnsIps(const std::string& commaSepDnsIps);
-  void SetStaticMode();
-  void DisablePeerDns();
+  // Each fails with its own status (51 to 55), or with a check's.
+  Outcome UpdateIpAddresses(const std::vector<std::string>& cidrIps, const std::string& gateway);
+  Outcome UpdateGateway(const std::string& gw);
+  Outcome UpdateDnsIps(const std::string& commaSepDnsIps);
+  Outcome SetStaticMode();
+  Outcome DisablePeerDns();
 };
 
 Nmcli NewNmCli(const std::string& conn);

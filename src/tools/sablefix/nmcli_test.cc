@@ -25,7 +25,6 @@ using namespace std::chrono_literals;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::ExitedWithCode;
 using ::testing::IsEmpty;
 using Argv = std::vector<std::string>;
 
@@ -66,12 +65,7 @@ class TempDir {
   fs::path path_;
 };
 
-// Sends standard output to a file; used inside death-test children, whose
-// console would otherwise be lost.
-void StdoutTo(const fs::path& file) { platform::fixtures::RedirectStdout(file.string()); }
-
-// Runs and waits are appended to one file, so their order is visible and a
-// death-test child's history survives it.
+// Runs and waits are appended to one file, so their order is visible.
 class Transcript {
  public:
   explicit Transcript(fs::path file) : file_(std::move(file)) {}
@@ -145,7 +139,6 @@ class FakeRunner final : public platform::EnvWrapper {
 class NmcliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "fast");
     platform::SetEnv(&runner_);
     DebugLevel = 0;
   }
@@ -162,22 +155,19 @@ class NmcliTest : public ::testing::Test {
     return nm;
   }
 
-  std::string ChildStdout() const { return ReadFile(stdout_); }
-
   TempDir dir_;
-  fs::path stdout_ = dir_.path() / "stdout";
   Transcript transcript_{dir_.path() / "transcript"};
   TranscriptClock clock_{transcript_};
   FakeRunner runner_{transcript_, &clock_};
 };
 
-// The five updates in the order the connection is changed.
-void ApplyAll(Nmcli& nm) {
-  nm.UpdateIpAddresses({"10.0.0.5/24", "10.0.1.5/24"}, "10.0.0.1");
-  nm.UpdateGateway("10.0.0.1");
-  nm.UpdateDnsIps("8.8.8.8,1.1.1.1");
-  nm.DisablePeerDns();
-  nm.SetStaticMode();
+// The five updates in the order the connection is changed, up to the first failure.
+Outcome ApplyAll(Nmcli& nm) {
+  if (Outcome o = nm.UpdateIpAddresses({"10.0.0.5/24", "10.0.1.5/24"}, "10.0.0.1")) return o;
+  if (Outcome o = nm.UpdateGateway("10.0.0.1")) return o;
+  if (Outcome o = nm.UpdateDnsIps("8.8.8.8,1.1.1.1")) return o;
+  if (Outcome o = nm.DisablePeerDns()) return o;
+  return nm.SetStaticMode();
 }
 
 TEST_F(NmcliTest, CommandsPerToolVersion) {
@@ -205,7 +195,7 @@ TEST_F(NmcliTest, CommandsPerToolVersion) {
     runner_.captures.clear();
     runner_.version = c.version;
     Nmcli nm = NewNmCliFromPath("Wired 1");
-    ApplyAll(nm);
+    ASSERT_FALSE(ApplyAll(nm));
 
     std::vector<Argv> want(std::begin(checks), std::end(checks));
     want.insert(want.end(), c.updates.begin(), c.updates.end());
@@ -222,8 +212,8 @@ TEST_F(NmcliTest, ConsoleLinesOfAFirstCommand) {
   DebugLevel = 5;
   Nmcli nm = NewNmCli("eth0");
   ::testing::internal::CaptureStdout();
-  nm.UpdateIpAddresses({"10.0.0.5/24", "10.0.1.5/24"}, "10.0.0.1");
-  nm.UpdateDnsIps("8.8.8.8");
+  EXPECT_FALSE(nm.UpdateIpAddresses({"10.0.0.5/24", "10.0.1.5/24"}, "10.0.0.1"));
+  EXPECT_FALSE(nm.UpdateDnsIps("8.8.8.8"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "5> NetworkManager running\n"
             "5> nmcli version: nmcli tool, version 1.42.4\n\n"
@@ -243,7 +233,9 @@ TEST_F(NmcliTest, MajorVersionZeroDetection) {
   };
   for (const auto& c : cases) {
     Nmcli nm = Validated("eth0", c.version);
-    EXPECT_EQ(nm.chkNmcliVersionEqual0(), c.zero) << c.version;
+    bool zero = !c.zero;
+    ASSERT_FALSE(nm.chkNmcliVersionEqual0(zero));
+    EXPECT_EQ(zero, c.zero) << c.version;
   }
   EXPECT_THAT(runner_.calls, IsEmpty());
 }
@@ -263,7 +255,7 @@ TEST_F(NmcliTest, SingleAddressAndNoAddressValues) {
   for (const auto& c : cases) {
     runner_.calls.clear();
     Nmcli nm = Validated("eth0", c.version);
-    nm.UpdateIpAddresses(c.cidrIps, "10.0.0.1");
+    ASSERT_FALSE(nm.UpdateIpAddresses(c.cidrIps, "10.0.0.1"));
     EXPECT_THAT(runner_.calls, ElementsAre(Argv{"nmcli", "conn", "mod", "eth0", "ipv4.addresses", c.value}));
   }
 }
@@ -275,7 +267,7 @@ TEST_F(NmcliTest, ChecksAndCommandsRecoverUnderRetry) {
   runner_.failures["--version"] = {1, 1, "Error: busy\n"};
   runner_.failures["ipv4.gateway"] = {3, 1, "Error: busy\n"};
   Nmcli nm = NewNmCli("eth0");
-  nm.UpdateGateway("10.0.0.1");
+  ASSERT_FALSE(nm.UpdateGateway("10.0.0.1"));
   EXPECT_THAT(transcript_.Lines(), ElementsAre("which nmcli",                                //
                                                "nmcli -t -f RUNNING general",                //
                                                "sleep 1s",                                   //
@@ -297,7 +289,9 @@ TEST_F(NmcliTest, ChecksAndCommandsRecoverUnderRetry) {
 TEST_F(NmcliTest, ExecuteReturnsLastOutputAndError) {
   runner_.failures["ipv4.dns"] = {-1, 4, "Error: attempt %d\n"};
   Nmcli nm = Validated("eth0");
-  auto [output, err] = nm.execute({"conn", "mod", "eth0", "ipv4.dns", ""});
+  std::string output;
+  OpResult err;
+  ASSERT_FALSE(nm.execute({"conn", "mod", "eth0", "ipv4.dns", ""}, output, err));
   EXPECT_EQ(output, "Error: attempt 4\n");
   ASSERT_TRUE(err);
   EXPECT_EQ(err.text(), "exit status 4");
@@ -310,35 +304,39 @@ TEST_F(NmcliTest, StartFailureCountsAsFailure) {
   setenv("PATH", dir_.path().c_str(), 1);  // neither `which` nor `nmcli` here
   EXPECT_FALSE(IsNmcliAvailable());
   Nmcli nm = Validated("eth0");
-  auto [output, err] = nm.execute({"conn", "mod", "eth0", "ipv4.dns", ""});
+  std::string output;
+  OpResult err;
+  Outcome checks = nm.execute({"conn", "mod", "eth0", "ipv4.dns", ""}, output, err);
   setenv("PATH", saved.c_str(), 1);
+  ASSERT_FALSE(checks);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.text(), "exec: \"nmcli\": No such file or directory");
   EXPECT_THAT(transcript_.Lines(), ElementsAre("sleep 1s", "sleep 2s", "sleep 4s"));
 }
 
-using NmcliDeathTest = NmcliTest;
-
-TEST_F(NmcliDeathTest, CheckFailuresEndBeforeAnyCommand) {
+TEST_F(NmcliTest, CheckFailuresEndBeforeAnyCommand) {
   struct Case {
     const char* name;
     std::map<std::string, FakeRunner::Failure> failures;
     std::string version;
     int status;
-    std::string out;  // at debug level 2
+    std::string log;      // at debug level 2
+    std::string message;  // the message the program ends with
     std::vector<std::string> transcript;
   } cases[] = {
       {"tool absent",
        {{"which", {-1, 1, ""}}},
        "nmcli tool, version 1.42.4\n",
        56,
-       "2> nmcli cmd unavailble. Got error:[exit status 1]\nnmcli cmd unavailable. Please install.\n",
+       "2> nmcli cmd unavailble. Got error:[exit status 1]\n",
+       "nmcli cmd unavailable. Please install.",
        {"which nmcli"}},
       {"NetworkManager stopped",
        {{"RUNNING", {-1, 8, "Error: NetworkManager is not running.\n"}}},
        "nmcli tool, version 1.42.4\n",
        57,
-       "Essential service NetworkManager not running.\n",
+       "",
+       "Essential service NetworkManager not running.",
        {"which nmcli", "nmcli -t -f RUNNING general", "sleep 1s", "nmcli -t -f RUNNING general", "sleep 2s",
         "nmcli -t -f RUNNING general", "sleep 4s", "nmcli -t -f RUNNING general", "sleep 8s",
         "nmcli -t -f RUNNING general", "sleep 16s", "nmcli -t -f RUNNING general", "sleep 32s",
@@ -347,14 +345,16 @@ TEST_F(NmcliDeathTest, CheckFailuresEndBeforeAnyCommand) {
        {{"--version", {-1, 2, "Error: busy\n"}}},
        "",
        58,
-       "Could not populate nmcli version.\n",
+       "",
+       "Could not populate nmcli version.",
        {"which nmcli", "nmcli -t -f RUNNING general", "nmcli --version", "sleep 1s", "nmcli --version", "sleep 2s",
         "nmcli --version"}},
       {"version query prints nothing",
        {},
        "",
        58,
-       "Could not populate nmcli version.\n",
+       "",
+       "Could not populate nmcli version.",
        {"which nmcli", "nmcli -t -f RUNNING general", "nmcli --version", "sleep 1s", "nmcli --version", "sleep 2s",
         "nmcli --version"}},
   };
@@ -364,62 +364,55 @@ TEST_F(NmcliDeathTest, CheckFailuresEndBeforeAnyCommand) {
     runner_.failures = c.failures;
     runner_.version = c.version;
     DebugLevel = 2;
-    EXPECT_EXIT(
-        {
-          StdoutTo(stdout_);
-          Nmcli nm = NewNmCli("eth0");
-          ApplyAll(nm);
-        },
-        ExitedWithCode(c.status), "");
-    EXPECT_EQ(ChildStdout(), c.out);
+    Nmcli nm = NewNmCli("eth0");
+    ::testing::internal::CaptureStdout();
+    Outcome o = ApplyAll(nm);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.log);
+    EXPECT_EQ(o.code, c.status);
+    EXPECT_EQ(o.err, c.message);
     EXPECT_THAT(transcript_.Lines(), ElementsAreArray(c.transcript));
   }
 }
 
-TEST_F(NmcliDeathTest, StoppedNetworkManagerAnnouncesSevenRetries) {
+TEST_F(NmcliTest, StoppedNetworkManagerAnnouncesSevenRetries) {
   runner_.failures["RUNNING"] = {-1, 8, "Error: NetworkManager is not running.\n"};
   DebugLevel = 5;
-  EXPECT_EXIT(
-      {
-        StdoutTo(stdout_);
-        Nmcli nm = NewNmCli("eth0");
-        nm.SetStaticMode();
-      },
-      ExitedWithCode(ExitLnfNmNotRunning), "");
-  std::string out = ChildStdout();
+  Nmcli nm = NewNmCli("eth0");
+  ::testing::internal::CaptureStdout();
+  Outcome o = nm.SetStaticMode();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(o.code, ExitLnfNmNotRunning);
   EXPECT_EQ(Count(out,
                   "5> NetworkManager not running. Got error:[exit status 8] with output:[Error: "
                   "NetworkManager is not running.\n]\n"),
             8u);
   EXPECT_EQ(Count(out, "5> Retrying failed operation:[Check NetworkManager Running]... (error: exit status 8, "), 7u);
-  EXPECT_EQ(Lines(out).back(), "Essential service NetworkManager not running.");
+  EXPECT_EQ(o.err, "Essential service NetworkManager not running.");
 }
 
-TEST_F(NmcliDeathTest, ModifyFailureEndsWithItsStatusAndLastOutput) {
+TEST_F(NmcliTest, ModifyFailureEndsWithItsStatusAndLastOutput) {
   struct Case {
     const char* name;
-    void (*update)(Nmcli&);
+    Outcome (*update)(Nmcli&);
     std::string setting;
     std::string value;
     int status;
     std::string message;
   } cases[] = {
       {"addresses",
-       [](Nmcli& nm) {
-         nm.UpdateIpAddresses({"10.0.0.5/24", "10.0.1.5/24"}, "10.0.0.1");
-       },
+       [](Nmcli& nm) { return nm.UpdateIpAddresses({"10.0.0.5/24", "10.0.1.5/24"}, "10.0.0.1"); },
        "ipv4.addresses", "10.0.0.5/24,10.0.1.5/24", 51,
        "Failed to update IPs:[[10.0.0.5/24 10.0.1.5/24]] for connection:[eth0]. Got error:[exit status 1], "
        "output:[Error: attempt 4\n]"},
-      {"gateway", [](Nmcli& nm) { nm.UpdateGateway("10.0.0.1"); }, "ipv4.gateway", "10.0.0.1", 52,
+      {"gateway", [](Nmcli& nm) { return nm.UpdateGateway("10.0.0.1"); }, "ipv4.gateway", "10.0.0.1", 52,
        "Failed to update GW:[10.0.0.1] for connection:[eth0]. Got error:[exit status 1], output:[Error: attempt "
        "4\n]"},
-      {"dns", [](Nmcli& nm) { nm.UpdateDnsIps("8.8.8.8,1.1.1.1"); }, "ipv4.dns", "8.8.8.8,1.1.1.1", 53,
+      {"dns", [](Nmcli& nm) { return nm.UpdateDnsIps("8.8.8.8,1.1.1.1"); }, "ipv4.dns", "8.8.8.8,1.1.1.1", 53,
        "Failed to update DNS:[8.8.8.8,1.1.1.1] for connection:[eth0]. Got error:[exit status 1], "
        "output:[Error: attempt 4\n]"},
-      {"method", [](Nmcli& nm) { nm.SetStaticMode(); }, "ipv4.method", "manual", 54,
+      {"method", [](Nmcli& nm) { return nm.SetStaticMode(); }, "ipv4.method", "manual", 54,
        "Failed to change connection:[eth0] to static. Got error:[exit status 1], output:[Error: attempt 4\n]"},
-      {"peer dns", [](Nmcli& nm) { nm.DisablePeerDns(); }, "ipv4.ignore-auto-dns", "true", 55,
+      {"peer dns", [](Nmcli& nm) { return nm.DisablePeerDns(); }, "ipv4.ignore-auto-dns", "true", 55,
        "Failed to disable PEERDNS for connection:[eth0]. Got error:[exit status 1], output:[Error: attempt "
        "4\n]"},
   };
@@ -428,20 +421,19 @@ TEST_F(NmcliDeathTest, ModifyFailureEndsWithItsStatusAndLastOutput) {
     fs::remove(dir_.path() / "transcript");
     runner_.failures = {{c.setting, {-1, 1, "Error: attempt %d\n"}}};
     DebugLevel = 5;
-    EXPECT_EXIT(
-        {
-          StdoutTo(stdout_);
-          Nmcli nm = Validated("eth0");
-          c.update(nm);
-        },
-        ExitedWithCode(c.status), "");
-    std::string out = ChildStdout();
+    Nmcli nm = Validated("eth0");
+    ::testing::internal::CaptureStdout();
+    Outcome o = c.update(nm);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(o.code, c.status);
+    EXPECT_EQ(o.err, c.message);
     std::string cmd = "conn mod eth0 " + c.setting + " " + c.value;
     EXPECT_EQ(Count(out, "5> Retrying failed operation:[Executing 'nmcli " + cmd +
                              "' failed]... (error: exit "
                              "status 1, delay: "),
               3u);
-    EXPECT_TRUE(out.ends_with("\n" + c.message + "\n")) << out;
+    // The message main prints after these lines starts one of its own.
+    EXPECT_TRUE(out.ends_with("\n")) << out;
     std::string run = "nmcli " + cmd;
     EXPECT_THAT(transcript_.Lines(), ElementsAre(run, "sleep 1s", run, "sleep 2s", run, "sleep 4s", run));
   }
@@ -452,7 +444,6 @@ TEST_F(NmcliDeathTest, ModifyFailureEndsWithItsStatusAndLastOutput) {
 class FakeNmcliScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "fast");
     fs::create_directories(tools_);
     for (const char* tool : {"which", "cat", "awk", "mv", "tr", "touch"})
       fs::create_symlink(fs::path("/usr/bin") / tool, tools_ / tool);
@@ -493,13 +484,10 @@ class FakeNmcliScriptTest : public ::testing::Test {
 
   TempDir dir_;
   fs::path tools_ = dir_.path() / "tools";
-  fs::path stdout_ = dir_.path() / "stdout";
   Transcript waits_{dir_.path() / "waits"};
   TranscriptClock clock_{waits_};
   std::map<std::string, std::optional<std::string>> saved_;
 };
-
-using FakeNmcliScriptDeathTest = FakeNmcliScriptTest;
 
 TEST_F(FakeNmcliScriptTest, AvailabilityThroughWhichPrintsNothing) {
   DebugLevel = 2;
@@ -531,7 +519,7 @@ TEST_F(FakeNmcliScriptTest, AllUpdatesReachTheConnection) {
     Reset();
     Set("FAKE_NMCLI_VERSION", c.version);
     Nmcli nm = NewNmCli("Wired 1");
-    ApplyAll(nm);
+    ASSERT_FALSE(ApplyAll(nm));
     EXPECT_EQ(nm.version, std::string("nmcli tool, version ") + c.version + "\n");
     EXPECT_THAT(State(), ElementsAreArray(c.state));
     EXPECT_EQ(Calls().size(), 2 + c.state.size());  // the running check and the version query first
@@ -542,7 +530,7 @@ TEST_F(FakeNmcliScriptTest, AllUpdatesReachTheConnection) {
 TEST_F(FakeNmcliScriptTest, InjectedFailuresAreRetried) {
   Set("FAKE_NMCLI_FAIL", "ipv4.gateway:2,RUNNING:1:8");
   Nmcli nm = NewNmCli("eth0");
-  nm.UpdateGateway("10.0.0.1");
+  ASSERT_FALSE(nm.UpdateGateway("10.0.0.1"));
   EXPECT_THAT(Calls(), ElementsAre("-t\t-f\tRUNNING\tgeneral", "-t\t-f\tRUNNING\tgeneral", "--version",
                                    "conn\tmod\teth0\tipv4.gateway\t10.0.0.1", "conn\tmod\teth0\tipv4.gateway\t10.0.0.1",
                                    "conn\tmod\teth0\tipv4.gateway\t10.0.0.1"));
@@ -550,43 +538,41 @@ TEST_F(FakeNmcliScriptTest, InjectedFailuresAreRetried) {
   EXPECT_THAT(State(), ElementsAre("conn=eth0 ipv4.gateway=10.0.0.1"));
 }
 
-TEST_F(FakeNmcliScriptDeathTest, FailuresEndTheRun) {
+TEST_F(FakeNmcliScriptTest, FailuresEndTheRun) {
   struct Case {
     const char* name;
     std::map<std::string, std::string> env;
     int status;
-    std::string out;
+    std::string message;  // the message the program ends with; nothing else is written
     size_t calls;
     std::vector<std::string> state;
   } cases[] = {
-      {"tool absent", {{"PATH", tools_.string()}}, 56, "nmcli cmd unavailable. Please install.\n", 0, {}},
+      {"tool absent", {{"PATH", tools_.string()}}, 56, "nmcli cmd unavailable. Please install.", 0, {}},
       {"NetworkManager stopped",
        {{"FAKE_NMCLI_NOT_RUNNING", "1"}},
        57,
-       "Essential service NetworkManager not running.\n",
+       "Essential service NetworkManager not running.",
        8,
        {}},
-      {"version query fails", {{"FAKE_NMCLI_FAIL", "--version:3:2"}}, 58, "Could not populate nmcli version.\n", 4, {}},
+      {"version query fails", {{"FAKE_NMCLI_FAIL", "--version:3:2"}}, 58, "Could not populate nmcli version.", 4, {}},
       // The changes made before the failing one stay in effect.
       {"dns fails",
        {{"FAKE_NMCLI_FAIL", "ipv4.dns:4"}},
        53,
        "Failed to update DNS:[8.8.8.8,1.1.1.1] for connection:[eth0]. Got error:[exit status 1], "
-       "output:[Error: injected failure 4 of 4 for 'ipv4.dns'.\n]\n",
+       "output:[Error: injected failure 4 of 4 for 'ipv4.dns'.\n]",
        8,
        {"conn=eth0 ipv4.addresses=10.0.0.5/24,10.0.1.5/24", "conn=eth0 ipv4.gateway=10.0.0.1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [name, value] : c.env) Set(name, value);
-    EXPECT_EXIT(
-        {
-          StdoutTo(stdout_);
-          Nmcli nm = NewNmCli("eth0");
-          ApplyAll(nm);
-        },
-        ExitedWithCode(c.status), "");
-    EXPECT_EQ(ReadFile(stdout_), c.out);
+    Nmcli nm = NewNmCli("eth0");
+    ::testing::internal::CaptureStdout();
+    Outcome o = ApplyAll(nm);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(o.code, c.status);
+    EXPECT_EQ(o.err, c.message);
     EXPECT_EQ(Calls().size(), c.calls);
     EXPECT_THAT(State(), ElementsAreArray(c.state));
     Reset();

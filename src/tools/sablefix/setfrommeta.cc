@@ -58,8 +58,8 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-[[noreturn]] void improperMeta(const std::string& metaFile, const std::string& what) {
-  exitWithMsg("Improper content in the prep conf file:[" + metaFile + "]: " + what, ExitLnfImproperMetaContent);
+Outcome improperMeta(const std::string& metaFile, const std::string& what) {
+  return {ExitLnfImproperMetaContent, "Improper content in the prep conf file:[" + metaFile + "]: " + what};
 }
 
 // Appends the escape of a code point beyond ASCII: \uXXXX or \UXXXXXXXX.
@@ -99,8 +99,9 @@ std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std
   return std::nullopt;
 }
 
-void validateKfReqs(const std::string& keyFilePath, const std::string& dir) {
-  if (auto why = checkKfReqs(keyFilePath, dir)) exitWithMsg(*why, ExitLnfKeyFileValidationFailed);
+Outcome validateKfReqs(const std::string& keyFilePath, const std::string& dir) {
+  if (auto why = checkKfReqs(keyFilePath, dir)) return {ExitLnfKeyFileValidationFailed, *why};
+  return {};
 }
 
 namespace {
@@ -241,21 +242,22 @@ const models::VMCustomizedIPInfo* SrcIpToIpInfo::Find(const std::string& srcIp) 
 // ---- Readers of the network file
 
 namespace {
-HardwareAddr ParseFileMac(const std::string& text, const std::string& inPath) {
+Outcome ParseFileMac(const std::string& text, const std::string& inPath, HardwareAddr& mac) {
   auto r = ParseMAC(text);
-  if (!r.ok()) exitWithMsg("Invalid MAC address found in the network file:[" + inPath + "]", ExitLnfImproperMetaContent);
-  return r.mac;
+  if (!r.ok()) return {ExitLnfImproperMetaContent, "Invalid MAC address found in the network file:[" + inPath + "]"};
+  mac = r.mac;
+  return {};
 }
 }  // namespace
 
-HardwareAddr getMacFromConfigFile_LnfIc(const Store& store, const std::string& inPath) {
-  return ParseFileMac(KeyText(store, "HWADDR"), inPath);
+Outcome getMacFromConfigFile_LnfIc(const Store& store, const std::string& inPath, HardwareAddr& mac) {
+  return ParseFileMac(KeyText(store, "HWADDR"), inPath, mac);
 }
 
-HardwareAddr getMacFromConfigFile_LnfKf(const Store& store, const std::string& inPath) {
+Outcome getMacFromConfigFile_LnfKf(const Store& store, const std::string& inPath, HardwareAddr& mac) {
   std::string text = KeyText(store, "ethernet.mac-address");
   if (text.empty()) text = KeyText(store, "802-3-ethernet.mac-address");
-  return ParseFileMac(text, inPath);
+  return ParseFileMac(text, inPath, mac);
 }
 
 bool isStatic_LnfIc(const Store& store) {
@@ -273,41 +275,42 @@ bool isDhcp_LnfKf(const Store& store) {
 
 // ---- Prep-config
 
-std::optional<customizevm::PrepConfig> parseMetaFile(const std::string& metaFile) {
+Outcome parseMetaFile(const std::string& metaFile, std::optional<customizevm::PrepConfig>& meta) {
   auto res = customizevm::GetPrepConfFromFile(metaFile);
   if (res.ec) {
-    exitWithMsg("Could not properly read the prep conf file:[" + metaFile + "]. Got error:[" + res.ec->Error() + "]",
-                ExitLnfImproperMetaContent);
+    return {ExitLnfImproperMetaContent,
+            "Could not properly read the prep conf file:[" + metaFile + "]. Got error:[" + res.ec->Error() + "]"};
   }
   logv("Content of meta file:[" + metaFile + "] ----v");
   logv(models::ToJSON(res.prepConf, 2));
   logv("Content of meta file ----^");
-  return std::move(res.prepConf);
+  meta = std::move(res.prepConf);
+  return {};
 }
 
-const models::VMCustomizedNicInfo* getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta,
-                                                      const HardwareAddr& mac, const std::string& metaFile,
-                                                      int* index) {
-  if (!meta || !meta->CustomizedNicsInfo) improperMeta(metaFile, "customized_nics_info is missing");
+Outcome getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta, const HardwareAddr& mac,
+                           const std::string& metaFile, const models::VMCustomizedNicInfo*& found, int* index) {
+  found = nullptr;
+  if (!meta || !meta->CustomizedNicsInfo) return improperMeta(metaFile, "customized_nics_info is missing");
   const auto& nics = meta->CustomizedNicsInfo->NicsInfo;
-  if (!nics) return nullptr;
+  if (!nics) return {};
   for (size_t i = 0; i < nics->size(); ++i) {
     const auto& nic = (*nics)[i];
     std::string where = "NicsInfo." + std::to_string(i);
-    if (!nic) improperMeta(metaFile, where + " is null");
-    if (!nic->Mac) improperMeta(metaFile, where + ".Mac is missing");
+    if (!nic) return improperMeta(metaFile, where + " is null");
+    if (!nic->Mac) return improperMeta(metaFile, where + ".Mac is missing");
     auto parsed = ParseMAC(*nic->Mac);
     if (!parsed.ok()) {
-      exitWithMsg("Invalid MAC address: [" + *nic->Mac + "] found in the meta file:[" + metaFile + "]. Got error:[" +
-                      parsed.error + "]",
-                  ExitLnfImproperMetaContent);
+      return {ExitLnfImproperMetaContent, "Invalid MAC address: [" + *nic->Mac + "] found in the meta file:[" +
+                                              metaFile + "]. Got error:[" + parsed.error + "]"};
     }
     if (parsed.mac == mac) {
       if (index) *index = static_cast<int>(i);
-      return &*nic;
+      found = &*nic;
+      return {};
     }
   }
-  return nullptr;
+  return {};
 }
 
 std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where) {
@@ -373,10 +376,10 @@ bool isAllowedGapOfIpIndex_LnfIc(int i, int gap) {
   return true;
 }
 
-void addIpInfo_LnfIc(Store& store, const models::VMCustomizedIPInfo& ipInfo, int& addAtIndex,
-                     bool& addUniqueFields) {
+Outcome addIpInfo_LnfIc(Store& store, const models::VMCustomizedIPInfo& ipInfo, int& addAtIndex,
+                        bool& addUniqueFields) {
   if (addAtIndex >= LnfIcIpIndexMax + 1)
-    exitWithMsg("Index:[" + std::to_string(addAtIndex) + "] is more than the allowed", ExitLnfIndexOverFlow);
+    return {ExitLnfIndexOverFlow, "Index:[" + std::to_string(addAtIndex) + "] is more than the allowed"};
   auto [ipKey, prefixKey] = getKeywords_LnfIc(addAtIndex);
   auto reset = [&](const std::string& key, const std::string& to) {
     logv("Resetting " + key + ":[" + ValueText(store.Get(key)) + "]to[" + to + "]");
@@ -400,10 +403,11 @@ void addIpInfo_LnfIc(Store& store, const models::VMCustomizedIPInfo& ipInfo, int
     store.Set(key, dns);
   }
   ++addAtIndex;
+  return {};
 }
 
-bool setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                                      SrcIpToIsConfigured& srcIpToIsConfigured) {
+Outcome setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                         SrcIpToIsConfigured& srcIpToIsConfigured, bool& doWrite) {
   int missingIndexgap = 0;
   int addAtIndex = -1;
   bool addUniqueFields = true;
@@ -419,10 +423,9 @@ bool setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcIpTo
         // address or leave it beside the new ones, active once BOOTPROTO
         // becomes none. The prep-config does not describe this file.
         logb("Could not find a matching LNF-IP:[" + val + "] in meta.");
-        exitWithMsg("Could not find a matching source IP address(" + val + ") in the meta file.",
-                    ExitOutdatedSourceIPInfo);
+        return {ExitOutdatedSourceIPInfo, "Could not find a matching source IP address(" + val + ") in the meta file."};
       }
-      addIpInfo_LnfIc(store, *info, addAtIndex, addUniqueFields);
+      if (Outcome o = addIpInfo_LnfIc(store, *info, addAtIndex, addUniqueFields)) return o;
       srcIpToIsConfigured[val] = true;
       missingIndexgap = 1;
     } else {
@@ -440,20 +443,21 @@ bool setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcIpTo
     if (srcIpToIsConfigured[srcIp]) continue;
     logb("Adding unmatched meta-srcIP:[" + srcIp + "] to LNF at index:[" + std::to_string(addAtIndex) +
          "] with addUniqueFields:[" + (addUniqueFields ? "true" : "false") + "]");
-    addIpInfo_LnfIc(store, info, addAtIndex, addUniqueFields);
+    if (Outcome o = addIpInfo_LnfIc(store, info, addAtIndex, addUniqueFields)) return o;
   }
   logb("Resetting BOOTPROTO:[" + ValueText(store.Get("BOOTPROTO")) + "]to[none]");
   store.Set("BOOTPROTO", "none");
   logb("Completed setting nic info from meta to LNF ifcfg");
-  return true;
+  doWrite = true;
+  return {};
 }
 
 // ---- Through the network-manager tool
 
-void confirmSrcIPsPresentInConfFile(const Store& store, const std::vector<std::string>& metaIps,
-                                    const std::string& confFilePath, const std::string& confType) {
+Outcome confirmSrcIPsPresentInConfFile(const Store& store, const std::vector<std::string>& metaIps,
+                                       const std::string& confFilePath, const std::string& confType) {
   const bool ifcfg = confType == kTypeLnfIfcfg;
-  if (ifcfg ? isDhcp_LnfIc(store) : isDhcp_LnfKf(store)) return;
+  if (ifcfg ? isDhcp_LnfIc(store) : isDhcp_LnfKf(store)) return {};
   std::vector<std::string> files;
   if (ifcfg) {
     size_t slash = confFilePath.rfind('/');
@@ -461,8 +465,8 @@ void confirmSrcIPsPresentInConfFile(const Store& store, const std::vector<std::s
     std::string base = slash == std::string::npos ? confFilePath : confFilePath.substr(slash + 1);
     auto matched = matchingFilesInDirectory(dir, EscapePattern(base) + "*");
     if (matched.error) {
-      exitWithMsg("Could not access the config file:[" + confFilePath + "] and its alias files.",
-                  ExitConfigFileAccessFailed);
+      return {ExitConfigFileAccessFailed,
+              "Could not access the config file:[" + confFilePath + "] and its alias files."};
     }
     files = std::move(matched.paths);
   } else {
@@ -474,35 +478,34 @@ void confirmSrcIPsPresentInConfFile(const Store& store, const std::vector<std::s
   for (const auto& file : files) {
     std::string data;
     if (platform::CurrentEnv().ReadFile(file, data))
-      exitWithMsg("Could not access the config file:[" + confFilePath + "]", ExitConfigFileAccessFailed);
+      return {ExitConfigFileAccessFailed, "Could not access the config file:[" + confFilePath + "]"};
     all += "\n";
     all += data;
   }
   for (const auto& ip : metaIps) {
     if (all.find(ip) != std::string::npos) continue;
     logb("Could not find a matching IP:[" + ip + "] from meta in the config file:[" + confFilePath + "].");
-    exitWithMsg("Could not find a matching IP address(" + ip + ") from the meta in the config file:[" + confFilePath +
-                    "]",
-                ExitOutdatedSourceIPInfo);
+    return {ExitOutdatedSourceIPInfo, "Could not find a matching IP address(" + ip +
+                                          ") from the meta in the config file:[" + confFilePath + "]"};
   }
+  return {};
 }
 
-bool setNicInfoFromMeta_LnfNmcli(const std::string& confFilePath, const std::string& confType,
-                                 const std::string& gateway, const std::string& dnsIps,
-                                 const std::vector<std::string>& cidrIps) {
+Outcome setNicInfoFromMeta_LnfNmcli(const std::string& confFilePath, const std::string& confType,
+                                    const std::string& gateway, const std::string& dnsIps,
+                                    const std::vector<std::string>& cidrIps) {
   logb("Setting custom IP using nmcli");
   Nmcli nm = NewNmCliFromPath(getNmConnFromPath(confFilePath, confType));
-  nm.UpdateIpAddresses(cidrIps, gateway);
-  nm.UpdateGateway(gateway);
-  nm.UpdateDnsIps(dnsIps);
-  nm.DisablePeerDns();
-  nm.SetStaticMode();
-  return true;
+  if (Outcome o = nm.UpdateIpAddresses(cidrIps, gateway)) return o;
+  if (Outcome o = nm.UpdateGateway(gateway)) return o;
+  if (Outcome o = nm.UpdateDnsIps(dnsIps)) return o;
+  if (Outcome o = nm.DisablePeerDns()) return o;
+  return nm.SetStaticMode();
 }
 
-bool setNicInfoFromMeta_Lnf(const Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                            SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
-                            const std::string& confType) {
+Outcome setNicInfoFromMeta_Lnf(const Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                               SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
+                               const std::string& confType, bool& doWrite) {
   std::vector<std::string> srcIps, cidrIps;
   std::string gateway, dnsIps;
   for (const auto& [srcIp, info] : srcIpToIpInfo.entries()) {
@@ -511,79 +514,92 @@ bool setNicInfoFromMeta_Lnf(const Store& store, const SrcIpToIpInfo& srcIpToIpIn
     dnsIps = dnsIps.empty() ? info.DNSIps : dnsIps + "," + info.DNSIps;
     if (gateway.empty()) gateway = info.Gateway;
   }
-  confirmSrcIPsPresentInConfFile(store, srcIps, confFilePath, confType);
-  setNicInfoFromMeta_LnfNmcli(confFilePath, confType, gateway, dnsIps, cidrIps);
+  doWrite = false;
+  if (Outcome o = confirmSrcIPsPresentInConfFile(store, srcIps, confFilePath, confType)) return o;
+  if (Outcome o = setNicInfoFromMeta_LnfNmcli(confFilePath, confType, gateway, dnsIps, cidrIps)) return o;
   for (const auto& srcIp : srcIps) srcIpToIsConfigured[srcIp] = true;
   logb("Completed setting nic info from meta to LNF conf file");
-  return false;
+  return {};
 }
 
 // ---- Strategy choice and the operation
 
-bool setNicInfoFromMeta_LnfIc(Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                              SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath) {
-  if (!IsNmcliAvailable()) return setNicInfoFromMeta_LnfIcFallback(store, srcIpToIpInfo, srcIpToIsConfigured);
+Outcome setNicInfoFromMeta_LnfIc(Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                 SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath,
+                                 bool& doWrite) {
+  if (!IsNmcliAvailable())
+    return setNicInfoFromMeta_LnfIcFallback(store, srcIpToIpInfo, srcIpToIsConfigured, doWrite);
   // Only the file's own name tells an alias file: a ":" in a directory
   // name says nothing about it.
   if (BaseName(cfgFilePath).find(':') != std::string::npos) {
     logb("Exiting without processing the alias interface file:[" + cfgFilePath + "]");
-    return false;
+    doWrite = false;
+    return {};
   }
-  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, cfgFilePath, kTypeLnfIfcfg);
+  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, cfgFilePath, kTypeLnfIfcfg, doWrite);
 }
 
-bool setNicInfoFromMeta_LnfKf(const Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                              SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath) {
-  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, confFilePath, kTypeLnfKeyfile);
+Outcome setNicInfoFromMeta_LnfKf(const Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                 SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
+                                 bool& doWrite) {
+  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, confFilePath, kTypeLnfKeyfile, doWrite);
 }
 
-void setFromMetaForLnf(EditorState& state) {
+Outcome setFromMetaForLnf(EditorState& state) {
   const EditorOptions& o = state.opts();
   // The list in its own brackets, inside the line's.
   logb("Reading LNF:[" + o.inFile + "], with content from meta:[" + o.setFromMeta + "] and args[" +
        QuoteList(state.args()) + "], and setting to LNF:[" + o.outFile + "]");
-  logv("OS_ID:[" + getOsIdFromArgs(state.args()) + "]");
+  std::string osId;
+  if (Outcome failed = getOsIdFromArgs(state.args(), osId)) return failed;
+  logv("OS_ID:[" + osId + "]");
 
-  auto meta = parseMetaFile(o.setFromMeta);
+  std::optional<customizevm::PrepConfig> meta;
+  if (Outcome failed = parseMetaFile(o.setFromMeta, meta)) return failed;
   const bool ifcfg = state.configType() == kTypeLnfIfcfg;
-  HardwareAddr mac =
-      ifcfg ? getMacFromConfigFile_LnfIc(state, o.inFile) : getMacFromConfigFile_LnfKf(state, o.inFile);
+  HardwareAddr mac;
+  if (Outcome failed = ifcfg ? getMacFromConfigFile_LnfIc(state, o.inFile, mac)
+                             : getMacFromConfigFile_LnfKf(state, o.inFile, mac))
+    return failed;
 
   int index = 0;
-  const models::VMCustomizedNicInfo* nic = getNicInfoFromMeta(meta, mac, o.setFromMeta, &index);
+  const models::VMCustomizedNicInfo* nic = nullptr;
+  if (Outcome failed = getNicInfoFromMeta(meta, mac, o.setFromMeta, nic, &index)) return failed;
   logb(std::string("Found NicInfo:[") + (nic ? "true" : "false") + "]");
   logv("nic_info:[" + (nic ? FormatNicInfo(*nic) : std::string("<nil>")) + "]");
   if (nic == nullptr) {
-    exitWithMsg("Could not find matching MAC address[" + MacString(mac) + "], avoiding any modification to '" +
-                    o.inFile + "'",
-                ExitLnfFailedToUpdate);
+    return {ExitLnfFailedToUpdate, "Could not find matching MAC address[" + MacString(mac) +
+                                       "], avoiding any modification to '" + o.inFile + "'"};
   }
-  if (auto why = checkNicInfo(*nic, "NicsInfo." + std::to_string(index))) improperMeta(o.setFromMeta, *why);
+  if (auto why = checkNicInfo(*nic, "NicsInfo." + std::to_string(index))) return improperMeta(o.setFromMeta, *why);
 
   SrcIpToIpInfo srcIpToIpInfo;
   SrcIpToIsConfigured srcIpToIsConfigured;
   getIpInfoFinders(*nic, srcIpToIpInfo, srcIpToIsConfigured);
 
-  bool doWrite = ifcfg ? setNicInfoFromMeta_LnfIc(state, srcIpToIpInfo, srcIpToIsConfigured, o.inFile)
-                       : setNicInfoFromMeta_LnfKf(state, srcIpToIpInfo, srcIpToIsConfigured, o.inFile);
-  if (doWrite) state.updateConfigFile();
-  exitAsSuccess();
+  bool doWrite = false;
+  if (Outcome failed = ifcfg ? setNicInfoFromMeta_LnfIc(state, srcIpToIpInfo, srcIpToIsConfigured, o.inFile, doWrite)
+                             : setNicInfoFromMeta_LnfKf(state, srcIpToIpInfo, srcIpToIsConfigured, o.inFile, doWrite))
+    return failed;
+  if (doWrite) return state.updateConfigFile();
+  return {};
 }
 
 // ---- The editor's entry points
 
-void EditorState::validateLnfOps() {
+Outcome EditorState::validateLnfOps() {
   if (!opts_.setFromMeta.empty() && (!opts_.getParam.empty() || !opts_.setParam.empty())) {
-    exitWithMsg("For type=" + configType_ + ", get/set operations along with setMetaFrom is not supported.",
-                ExitLnfOpsNotSupported);
+    return {ExitLnfOpsNotSupported,
+            "For type=" + configType_ + ", get/set operations along with setMetaFrom is not supported."};
   }
-  if (configType_ == kTypeLnfKeyfile && op_ == vOpSetFromMeta) validateKfReqs(opts_.inFile, keyfileDir_);
+  if (configType_ == kTypeLnfKeyfile && op_ == vOpSetFromMeta) return validateKfReqs(opts_.inFile, keyfileDir_);
+  return {};
 }
 
-void EditorState::doSetFromMeta() {
+Outcome EditorState::doSetFromMeta() {
   logb("Performing setFromMeta operation");
-  if (opts_.configType == kTypeLnfIfcfg || opts_.configType == kTypeLnfKeyfile) setFromMetaForLnf(*this);
-  exitWithMsg("Unsupported meta file type:[" + opts_.configType + "] provided", ExitUnspportedMeta);
+  if (opts_.configType == kTypeLnfIfcfg || opts_.configType == kTypeLnfKeyfile) return setFromMetaForLnf(*this);
+  return {ExitUnspportedMeta, "Unsupported meta file type:[" + opts_.configType + "] provided"};
 }
 
 }  // namespace sablefix

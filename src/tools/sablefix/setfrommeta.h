@@ -43,8 +43,8 @@ std::optional<std::string> AbsPath(std::string_view path);
 // Why keyFilePath fails the keyfile requirements (the message status 50
 // prints), or nullopt when it passes. dir is the keyfile directory.
 std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std::string& dir);
-// Ends the process with status 50 when checkKfReqs fails.
-void validateKfReqs(const std::string& keyFilePath, const std::string& dir);
+// Fails with status 50 when checkKfReqs does.
+Outcome validateKfReqs(const std::string& keyFilePath, const std::string& dir);
 
 struct MatchedFiles {
   std::vector<std::string> paths;
@@ -85,27 +85,27 @@ using SrcIpToIsConfigured = std::map<std::string, bool>;
 
 // ---- Readers of the network file's keys
 
-// Ends with status 31 when the MAC address does not parse; inPath names
-// the file in the message.
-HardwareAddr getMacFromConfigFile_LnfIc(const confstore::Store& store, const std::string& inPath);
-HardwareAddr getMacFromConfigFile_LnfKf(const confstore::Store& store, const std::string& inPath);
+// The file's MAC address into mac; fails with status 31 when it does not
+// parse, inPath naming the file in the message.
+Outcome getMacFromConfigFile_LnfIc(const confstore::Store& store, const std::string& inPath, HardwareAddr& mac);
+Outcome getMacFromConfigFile_LnfKf(const confstore::Store& store, const std::string& inPath, HardwareAddr& mac);
 bool isStatic_LnfIc(const confstore::Store& store);
 bool isDhcp_LnfIc(const confstore::Store& store);
 bool isDhcp_LnfKf(const confstore::Store& store);
 
 // ---- Prep-config
 
-// Reads the file; ends with status 31 when it cannot be read or decoded.
-// Echoes the record at level 5.
+// Reads the file into meta; fails with status 31 when it cannot be read or
+// decoded. Echoes the record at level 5.
 // The record is absent for a document that is null.
-std::optional<customizevm::PrepConfig> parseMetaFile(const std::string& metaFile);
-// The first NIC whose MAC address equals mac, or nullptr; its position in
-// the list goes to *index. Ends with status 31 on a missing section, a null
-// NIC entry, or a NIC before the match whose MAC address is missing or does
-// not parse.
-const models::VMCustomizedNicInfo* getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta,
-                                                      const HardwareAddr& mac, const std::string& metaFile,
-                                                      int* index = nullptr);
+Outcome parseMetaFile(const std::string& metaFile, std::optional<customizevm::PrepConfig>& meta);
+// The first NIC whose MAC address equals mac into found, or nullptr; its
+// position in the list goes to *index. Fails with status 31 on a missing
+// section, a null NIC entry, or a NIC before the match whose MAC address is
+// missing or does not parse.
+Outcome getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta, const HardwareAddr& mac,
+                           const std::string& metaFile, const models::VMCustomizedNicInfo*& found,
+                           int* index = nullptr);
 // Why the chosen NIC cannot be applied (no IP entries, a null entry, a
 // missing source, target or prefix, a target, gateway or DNS server that is
 // no IP literal), or nullopt. `where` names the NIC ("NicsInfo.1") in the text.
@@ -118,34 +118,38 @@ void getIpInfoFinders(const models::VMCustomizedNicInfo& nic, SrcIpToIpInfo& src
 std::pair<std::string, std::string> getKeywords_LnfIc(int lnfIpIndex);
 std::string getDnsKeyword_LnfIc();
 bool isAllowedGapOfIpIndex_LnfIc(int i, int gap);
-// Writes one IP entry at addAtIndex (then one further); ends with 34 past 255.
-void addIpInfo_LnfIc(confstore::Store& store, const models::VMCustomizedIPInfo& ipInfo, int& addAtIndex,
-                     bool& addUniqueFields);
-// Rewrites the store's ifcfg content; ends with 34 or 36. Returns true: the
-// store is to be written back.
-bool setNicInfoFromMeta_LnfIcFallback(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                                      SrcIpToIsConfigured& srcIpToIsConfigured);
+// Writes one IP entry at addAtIndex (then one further); fails with 34 past 255.
+Outcome addIpInfo_LnfIc(confstore::Store& store, const models::VMCustomizedIPInfo& ipInfo, int& addAtIndex,
+                        bool& addUniqueFields);
+// Rewrites the store's ifcfg content; fails with 34 or 36. Sets doWrite:
+// the store is to be written back.
+Outcome setNicInfoFromMeta_LnfIcFallback(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                         SrcIpToIsConfigured& srcIpToIsConfigured, bool& doWrite);
 
 // ---- Through the network-manager tool
 
-// Ends with 36 or 37 unless every metaIp occurs in the network file (for
+// Fails with 36 or 37 unless every metaIp occurs in the network file (for
 // ifcfg also in its alias and sibling files); skipped for DHCP files.
-void confirmSrcIPsPresentInConfFile(const confstore::Store& store, const std::vector<std::string>& metaIps,
-                                    const std::string& confFilePath, const std::string& confType);
-bool setNicInfoFromMeta_LnfNmcli(const std::string& confFilePath, const std::string& confType,
-                                 const std::string& gateway, const std::string& dnsIps,
-                                 const std::vector<std::string>& cidrIps);
-// Returns false: the network file is not written on this path.
-bool setNicInfoFromMeta_Lnf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                            SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
-                            const std::string& confType);
+Outcome confirmSrcIPsPresentInConfFile(const confstore::Store& store, const std::vector<std::string>& metaIps,
+                                       const std::string& confFilePath, const std::string& confType);
+// The five connection changes in order; fails with the first failure's status (51 to 58).
+Outcome setNicInfoFromMeta_LnfNmcli(const std::string& confFilePath, const std::string& confType,
+                                    const std::string& gateway, const std::string& dnsIps,
+                                    const std::vector<std::string>& cidrIps);
+// Clears doWrite: the network file is not written on this path.
+Outcome setNicInfoFromMeta_Lnf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                               SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
+                               const std::string& confType, bool& doWrite);
 
 // ---- Strategy choice and the operation
 
-bool setNicInfoFromMeta_LnfIc(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                              SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath);
-bool setNicInfoFromMeta_LnfKf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                              SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath);
-[[noreturn]] void setFromMetaForLnf(EditorState& state);
+// doWrite says whether the store is to be written back.
+Outcome setNicInfoFromMeta_LnfIc(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                 SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath,
+                                 bool& doWrite);
+Outcome setNicInfoFromMeta_LnfKf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                 SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
+                                 bool& doWrite);
+Outcome setFromMetaForLnf(EditorState& state);
 
 }  // namespace sablefix

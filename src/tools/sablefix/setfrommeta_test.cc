@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::ExitedWithCode;
 using netaddr::MacString;
 using netaddr::ParseMAC;
 using util::CleanPath;
@@ -255,17 +254,21 @@ TEST(GetNicInfoFromMeta, TakesTheFirstMatchAndExaminesNothingAfterIt) {
   std::optional<customizevm::PrepConfig> meta = Meta({Nic("52:54:00:00:00:01", {}), Nic("52-54-00-00-00-02", {Ip("a", "b", 1)}),
                     Nic("52:54:00:00:00:02", {}), Nic("not a mac", {}), std::nullopt});
   int index = -1;
-  const auto* nic = getNicInfoFromMeta(meta, mac, "prep.json", &index);
+  const models::VMCustomizedNicInfo* nic = nullptr;
+  ASSERT_FALSE(getNicInfoFromMeta(meta, mac, "prep.json", nic, &index));
   ASSERT_NE(nic, nullptr);
   EXPECT_EQ(index, 1);
   EXPECT_EQ(*nic->Mac, "52-54-00-00-00-02");
-  EXPECT_EQ(getNicInfoFromMeta(Meta({Nic("52:54:00:00:00:01", {})}), mac, "p"), nullptr);
+  ASSERT_FALSE(getNicInfoFromMeta(Meta({Nic("52:54:00:00:00:01", {})}), mac, "p", nic));
+  EXPECT_EQ(nic, nullptr);
   auto noList = Meta({});
   noList.CustomizedNicsInfo->NicsInfo.reset();
-  EXPECT_EQ(getNicInfoFromMeta(noList, mac, "p"), nullptr);
+  nic = &*meta->CustomizedNicsInfo->NicsInfo->front();
+  ASSERT_FALSE(getNicInfoFromMeta(noList, mac, "p", nic));
+  EXPECT_EQ(nic, nullptr);
 }
 
-TEST(GetNicInfoFromMetaDeathTest, RefusesBrokenEntriesBeforeTheMatch) {
+TEST(GetNicInfoFromMeta, RefusesBrokenEntriesBeforeTheMatch) {
   auto mac = ParseMAC("52:54:00:00:00:02").mac;
   auto good = Nic("52:54:00:00:00:02", {});
   models::VMCustomizedNicInfo noMac;
@@ -273,23 +276,23 @@ TEST(GetNicInfoFromMetaDeathTest, RefusesBrokenEntriesBeforeTheMatch) {
     std::optional<customizevm::PrepConfig> meta;
     std::string message;
   } cases[] = {
-      {std::nullopt, "Improper content in the prep conf file:\\[p\\]: customized_nics_info is missing"},
-      {customizevm::PrepConfig{}, "Improper content in the prep conf file:\\[p\\]: customized_nics_info is missing"},
-      {Meta({std::nullopt, good}), "Improper content in the prep conf file:\\[p\\]: NicsInfo.0 is null"},
-      {Meta({noMac, good}), "Improper content in the prep conf file:\\[p\\]: NicsInfo.0.Mac is missing"},
+      {std::nullopt, "Improper content in the prep conf file:[p]: customized_nics_info is missing"},
+      {customizevm::PrepConfig{}, "Improper content in the prep conf file:[p]: customized_nics_info is missing"},
+      {Meta({std::nullopt, good}), "Improper content in the prep conf file:[p]: NicsInfo.0 is null"},
+      {Meta({noMac, good}), "Improper content in the prep conf file:[p]: NicsInfo.0.Mac is missing"},
       {Meta({Nic("52:54:00:00:00", {}), good}),
-       "Invalid MAC address: \\[52:54:00:00:00\\] found in the meta file:\\[p\\]. Got error:\\[address "
-       "52:54:00:00:00: invalid MAC address\\]"},
+       "Invalid MAC address: [52:54:00:00:00] found in the meta file:[p]. Got error:[address "
+       "52:54:00:00:00: invalid MAC address]"},
   };
   for (const auto& c : cases) {
-    // The message goes to standard output; the child sends it to standard
-    // error, where the death test looks.
-    EXPECT_EXIT(
-        {
-          dup2(2, 1);
-          getNicInfoFromMeta(c.meta, mac, "p");
-        },
-        ExitedWithCode(31), "^" + c.message + "\n$");
+    const models::VMCustomizedNicInfo* nic = nullptr;
+    // The message is all there is to print: nothing is written on the way.
+    testing::internal::CaptureStdout();
+    Outcome o = getNicInfoFromMeta(c.meta, mac, "p", nic);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(o.code, ExitLnfImproperMetaContent);
+    EXPECT_EQ(o.err, c.message);
+    EXPECT_EQ(nic, nullptr);
   }
 }
 
@@ -322,19 +325,29 @@ TEST(NetworkFileReaders, BootProtocolsAndKeyfileMacFallback) {
   EXPECT_FALSE(isDhcp_LnfKf(StoreOf("ini", "[ipv4]\nmethod=manual\n")));
   EXPECT_FALSE(isDhcp_LnfKf(StoreOf("ini", "[ipv6]\nmethod=auto\n")));
 
+  HardwareAddr mac;
   auto kf = StoreOf("ini", "[ethernet]\nmac-address=\n[802-3-ethernet]\nmac-address=52:54:00:AB:CD:01\n");
-  EXPECT_EQ(MacString(getMacFromConfigFile_LnfKf(kf, "k")), "52:54:00:ab:cd:01");
+  ASSERT_FALSE(getMacFromConfigFile_LnfKf(kf, "k", mac));
+  EXPECT_EQ(MacString(mac), "52:54:00:ab:cd:01");
   auto both = StoreOf("ini", "[ethernet]\nmac-address=52:54:00:00:00:09\n[802-3-ethernet]\nmac-address=52:54:00:AB:CD:01\n");
-  EXPECT_EQ(MacString(getMacFromConfigFile_LnfKf(both, "k")), "52:54:00:00:00:09");
-  EXPECT_EQ(MacString(getMacFromConfigFile_LnfIc(StoreOf("env", "HWADDR=\"52-54-00-AB-CD-01\"\n"), "f")),
-            "52:54:00:ab:cd:01");
+  ASSERT_FALSE(getMacFromConfigFile_LnfKf(both, "k", mac));
+  EXPECT_EQ(MacString(mac), "52:54:00:00:00:09");
+  ASSERT_FALSE(getMacFromConfigFile_LnfIc(StoreOf("env", "HWADDR=\"52-54-00-AB-CD-01\"\n"), "f", mac));
+  EXPECT_EQ(MacString(mac), "52:54:00:ab:cd:01");
 }
 
-TEST(NetworkFileReadersDeathTest, UnparsableOrMissingMacEndsWith31) {
-  EXPECT_EXIT(getMacFromConfigFile_LnfIc(StoreOf("env", "DEVICE=eth0\n"), "/x/ifcfg-eth0"), ExitedWithCode(31), "");
-  EXPECT_EXIT(getMacFromConfigFile_LnfIc(StoreOf("env", "HWADDR=52:54:00\n"), "/x/ifcfg-eth0"), ExitedWithCode(31),
-              "");
-  EXPECT_EXIT(getMacFromConfigFile_LnfKf(StoreOf("ini", "[connection]\nid=x\n"), "/k"), ExitedWithCode(31), "");
+TEST(NetworkFileReaders, UnparsableOrMissingMacFailsWith31) {
+  HardwareAddr mac;
+  Outcome outcomes[] = {
+      getMacFromConfigFile_LnfIc(StoreOf("env", "DEVICE=eth0\n"), "/x/ifcfg-eth0", mac),
+      getMacFromConfigFile_LnfIc(StoreOf("env", "HWADDR=52:54:00\n"), "/x/ifcfg-eth0", mac),
+      getMacFromConfigFile_LnfKf(StoreOf("ini", "[connection]\nid=x\n"), "/k", mac),
+  };
+  const char* paths[] = {"/x/ifcfg-eth0", "/x/ifcfg-eth0", "/k"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(outcomes[i].code, ExitLnfImproperMetaContent) << i;
+    EXPECT_EQ(outcomes[i].err, std::string("Invalid MAC address found in the network file:[") + paths[i] + "]") << i;
+  }
 }
 
 // ---- ifcfg rewrite
@@ -348,9 +361,10 @@ class Fallback : public ::testing::Test {
   void TearDown() override { DebugLevel = saved_level_; }
 
   // Runs the rewrite over `file` with the NIC's entries; returns the dotenv
-  // text the write-back would produce, and the console lines in `log`.
+  // text the write-back would produce, and the console lines in `log`. A
+  // failure goes to `failed` when given; otherwise the rewrite must succeed.
   std::string Rewrite(const std::string& file, const std::vector<models::VMCustomizedIPInfo>& ips,
-                      std::string* log = nullptr, unsigned level = 5) {
+                      std::string* log = nullptr, unsigned level = 5, Outcome* failed = nullptr) {
     auto store = StoreOf("env", file);
     SrcIpToIpInfo table;
     SrcIpToIsConfigured configured;
@@ -358,9 +372,15 @@ class Fallback : public ::testing::Test {
     getIpInfoFinders(Nic("m", list), table, configured);
     DebugLevel = level;
     testing::internal::CaptureStdout();
-    bool doWrite = setNicInfoFromMeta_LnfIcFallback(store, table, configured);
+    bool doWrite = false;
+    Outcome o = setNicInfoFromMeta_LnfIcFallback(store, table, configured, doWrite);
     std::string out = testing::internal::GetCapturedStdout();
     if (log) *log = out;
+    if (failed) {
+      *failed = o;
+      return "";
+    }
+    EXPECT_FALSE(o) << o.err;
     EXPECT_TRUE(doWrite);
     std::string text;
     EXPECT_FALSE(confstore::EncodeDotenv(store.AllSettings(), text));
@@ -480,15 +500,21 @@ TEST_F(Fallback, IndexTwoHundredFiftyFiveIsTheLastWritten) {
   EXPECT_THAT(out, HasSubstr("\nIPADDR255=10.2.0.0\n"));
 }
 
-TEST_F(Fallback, IndexOverflowEndsWith34) {
+TEST_F(Fallback, IndexOverflowFailsWith34) {
   auto [file, ips] = FullChain(2);
-  EXPECT_EXIT(Rewrite(file, ips, nullptr, 0), ExitedWithCode(34), "");
+  Outcome o;
+  Rewrite(file, ips, nullptr, 0, &o);
+  EXPECT_EQ(o.code, ExitLnfIndexOverFlow);
+  EXPECT_EQ(o.err, "Index:[256] is more than the allowed");
 }
 
-TEST_F(Fallback, AddressWithoutMetaEntryEndsWith36WhateverTheBootProtocol) {
+TEST_F(Fallback, AddressWithoutMetaEntryFailsWith36WhateverTheBootProtocol) {
   for (const char* proto : {"static", "none", "dhcp", ""}) {
     std::string file = std::string("BOOTPROTO=") + proto + "\nIPADDR0=10.0.0.5\nIPADDR1=10.0.0.99\n";
-    EXPECT_EXIT(Rewrite(file, {Ip("10.0.0.5", "192.168.1.10", 24)}, nullptr, 0), ExitedWithCode(36), "") << proto;
+    Outcome o;
+    Rewrite(file, {Ip("10.0.0.5", "192.168.1.10", 24)}, nullptr, 0, &o);
+    EXPECT_EQ(o.code, ExitOutdatedSourceIPInfo) << proto;
+    EXPECT_EQ(o.err, "Could not find a matching source IP address(10.0.0.99) in the meta file.") << proto;
   }
 }
 
