@@ -1,5 +1,3 @@
-#include <stdlib.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -591,7 +589,7 @@ TEST(IniReaderTest, Errors) {
 // ---- dotenv
 
 TEST(DotenvReaderTest, LineForms) {
-  ::unsetenv("CONFSTORE_TEST_UNSET");
+  testing::FakeEnvironment env;
   struct Case {
     const char* line;
     const char* want;
@@ -626,8 +624,8 @@ TEST(DotenvReaderTest, SkipsCommentsAndBlankLinesAndLowersKeys) {
 }
 
 TEST(DotenvReaderTest, ReferencesExpand) {
-  ::setenv("CONFSTORE_TEST_VAR", "from-env", 1);
-  ::unsetenv("CONFSTORE_TEST_UNSET");
+  testing::FakeEnvironment env;
+  env.Set("CONFSTORE_TEST_VAR", "from-env");
   Table t = MustParse("env",
                       "BASE=/opt\n"
                       "A=$CONFSTORE_TEST_VAR/x\n"
@@ -645,7 +643,8 @@ TEST(DotenvReaderTest, ReferencesExpand) {
 }
 
 TEST(DotenvReaderTest, ExpansionCanBeTurnedOff) {
-  ::setenv("CONFSTORE_TEST_VAR", "from-env", 1);
+  testing::FakeEnvironment env;
+  env.Set("CONFSTORE_TEST_VAR", "from-env");
   ReadOptions raw;
   raw.expand_references = false;
   Table t = MustParse("env", "BASE=/opt\nA=$CONFSTORE_TEST_VAR\nB=\"${BASE}/bin $\"\nC=\"\\$X\"\n", raw);
