@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "util/path.h"
-#include "platform/testing.h"
+#include "platform/env.h"
 #include "tools/sablefix/confstore/codec.h"
 
 namespace sablefix {
@@ -69,23 +69,53 @@ TEST(KeyfileRequirements, RelativePathIsTakenFromTheWorkingDirectory) {
 
 // ---- Patterns and the directory walk
 
-class TempTree : public ::testing::Test {
+// A directory tree in memory under root_: Lstat, Stat and ReadDirNames answer
+// from it (listings in reverse order, so the walk's own sorting shows), and
+// every other path does not exist.
+class MatchingFiles : public ::testing::Test, public platform::EnvWrapper {
  protected:
+  MatchingFiles() : EnvWrapper(platform::Env::Default()) {}
   void SetUp() override {
-    root_ = platform::fixtures::MakeTempDir("sfm-unit-");
-    ASSERT_NE(root_, "");
+    kinds_[root_] = platform::FileKind::kDirectory;
+    platform::SetEnv(this);
   }
-  void TearDown() override { fs::remove_all(root_); }
-  std::string Write(const std::string& rel, const std::string& content = "") {
+  void TearDown() override { platform::SetEnv(nullptr); }
+
+  // Adds a file at rel under root_, and the directories above it.
+  std::string Write(const std::string& rel) {
     std::string p = root_ + "/" + rel;
-    fs::create_directories(fs::path(p).parent_path());
-    std::ofstream(p, std::ios::binary) << content;
+    kinds_[p] = platform::FileKind::kRegular;
+    for (auto slash = p.rfind('/'); slash > root_.size(); slash = p.rfind('/', slash - 1))
+      kinds_[p.substr(0, slash)] = platform::FileKind::kDirectory;
     return p;
   }
-  std::string root_;
-};
 
-using MatchingFiles = TempTree;
+  platform::FileError Lstat(const std::string& path, platform::FileStatus& status) override {
+    auto it = kinds_.find(CleanPath(path));
+    if (path.empty() || it == kinds_.end()) return "lstat " + path + ": No such file or directory";
+    status = platform::FileStatus{};
+    status.kind = it->second;
+    return std::nullopt;
+  }
+  platform::FileError Stat(const std::string& path, platform::FileStatus& status) override {
+    return Lstat(path, status);
+  }
+  platform::FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) override {
+    auto it = kinds_.find(CleanPath(dir));
+    if (dir.empty() || it == kinds_.end() || it->second != platform::FileKind::kDirectory)
+      return "open " + dir + ": No such file or directory";
+    const std::string prefix = it->first + "/";
+    names.clear();
+    for (auto k = kinds_.rbegin(); k != kinds_.rend(); ++k) {
+      if (k->first.rfind(prefix, 0) == 0 && k->first.find('/', prefix.size()) == std::string::npos)
+        names.push_back(k->first.substr(prefix.size()));
+    }
+    return std::nullopt;
+  }
+
+  const std::string root_ = "/sfm-unit";
+  std::map<std::string, platform::FileKind> kinds_;
+};
 
 TEST_F(MatchingFiles, WalksDepthFirstInLexicalOrderAndMatchesBaseNames) {
   for (const char* f : {"ifcfg-eth1", "ifcfg-eth0:1", "ifcfg-eth0", "route-eth0", "ifcfg-eth0.100",

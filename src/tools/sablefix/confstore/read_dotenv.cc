@@ -7,12 +7,12 @@
 // copied once, into the text the tree keeps.
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "platform/env.h"
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/text.h"
 
@@ -230,12 +230,8 @@ class Parser {
       if (j >= text.size() || text[j] != '}') return 0;
       ++j;
     }
-    std::string_view with;
-    if (const char* env = std::getenv(name.c_str())) {
-      with = env;
-    } else {
-      with = Earlier(name).value_or(std::string_view());
-    }
+    const std::optional<std::string> env = platform::CurrentEnv().Getenv(name);
+    const std::string_view with = env ? std::string_view(*env) : Earlier(name).value_or(std::string_view());
     // Past the budget nothing more is added; the line's end reports it.
     expanded_ += with.size();
     if (expanded_ <= kExpansionBudget) value += with;

@@ -1,7 +1,6 @@
 // The INI and dotenv readers on the edges of their line forms: where a value
 // ends, what a quote or comment does there, which section or earlier key a
 // line lands in, and the exact error texts.
-#include <stdlib.h>
 
 #include <string>
 
@@ -191,7 +190,7 @@ TEST(DotenvLineFormsTest, ValuesAndSpellings) {
       {"A=x\"y\"", "a", "x\"y\"", "x\"y\""},
       {"A=1\nA=2\na=3", "a", "3", "3"},
   };
-  ::unsetenv("CONFSTORE_TEST_UNSET");
+  testing::FakeEnvironment env;
   for (const EnvCase& c : cases) {
     for (bool expand : {true, false}) {
       ReadOptions options;
@@ -232,16 +231,10 @@ TEST(DotenvLineFormsTest, References) {
       {"A_1=1\na_1=2\nB=\"$A_1\"", "b", "1", "\"$A_1\""},
       {"9=n\nB=$9", "b", "n", "$9"},
   };
-  ::unsetenv("CONFSTORE_TEST_UNSET");
-  ::unsetenv("A");
-  ::unsetenv("AA");
-  ::unsetenv("A_1");
-  ::unsetenv("AB");
-  ::unsetenv("B");
-  ::unsetenv("9");
+  testing::FakeEnvironment env;
   for (const EnvCase& c : cases) ExpectEnv(c, ReadOptions{});
   // The environment comes before the file.
-  ::setenv("CONFSTORE_TEST_VAR", "env", 1);
+  env.Set("CONFSTORE_TEST_VAR", "env");
   ExpectEnv({"CONFSTORE_TEST_VAR=file\nB=$CONFSTORE_TEST_VAR", "b", "env", "$CONFSTORE_TEST_VAR"},
             ReadOptions{});
 }

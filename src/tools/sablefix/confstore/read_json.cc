@@ -1,16 +1,39 @@
-// JSON: the common shape by the reader's own fast pass, the rest through the
-// library's event interface. Either way values are built directly, with
-// lower-case keys, and a later key replaces an earlier one.
+// JSON through the library's event interface: values are built directly,
+// with lower-case keys, and a later key replaces an earlier one.
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tools/sablefix/confstore/codec.h"
-#include "tools/sablefix/confstore/read_json_fast.h"
 
 namespace sablefix::confstore {
 namespace {
+
+// A JSON number without fraction or exponent, as spelled (an optional "-",
+// then digits without leading zeros). Every JSON number reads as a 64-bit
+// float, as the appliance's JSON does (so -get shows 1000000 as 1e+06),
+// except where that would round: an integer a float cannot hold exactly
+// keeps its digits, as a 64-bit integer or else a BigInteger.
+Value WholeNumber(std::string_view spelled) {
+  const char* first = spelled.data();
+  const char* last = first + spelled.size();
+  double d = 0;
+  if (auto [ptr, ec] = std::from_chars(first, last, d); ec == std::errc() && ptr == last) {
+    // The float's exact decimal value, which is the spelling only when the
+    // float holds the integer exactly (JSON has no leading zeros or "+").
+    char exact[512];
+    auto r = std::to_chars(exact, exact + sizeof exact, d, std::chars_format::fixed, 0);
+    if (r.ec == std::errc() && std::string_view(exact, static_cast<std::size_t>(r.ptr - exact)) == spelled) {
+      return Value(d);
+    }
+  }
+  std::int64_t i = 0;
+  if (auto [ptr, ec] = std::from_chars(first, last, i); ec == std::errc() && ptr == last) return Value(i);
+  return Value::BigInteger(std::string(spelled));
+}
 
 class Builder final : public nlohmann::json_sax<nlohmann::json> {
  public:
@@ -101,7 +124,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-Error ParseJsonLibrary(std::string_view data, Table& out) {
+Error ParseJson(std::string_view data, Table& out) {
   Builder builder;
   bool ok = false;
   try {
@@ -115,11 +138,6 @@ Error ParseJsonLibrary(std::string_view data, Table& out) {
   if (!builder.root.is_table()) return std::string("top-level value is not an object");
   out = std::move(builder.root.table());
   return std::nullopt;
-}
-
-Error ParseJson(std::string_view data, Table& out) {
-  if (ParseJsonFast(data, out)) return std::nullopt;
-  return ParseJsonLibrary(data, out);
 }
 
 }  // namespace sablefix::confstore

@@ -1,19 +1,18 @@
-#include <stdlib.h>
-
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/identical.h"
-#include "tools/sablefix/confstore/read_json_fast.h"
 #include "tools/sablefix/confstore/test_support.h"
 
 namespace sablefix::confstore {
 namespace {
 
+using namespace std::string_literals;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -57,7 +56,7 @@ TEST(JsonReaderTest, ValuesAndKinds) {
 
 // Every JSON number reads as a 64-bit float, as the appliance reads JSON
 // (so -get shows 1000000 as 1e+06); only an integer that a float cannot hold
-// exactly keeps its digits. Both halves of the reader agree.
+// exactly keeps its digits.
 TEST(JsonReaderTest, NumbersAreFloatsUnlessThatWouldRound) {
   struct Case {
     std::string json;
@@ -85,9 +84,6 @@ TEST(JsonReaderTest, NumbersAreFloatsUnlessThatWouldRound) {
     Table either = MustParse("json", doc);
     EXPECT_TRUE(testing::Identical(either["n"], c.want)) << ::testing::PrintToString(either["n"]);
     EXPECT_TRUE(testing::Identical(either["list"], Value(List{c.want}))) << ::testing::PrintToString(either["list"]);
-    Table library;
-    ASSERT_FALSE(ParseJsonLibrary(doc, library));
-    EXPECT_TRUE(testing::Identical(library, either));
   }
 }
 
@@ -108,6 +104,208 @@ TEST(JsonReaderTest, Errors) {
   MustFail("json", "{\"a\": 1} trailing");
   MustFail("json", "{\"bad\xff\": 1}");
   EXPECT_EQ(MustFail("json", std::string(600, '[') + std::string(600, ']')), "nesting too deep");
+}
+
+std::string Nested(int depth) {
+  std::string s = "{";
+  for (int i = 1; i < depth; ++i) s += "\"a\":{";
+  return s + std::string(depth, '}');
+}
+
+// Records shaped like the large files the tool is timed on.
+std::string Records() {
+  std::string s = "{\n  \"server\": {\n    \"host\": \"db.example.net\",\n    \"port\": 8080\n  }";
+  for (int i = 0; i < 3; ++i) {
+    std::string n = std::to_string(i);
+    s += ",\n  \"node000" + n + "\": {\n    \"field00\": \"value-" + n + "-0-xxxxxxxxxxxx\",\n" +
+         "    \"field01\": -876037,\n    \"field02\": 653.704,\n    \"field03\": true,\n" +
+         "    \"field04\": \"host" + n + ".example.net\",\n    \"field07\": -0.5\n  }";
+  }
+  return s + "\n}\n";
+}
+
+struct AcceptCase {
+  std::string name;
+  std::string json;
+  bool accepted;
+};
+
+// The same faults and forms with the special byte, or a run of blanks, at
+// every offset from 0 to 17.
+void AddEveryOffset(std::vector<AcceptCase>& cases) {
+  for (int n = 0; n <= 17; ++n) {
+    std::string run(n, 'a');
+    std::string at = " at " + std::to_string(n);
+    cases.push_back({"end quote" + at, "{\"" + run + "\":\"" + run + "\"}", true});
+    cases.push_back({"escape" + at, "{\"" + run + "\\n" + run + "\":\"" + run + "\\u00e9\"}", true});
+    cases.push_back({"UTF-8" + at, "{\"k\":\"" + run + "\xC3\xA9" + run + "\"}", true});
+    cases.push_back({"bad UTF-8" + at, "{\"k\":\"" + run + "\xC3(" + run + "\"}", false});
+    cases.push_back({"control" + at, "{\"k\":\"" + run + "\x1F" + run + "\"}", false});
+    cases.push_back({"unterminated" + at, "{\"k\":\"" + run, false});
+    std::string blanks(n, ' ');
+    cases.push_back({"blanks" + at, blanks + "{" + blanks + "\"k\"" + blanks + ":" + blanks + "[" + blanks + "1" +
+                                        blanks + "," + blanks + "2]" + blanks + "}" + blanks,
+                     true});
+    cases.push_back({"blanks and line ends" + at, "{\n" + blanks + "\"k\": 1,\r\n\t" + blanks + "\"l\": 2\n}\n" + blanks,
+                     true});
+    cases.push_back({"blanks then junk" + at, "{}" + blanks + "x", false});
+  }
+}
+
+std::vector<AcceptCase> AcceptCases() {
+  std::vector<AcceptCase> cases = {
+      // Shapes and layout.
+      {"benchmark records", Records(), true},
+      {"empty object", "{}", true},
+      {"whitespace all round", " \t\r\n{ \n\t\"a\" \r: [ 1 , { } , [ ] ] \n} \r\n\t", true},
+      {"byte-order mark", "\xEF\xBB\xBF{\"a\":1}", true},
+      {"broken byte-order mark", "\xEF\xBB{\"a\":1}", false},
+      {"space before byte-order mark", " \xEF\xBB\xBF{}", false},
+      {"form feed is not whitespace", "{\f}", false},
+      {"nesting at the limit", Nested(kMaxNesting), true},
+      {"nesting past the limit", Nested(kMaxNesting + 1), false},
+      {"lists past the limit", "{\"a\":" + std::string(kMaxNesting, '[') + std::string(kMaxNesting, ']') + "}",
+       false},
+      {"top-level list", "[1, 2]", false},
+      {"top-level text", "\"text\"", false},
+      {"empty", "", false},
+      {"only whitespace", " \n", false},
+      {"trailing text", "{\"a\": 1} trailing", false},
+      {"second object", "{}{}", false},
+      {"trailing comma", "{\"a\": 1,}", false},
+      {"trailing comma in list", "{\"a\": [1,]}", false},
+      {"missing colon", "{\"a\" 1}", false},
+      {"single quotes", "{'a': 1}", false},
+      {"comment", "{/* c */}", false},
+      {"unterminated object", "{\"a\": 1", false},
+      {"unterminated string", "{\"a\": \"b", false},
+      {"NUL between values", "{\"a\": 1\0}"s, false},
+      {"NUL after the document", "{\"a\": 1}\0 junk"s, true},  // the library stops reading there
+
+      // Keys.
+      {"later key wins whatever its case", R"({"Key": 1, "KEY": 2, "key": {"x": 1}, "kEy": [3]})", true},
+      {"nested tables replaced whole", R"({"a": {"x": 1}, "A": {"y": 2}})", true},
+      {"only ASCII letters are lowered", "{\"\xC3\x84" "B\": 1, \"\\u00C4b\": 2}", true},
+      {"escaped key", R"({"A\u0042\n": 1, "ab\n": 2})", true},
+      {"empty key", R"({"": 1})", true},
+
+      // Literals.
+      {"literals", R"({"t": true, "f": false, "n": null, "l": [true, false, null]})", true},
+      {"short literal", R"({"a": tru})", false},
+      {"literal run on", R"({"a": truex})", false},
+      {"capital literal", R"({"a": True})", false},
+      {"NaN", R"({"a": NaN})", false},
+
+      // Integers.
+      {"small integers", R"({"a": 0, "b": -0, "c": 7, "d": -876037, "e": 123456789012345678})", true},
+      {"int64 limits", R"({"a": 9223372036854775807, "b": -9223372036854775808})", true},
+      {"just past int64", R"({"a": 9223372036854775808, "b": -9223372036854775809})", true},
+      {"uint64 limit and past", R"({"a": 18446744073709551615, "b": 18446744073709551616})", true},
+      {"19 and 20 digits", R"({"a": 9999999999999999999, "b": -10000000000000000000})", true},
+      {"hundred digits", "{\"a\": " + std::string(100, '9') + ", \"b\": -1" + std::string(99, '0') + "}",
+       true},
+      {"integer past double range", "{\"a\": 1" + std::string(400, '0') + "}", false},
+      {"integer near double range", "{\"a\": 1" + std::string(308, '0') + "}", true},
+      {"leading zero", R"({"a": 01})", false},
+      {"plus sign", R"({"a": +1})", false},
+      {"lone minus", R"({"a": -})", false},
+      {"minus then letter", R"({"a": -x})", false},
+      {"hex", R"({"a": 0x10})", false},
+
+      // Floats.
+      {"plain floats", R"({"a": 1.5, "b": -698.302, "c": 0.1, "d": 0.30000000000000004, "e": 100.0})", true},
+      {"negative zero floats", R"({"a": -0.0, "b": -0e5, "c": 0.0, "d": -0.000})", true},
+      {"exponents", R"({"a": 1e5, "b": 1E+2, "c": 1e-2, "d": 2.5e-3, "e": 1e22, "f": 1e23, "g": 1e0})", true},
+      {"exact power edges", R"({"a": 9007199254740992.5, "b": 9007199254740993.0, "c": 1.7e-22})", true},
+      {"extremes", R"({"a": 1.7976931348623157e308, "b": 4.9e-324, "c": 2.2250738585072014e-308})", true},
+      {"underflow to zero", R"({"a": 1e-400, "b": -1e-400})", true},
+      {"long mantissa", R"({"a": 123456789012345678901234567890.5, "b": 0.1000000000000000055511151231257827})",
+       true},
+      {"overflow", R"({"a": 1e400})", false},
+      {"negative overflow", R"({"a": -1.8e308})", false},
+      {"long fraction", "{\"a\": 0." + std::string(80, '0') + "1}", true},
+      {"no fraction digits", R"({"a": 5.})", false},
+      {"no integer digits", R"({"a": .5})", false},
+      {"no exponent digits", R"({"a": 1e})", false},
+      {"exponent sign only", R"({"a": 1e+})", false},
+
+      // Strings.
+      {"empty and plain strings", R"({"a": "", "b": "x", "c": "exactly8", "d": "more than eight bytes here"})", true},
+      {"simple escapes", R"({"a": "q\"b\\s\/b\bf\fn\nr\rt\t", "b": "0123456789\n"})", true},
+      {"escape after a long run", R"({"a": "abcdefghijklmnopqrstuvwxyz\"abcdefghijklmnop"})", true},
+      {"unicode escapes", R"({"a": "\u0041\u00e9\u20AC\uD83D\uDE00\uFFFF\u007f", "b": "\uDBFF\uDFFF"})", true},
+      {"escaped NUL", R"({"a": "x\u0000y"})", true},
+      {"raw UTF-8", "{\"a\": \"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"
+                    "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\", \"b\": \"caf\xC3\xA9 then more ascii\"}",
+       true},
+      {"DEL is plain", "{\"a\": \"\x7F\"}", true},
+      {"escape then UTF-8", "{\"a\": \"\\n\xC3\xA9\\t\xE2\x82\xAC\"}", true},
+      {"lone high surrogate", R"({"a": "\uD800"})", false},
+      {"high surrogate then text", R"({"a": "\uD800x"})", false},
+      {"high surrogate then other escape", R"({"a": "\uD800\u0041"})", false},
+      {"lone low surrogate", R"({"a": "\uDC00"})", false},
+      {"bad hex", R"({"a": "\u12G4"})", false},
+      {"short hex", R"({"a": "\u12"})", false},
+      {"unknown escape", R"({"a": "\q"})", false},
+      {"raw control character", "{\"a\": \"x\x01y\"}", false},
+      {"raw tab", "{\"a\": \"x\ty\"}", false},
+      {"raw NUL in string", "{\"a\": \"x\0y\"}"s, false},
+      {"raw control after escape", "{\"a\": \"\\n\x1F\"}", false},
+      {"overlong two bytes", "{\"a\": \"\xC0\x80\"}", false},
+      {"overlong three bytes", "{\"a\": \"\xE0\x80\x80\"}", false},
+      {"overlong four bytes", "{\"a\": \"\xF0\x80\x80\x80\"}", false},
+      {"encoded surrogate", "{\"a\": \"\xED\xA0\x80\"}", false},
+      {"above U+10FFFF", "{\"a\": \"\xF4\x90\x80\x80\"}", false},
+      {"lead byte F5", "{\"a\": \"\xF5\x80\x80\x80\"}", false},
+      {"stray continuation", "{\"a\": \"\x80\"}", false},
+      {"truncated sequence", "{\"a\": \"\xE2\x82\"}", false},
+      {"sequence cut by the end", "{\"a\": \"\xE2\x82", false},
+      {"invalid UTF-8 in key", "{\"bad\xFF\": 1}", false},
+      {"invalid UTF-8 after escape", "{\"a\": \"\\n\xFF\"}", false},
+      {"non-ASCII outside strings", "{\"a\": 1\xC2\xA0}", false},
+  };
+  AddEveryOffset(cases);
+  return cases;
+}
+
+TEST(JsonReaderTest, AcceptsWellFormedDocumentsOnly) {
+  for (const AcceptCase& c : AcceptCases()) {
+    SCOPED_TRACE(c.name);
+    Table out;
+    Error err = ParseJson(c.json, out);
+    EXPECT_EQ(!err, c.accepted) << err.value_or("");
+  }
+}
+
+// Readings at the edges of what is accepted.
+TEST(JsonReaderTest, EdgeReadings) {
+  struct Case {
+    std::string json;
+    std::string key;
+    Value want;
+  } cases[] = {
+      {"\xEF\xBB\xBF{\"a\":1}", "a", Value(1.0)},
+      {"{\"a\": 1}\0 junk"s, "a", Value(1.0)},
+      {"{\"a\": 1" + std::string(308, '0') + "}", "a", Value::BigInteger("1" + std::string(308, '0'))},
+      {R"({"a": 1e-400, "b": -1e-400})", "a", Value(0.0)},
+      {R"({"a": 1e-400, "b": -1e-400})", "b", Value(-0.0)},
+      {"{\"a\": 0." + std::string(80, '0') + "1}", "a", Value(1e-81)},
+      {R"({"a": "x\u0000y"})", "a", Value("x\0y"s)},
+      {R"({"a": "\uD83D\uDE00"})", "a", Value("\xF0\x9F\x98\x80")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    Table t = MustParse("json", c.json);
+    EXPECT_TRUE(testing::Identical(t[c.key], c.want)) << ::testing::PrintToString(t[c.key]);
+  }
+}
+
+// The comparison itself must see what == would not.
+TEST(JsonReaderTest, IdenticalTellsSignedZeroAndBigIntegersApart) {
+  EXPECT_FALSE(testing::Identical(Value(0.0), Value(-0.0)));
+  EXPECT_FALSE(testing::Identical(Value(std::string("12")), Value::BigInteger("12")));
+  EXPECT_FALSE(testing::Identical(Value(std::int64_t{1}), Value(1.0)));
+  EXPECT_TRUE(testing::Identical(Value(-0.0), Value(-0.0)));
 }
 
 // ---- TOML
@@ -391,7 +589,7 @@ TEST(IniReaderTest, Errors) {
 // ---- dotenv
 
 TEST(DotenvReaderTest, LineForms) {
-  ::unsetenv("CONFSTORE_TEST_UNSET");
+  testing::FakeEnvironment env;
   struct Case {
     const char* line;
     const char* want;
@@ -426,8 +624,8 @@ TEST(DotenvReaderTest, SkipsCommentsAndBlankLinesAndLowersKeys) {
 }
 
 TEST(DotenvReaderTest, ReferencesExpand) {
-  ::setenv("CONFSTORE_TEST_VAR", "from-env", 1);
-  ::unsetenv("CONFSTORE_TEST_UNSET");
+  testing::FakeEnvironment env;
+  env.Set("CONFSTORE_TEST_VAR", "from-env");
   Table t = MustParse("env",
                       "BASE=/opt\n"
                       "A=$CONFSTORE_TEST_VAR/x\n"
@@ -445,7 +643,8 @@ TEST(DotenvReaderTest, ReferencesExpand) {
 }
 
 TEST(DotenvReaderTest, ExpansionCanBeTurnedOff) {
-  ::setenv("CONFSTORE_TEST_VAR", "from-env", 1);
+  testing::FakeEnvironment env;
+  env.Set("CONFSTORE_TEST_VAR", "from-env");
   ReadOptions raw;
   raw.expand_references = false;
   Table t = MustParse("env", "BASE=/opt\nA=$CONFSTORE_TEST_VAR\nB=\"${BASE}/bin $\"\nC=\"\\$X\"\n", raw);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/sablefix/confstore/yaml_scalar.h"
+#include "util/utf8.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -20,34 +21,6 @@ namespace {
 constexpr std::size_t kMaxFrames = kMaxNesting - 8;
 // libyaml refuses a simple key longer than 1024 characters.
 constexpr std::size_t kMaxKey = 1000;
-
-// Decodes one well-formed UTF-8 sequence at s[i] (a byte >= 0x80), or
-// returns -1.
-long NextCodePoint(std::string_view s, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  int more;
-  long cp;
-  long min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    more = 1, cp = c & 0x1F, min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    more = 2, cp = c & 0x0F, min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    more = 3, cp = c & 0x07, min = 0x10000;
-  } else {
-    return -1;
-  }
-  if (s.size() - i <= static_cast<std::size_t>(more)) return -1;
-  for (int k = 1; k <= more; ++k) {
-    unsigned char d = byte(i + k);
-    if ((d & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  i += more;
-  return cp;
-}
 
 // Any byte below 0x20, 0x7f or from 0x80 up among the eight.
 bool Unusual(std::uint64_t w) {
@@ -71,7 +44,10 @@ bool OrdinaryLine(std::string_view s) {
     if (c >= 0x20 && c < 0x7F) continue;
     if (c == '\r' && i + 1 == s.size()) continue;
     if (c < 0x80) return false;
-    long cp = NextCodePoint(s, i);
+    char32_t cp;
+    const std::size_t len = util::utf8::Decode(s, i, &cp);
+    if (len == 0) return false;
+    i += len - 1;
     bool printable = (cp >= 0xA0 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
                      (cp >= 0x10000 && cp <= 0x10FFFF);
     if (!printable || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF) return false;

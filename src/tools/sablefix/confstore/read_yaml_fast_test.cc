@@ -48,6 +48,9 @@ const Case kTaken[] = {
     {"quoted", "a: 'it''s'\nb: \"x\\\"y\\n\\t\\\\\"\nc: \"\"\nd: '#x' # c\ne: ''\nf: \"# not\"\n"
                "g: '1'\nh: \"true\"\ni: ''''\n"},
     {"non-ascii texts", "a: h\xC3\xA9llo\nb: \"\xE2\x82\xAC\"\nc: '\xF0\x9F\x98\x80'\n"},
+    {"printable code point edges",
+     "a: \xC2\xA0\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBD\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\n"},
+    {"sequence ending the line", "a: x\xF0\x9F\x98\x80\nb: \xC3\xA9"},
     {"deep but allowed", Nested(100)},
     {"benchmark shape",
      "server:\n  host: \"db.example.net\"\n  port: 8080\nnode0000:\n  field00: \"value-0-0-xxx\"\n"
@@ -86,6 +89,13 @@ const Case kLeft[] = {
     {"text after quote", "a: 'x' y\n"},
     {"entry as value", "a: - b\n"},
     {"bad utf-8", "a: \xff\n"},
+    {"overlong form", "a: \xC0\x80\n"},
+    {"encoded surrogate", "a: \xED\xA0\x80\n"},
+    {"beyond U+10FFFF", "a: \xF4\x90\x80\x80\n"},
+    {"sequence cut by the line end", "a: x\xE2\x82\nb: 1\n"},
+    {"sequence cut by the document end", "a: x\xF0\x9F\x98"},
+    {"C1 control", "a: x\xC2\x85y\n"},
+    {"non-character U+FFFE", "a: x\xEF\xBF\xBEy\n"},
     {"line separator", "a: x\xE2\x80\xA8y\n"},
     {"bom inside", "a: x\xEF\xBB\xBFy\n"},
     {"control character", std::string("a: x\x01y\n")},

@@ -1,13 +1,17 @@
-// Helpers for the store's tests: a scratch directory and whole-file access.
+// Helpers for the store's tests: a scratch directory, whole-file access and
+// an environment of the test's own.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/env.h"
 #include "platform/testing.h"
 #include "tools/sablefix/confstore/value.h"
 
@@ -41,5 +45,26 @@ inline void WriteFile(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << data;
 }
+
+// While it lives, the environment holds the variables Set gives it and no
+// others.
+class FakeEnvironment final : public platform::EnvWrapper {
+ public:
+  FakeEnvironment() : EnvWrapper(platform::Env::Default()) { platform::SetEnv(this); }
+  ~FakeEnvironment() override { platform::SetEnv(nullptr); }
+  FakeEnvironment(const FakeEnvironment&) = delete;
+  FakeEnvironment& operator=(const FakeEnvironment&) = delete;
+
+  void Set(const std::string& name, const std::string& value) { vars_[name] = value; }
+
+  std::optional<std::string> Getenv(const std::string& name) override {
+    auto it = vars_.find(name);
+    if (it == vars_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::map<std::string, std::string> vars_;
+};
 
 }  // namespace sablefix::confstore::testing
