@@ -244,7 +244,7 @@ namespace {
 HardwareAddr ParseFileMac(const std::string& text, const std::string& inPath) {
   auto r = ParseMAC(text);
   if (!r.ok()) exitWithMsg("Invalid MAC address found in the network file:[" + inPath + "]", ExitLnfImproperMetaContent);
-  return r.mac;
+  return r.value;
 }
 }  // namespace
 
@@ -299,10 +299,10 @@ const models::VMCustomizedNicInfo* getNicInfoFromMeta(const std::optional<custom
     auto parsed = ParseMAC(*nic->Mac);
     if (!parsed.ok()) {
       exitWithMsg("Invalid MAC address: [" + *nic->Mac + "] found in the meta file:[" + metaFile + "]. Got error:[" +
-                      parsed.error + "]",
+                      *parsed.err + "]",
                   ExitLnfImproperMetaContent);
     }
-    if (parsed.mac == mac) {
+    if (parsed.value == mac) {
       if (index) *index = static_cast<int>(i);
       return &*nic;
     }
