@@ -17,7 +17,7 @@ PrepConfResult GetPrepConfFromFile(const std::string& confFilePath) {
   models::Decoded<PrepConfig> decoded = DecodePrepConfig(bytes);
   result.prepConf = std::move(decoded.value);
   if (decoded.error) {
-    marlog::Errorln{decoded.error->message};
+    marlog::Errorln{*decoded.error};
     result.ec = errcode::NewGeneratePrepConfFromFileFailedError(confFilePath);
   }
   return result;
