@@ -161,27 +161,27 @@ confstore::Value ConvertSetValue(const std::string& text, const std::string& vty
   };
   if (vtype == "bool") {
     auto v = util::ToBool(text);
-    return v.ok() ? Value(v.value) : refuse(v.error);
+    return v.ok() ? Value(v.value) : refuse(*v.err);
   }
   if (vtype == "int" || vtype == "int32") {
     auto v = util::ToInt32(text);
-    return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(v.error);
+    return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(*v.err);
   }
   if (vtype == "int64") {
     auto v = util::ToInt64(text);
-    return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(v.error);
+    return v.ok() ? Value(static_cast<std::int64_t>(v.value)) : refuse(*v.err);
   }
   if (vtype == "float64") {
     auto v = util::ToFloat64(text);
-    return v.ok() ? Value(v.value) : refuse(v.error);
+    return v.ok() ? Value(v.value) : refuse(*v.err);
   }
   if (vtype == "time") {
     auto v = util::ToTime(text);
-    return v.ok() ? Value(v.value) : refuse(v.error);
+    return v.ok() ? Value(v.value) : refuse(*v.err);
   }
   if (vtype == "duration") {
     auto v = util::ToDuration(text);
-    return v.ok() ? Value(v.value) : refuse(v.error);
+    return v.ok() ? Value(v.value) : refuse(*v.err);
   }
   // "string" and any other vtype keep the text.
   return Value(text);
