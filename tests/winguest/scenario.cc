@@ -90,7 +90,7 @@ std::vector<std::vector<std::string>> Guest::Journal() const {
   return calls;
 }
 
-void Guest::ClearJournal() const { platform::WriteFileAtomic(journal_path(), ""); }
+void Guest::ClearJournal() const { static_cast<void>(platform::WriteFileAtomic(journal_path(), "")); }  // best effort
 
 std::vector<std::string> Guest::Environment(const std::vector<std::string>& extra) const {
   std::string path = bin_dir();

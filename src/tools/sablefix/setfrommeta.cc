@@ -107,12 +107,12 @@ namespace {
 
 Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found) {
   std::vector<std::string> names;
-  if (Error err = platform::ReadDirNames(dir, names)) return err;
+  if (auto err = platform::ReadDirNames(dir, names)) return *err;
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     std::string path = CleanPath(dir + "/" + name);
     platform::FileStatus st;
-    if (Error err = platform::Lstat(path, st)) return err;
+    if (auto err = platform::Lstat(path, st)) return *err;
     if (st.kind == platform::FileKind::kDirectory) {
       if (Error err = WalkInto(path, pattern, found)) return err;
       continue;
@@ -132,8 +132,8 @@ Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<s
 MatchedFiles matchingFilesInDirectory(const std::string& dir, const std::string& pattern) {
   MatchedFiles r;
   platform::FileStatus st;
-  if (Error err = platform::Lstat(dir, st)) {
-    r.error = err;
+  if (auto err = platform::Lstat(dir, st)) {
+    r.error = *err;
     return r;
   }
   if (st.kind != platform::FileKind::kDirectory) {
