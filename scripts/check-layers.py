@@ -26,7 +26,7 @@ LAYERS = {
     "common/set": ["platform", "util"],
     "common/netaddr": ["platform", "util"],
     "common/retry": ["platform", "util"],
-    "common/types/generated": [],
+    "common/types/generated": ["util"],
     "common/errcode": ["platform", "util", "marlog"],
     "mgmtserver/models": ["platform", "util", "marlog", "common/errcode"],
     "common/customizevm": ["platform", "util", "marlog", "common/errcode", "mgmtserver/models"],

@@ -24,7 +24,7 @@ constexpr const char* kTraceSyntax = "syntax error: expect file:234";
 std::optional<std::int32_t> ParseDecimal(std::string_view text, std::string* error) {
   auto r = util::ParseInt(text, 10, 32);
   if (!r.ok()) {
-    if (error) *error = r.error;
+    if (error) *error = *r.err;
     return std::nullopt;
   }
   return static_cast<std::int32_t>(r.value);

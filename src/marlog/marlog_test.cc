@@ -109,8 +109,8 @@ TEST_F(MarlogOptions, RegisteredOnTheProcessWideSetWithHelpAndDefaults) {
 TEST_F(MarlogOptions, ValueSyntaxAndErrors) {
   const std::string kVmoduleSyntax = "syntax error: expect comma-separated list of filename=N";
   const std::string kTraceSyntax = "syntax error: expect file:234";
-  const std::string kTwo = util::ParseInt("two", 10, 32).error;
-  const std::string kHuge = util::ParseInt("99999999999", 10, 32).error;
+  const std::string kTwo = util::ParseInt("two", 10, 32).err.text();
+  const std::string kHuge = util::ParseInt("99999999999", 10, 32).err.text();
   ASSERT_FALSE(kTwo.empty());
   ASSERT_FALSE(kHuge.empty());
   struct Case {
@@ -129,7 +129,7 @@ TEST_F(MarlogOptions, ValueSyntaxAndErrors) {
       {"stderrthreshold", "1", "99999999999", kHuge, "1"},
       {"v", "0", "3", "", "3"},
       {"v", "0", "-2", "", "-2"},
-      {"v", "4", "x", util::ParseInt("x", 10, 32).error, "4"},
+      {"v", "4", "x", util::ParseInt("x", 10, 32).err.text(), "4"},
       {"vmodule", "", "a=1,,b=0", "", "a=1"},
       {"vmodule", "", "reader=2,net*=3,", "", "reader=2,net*=3"},
       {"vmodule", "x=1", "", "", ""},

@@ -31,21 +31,21 @@ class SystemEnv final : public Env {
   std::string TempDir() override { return platform::TempDir(); }
   std::optional<std::string> Getenv(const std::string& name) override { return platform::Getenv(name); }
   std::optional<std::string> Getwd() override { return platform::Getwd(); }
-  FileError ReadFile(const std::string& path, std::string& out) override {
+  util::Error ReadFile(const std::string& path, std::string& out) override {
     return platform::ReadFile(path, out);
   }
-  FileError WriteFileAtomic(const std::string& path, std::string_view data,
-                            std::uint32_t new_mode, WriteReport* report) override {
+  util::Error WriteFileAtomic(const std::string& path, std::string_view data,
+                              std::uint32_t new_mode, WriteReport* report) override {
     return platform::WriteFileAtomic(path, data, new_mode, report);
   }
-  FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
+  util::Error LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
     return platform::LockFile(path, lock);
   }
-  FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) override {
+  util::Error ReadDirNames(const std::string& dir, std::vector<std::string>& names) override {
     return platform::ReadDirNames(dir, names);
   }
-  FileError Stat(const std::string& path, FileStatus& status) override { return platform::Stat(path, status); }
-  FileError Lstat(const std::string& path, FileStatus& status) override { return platform::Lstat(path, status); }
+  util::Error Stat(const std::string& path, FileStatus& status) override { return platform::Stat(path, status); }
+  util::Error Lstat(const std::string& path, FileStatus& status) override { return platform::Lstat(path, status); }
 };
 
 // Atomic: the logger's flush thread reads it while a test may swap it.

@@ -41,15 +41,15 @@ class Env {
   virtual std::optional<std::string> Getwd() = 0;
 
   // Whole files (see file.h).
-  virtual FileError ReadFile(const std::string& path, std::string& out) = 0;
-  virtual FileError WriteFileAtomic(const std::string& path, std::string_view data,
-                                    std::uint32_t new_mode, WriteReport* report = nullptr) = 0;
-  virtual FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) = 0;
+  virtual util::Error ReadFile(const std::string& path, std::string& out) = 0;
+  virtual util::Error WriteFileAtomic(const std::string& path, std::string_view data,
+                                      std::uint32_t new_mode, WriteReport* report = nullptr) = 0;
+  virtual util::Error LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) = 0;
 
   // Directories and file status (see file.h).
-  virtual FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) = 0;
-  virtual FileError Stat(const std::string& path, FileStatus& status) = 0;
-  virtual FileError Lstat(const std::string& path, FileStatus& status) = 0;
+  virtual util::Error ReadDirNames(const std::string& dir, std::vector<std::string>& names) = 0;
+  virtual util::Error Stat(const std::string& path, FileStatus& status) = 0;
+  virtual util::Error Lstat(const std::string& path, FileStatus& status) = 0;
 };
 
 // Forwards every call to a target, so a test double overrides only what it
@@ -70,21 +70,21 @@ class EnvWrapper : public Env {
   std::string TempDir() override { return target_->TempDir(); }
   std::optional<std::string> Getenv(const std::string& name) override { return target_->Getenv(name); }
   std::optional<std::string> Getwd() override { return target_->Getwd(); }
-  FileError ReadFile(const std::string& path, std::string& out) override {
+  util::Error ReadFile(const std::string& path, std::string& out) override {
     return target_->ReadFile(path, out);
   }
-  FileError WriteFileAtomic(const std::string& path, std::string_view data,
-                            std::uint32_t new_mode, WriteReport* report = nullptr) override {
+  util::Error WriteFileAtomic(const std::string& path, std::string_view data,
+                              std::uint32_t new_mode, WriteReport* report = nullptr) override {
     return target_->WriteFileAtomic(path, data, new_mode, report);
   }
-  FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
+  util::Error LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) override {
     return target_->LockFile(path, lock);
   }
-  FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) override {
+  util::Error ReadDirNames(const std::string& dir, std::vector<std::string>& names) override {
     return target_->ReadDirNames(dir, names);
   }
-  FileError Stat(const std::string& path, FileStatus& status) override { return target_->Stat(path, status); }
-  FileError Lstat(const std::string& path, FileStatus& status) override { return target_->Lstat(path, status); }
+  util::Error Stat(const std::string& path, FileStatus& status) override { return target_->Stat(path, status); }
+  util::Error Lstat(const std::string& path, FileStatus& status) override { return target_->Lstat(path, status); }
 
  private:
   Env* target_;

@@ -27,11 +27,11 @@ TEST(Env, WrapperForwardsWhatItDoesNotOverride) {
   EXPECT_EQ(CurrentEnv().Getenv("PATH"), Getenv("PATH"));
 #ifdef _WIN32
   auto r = CurrentEnv().Run({"cmd", "/c", "echo child"}, ProcessOptions());
-  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.ok()) << r.err;
   EXPECT_EQ(r.output, "child\r\n");  // a real child ran
 #else
   auto r = CurrentEnv().Run({"sh", "-c", "echo $$"}, ProcessOptions());
-  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.ok()) << r.err;
   EXPECT_NE(r.output, std::to_string(Pid()) + "\n");  // a real child, not us
 #endif
   std::string data;

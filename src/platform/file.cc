@@ -2,9 +2,7 @@
 
 namespace platform {
 
-// Both halves word a missing path so (POSIX's ENOENT text, lowered; the
-// Windows half maps its not-found codes onto it).
-bool IsNotExist(const FileError& err) { return err && err->ends_with(": no such file or directory"); }
+bool IsNotExist(const util::Error& err) { return err.Is(util::ErrorKind::kNotFound); }
 
 namespace {
 

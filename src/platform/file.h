@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "util/error.h"
+
 namespace platform {
 
-// The failure's text, or nullopt on success.
-using FileError = std::optional<std::string>;
+// Every call below returns its failure's text, or no error on success. A
+// path that does not exist gives an error of kind kNotFound.
 
 // The largest file ReadFile reads. Configuration and prep-config files are
 // a few kilobytes; a bigger one is a mistake, not something to load.
@@ -26,11 +28,11 @@ inline constexpr std::uint64_t kMaxReadSize = 64u << 20;
 // without waiting for a writer, and so is a file over kMaxReadSize ("read
 // PATH: file too large (limit N bytes)"); running out of memory reads
 // "read PATH: out of memory".
-FileError ReadFile(const std::string& path, std::string& out);
+util::Error ReadFile(const std::string& path, std::string& out);
 
-// Whether err, from ReadFile, Stat or another call worded as they are, says
-// that the path does not exist.
-bool IsNotExist(const FileError& err);
+// Whether err, from one of the calls below, says that the path does not
+// exist (its kind is kNotFound).
+bool IsNotExist(const util::Error& err);
 
 // How WriteFileAtomic wrote, for the caller's diagnostics.
 struct WriteReport {
@@ -59,8 +61,8 @@ struct WriteReport {
 // write with the old content whole; then it is written, cut to its length
 // and synced; the report says so. A device is written in place too; a pipe or socket is
 // refused ("open PATH: not a regular file").
-FileError WriteFileAtomic(const std::string& path, std::string_view data,
-                          std::uint32_t new_mode = 0644, WriteReport* report = nullptr);
+util::Error WriteFileAtomic(const std::string& path, std::string_view data,
+                            std::uint32_t new_mode = 0644, WriteReport* report = nullptr);
 
 // An exclusive advisory lock on one file, held until the object goes away
 // (or the process ends). Cooperating writers take it from their read to
@@ -75,14 +77,14 @@ class FileLock {
 // it may have replaced it); if not, locks the new file. `lock` is empty
 // where the file does not exist or the system has no such locks. A pipe or
 // device is refused as ReadFile refuses it. No file is created for the lock.
-FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock);
+util::Error LockFile(const std::string& path, std::unique_ptr<FileLock>& lock);
 
 // The listing and status calls below word their errors with the system's
 // reason as it is ("lstat PATH: No such file or directory").
 
 // The names in dir, without "." and "..", in no particular order.
 // Errors: "open DIR: reason", "read DIR: reason".
-FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names);
+util::Error ReadDirNames(const std::string& dir, std::vector<std::string>& names);
 
 enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
 
@@ -93,11 +95,11 @@ struct FileStatus {
 };
 
 // Status of path itself, a symbolic link not followed. Error: "lstat PATH: reason".
-FileError Lstat(const std::string& path, FileStatus& status);
+util::Error Lstat(const std::string& path, FileStatus& status);
 
 // Status of what path names, symbolic links followed. Unlike Lstat, its error
 // is worded as ReadFile words its own: "stat PATH: no such file or directory".
-FileError Stat(const std::string& path, FileStatus& status);
+util::Error Stat(const std::string& path, FileStatus& status);
 
 enum class MatchResult { kMatch, kNoMatch, kBadPattern };
 

@@ -23,14 +23,22 @@ static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets (-D_FILE_OFFSE
 namespace platform {
 namespace {
 
+// The kind of a failure with errno err.
+util::ErrorKind KindOf(int err) { return err == ENOENT ? util::ErrorKind::kNotFound : util::ErrorKind::kOther; }
+
 // "op PATH: reason", the reason in the lower-case form users know from the shell.
-std::string OpError(std::string_view op, const std::string& path, int err) {
+util::Error OpError(std::string_view op, const std::string& path, int err) {
   std::string reason = std::strerror(err);
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z' &&
       !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z')) {
     reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
   }
-  return std::string(op) + " " + path + ": " + reason;
+  return util::Error(std::string(op) + " " + path + ": " + reason, KindOf(err));
+}
+
+// "op PATH: Reason", the system's reason as it is.
+util::Error RawError(std::string_view op, const std::string& path, int err) {
+  return util::Error(std::string(op) + " " + path + ": " + std::strerror(err), KindOf(err));
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -69,7 +77,7 @@ bool MayFollow(const std::string& dir, uid_t link_uid) {
 
 // Follows symbolic links at the last component to the file they name.
 // Sets exists/st for the final file.
-FileError ResolveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st) {
+util::Error ResolveTarget(const std::string& path, std::string& target, bool& exists, struct stat& st) {
   target = path;
   for (int hops = 0; hops < 40; ++hops) {
     if (::lstat(target.c_str(), &st) != 0) {
@@ -116,11 +124,11 @@ int Reserve(int fd, off_t old_size, std::uint64_t size) {
 // The way of writing for files a replacement cannot stand in for: room for
 // the new content is made first, then it is written over the old, the file
 // cut to its length and synced.
-FileError WriteInPlace(const std::string& path, const std::string& target, std::string_view data,
-                       bool regular) {
+util::Error WriteInPlace(const std::string& path, const std::string& target, std::string_view data,
+                         bool regular) {
   int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | (regular ? 0 : O_TRUNC));
   if (fd < 0) return OpError("open", path, errno);
-  auto fail = [&](std::string_view op, int err) -> FileError {
+  auto fail = [&](std::string_view op, int err) -> util::Error {
     ::close(fd);
     return OpError(op, path, err);
   };
@@ -204,7 +212,7 @@ class PosixFileLock final : public FileLock {
 
 // Opens path for reading without waiting on a pipe, and refuses anything
 // but a regular file (or a directory, which fails at the read as before).
-int OpenRegular(const std::string& path, struct stat& st, FileError& err) {
+int OpenRegular(const std::string& path, struct stat& st, util::Error& err) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     err = OpError("open", path, errno);
@@ -233,11 +241,11 @@ std::string TempName(const std::string& dir, const std::string& target) {
 
 }  // namespace
 
-FileError ReadFile(const std::string& path, std::string& out) {
+util::Error ReadFile(const std::string& path, std::string& out) {
   // The system would stop the name at the first NUL and open another file.
   if (path.find('\0') != std::string::npos) return OpError("open", path, EINVAL);
   struct stat st;
-  FileError err;
+  util::Error err;
   int fd = OpenRegular(path, st, err);
   if (fd < 0) return err;
   if (static_cast<std::uint64_t>(st.st_size) > kMaxReadSize) {
@@ -273,12 +281,12 @@ FileError ReadFile(const std::string& path, std::string& out) {
   return std::nullopt;
 }
 
-FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) {
+util::Error LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) {
   lock.reset();
   if (path.find('\0') != std::string::npos) return OpError("open", path, EINVAL);
   for (int tries = 0; tries < 100; ++tries) {
     struct stat st;
-    FileError err;
+    util::Error err;
     int fd = OpenRegular(path, st, err);
     if (fd < 0) {
       // Nothing to guard; the read reports a missing file in its own words.
@@ -309,12 +317,12 @@ FileError LockFile(const std::string& path, std::unique_ptr<FileLock>& lock) {
   return OpError("lock", path, EAGAIN);
 }
 
-FileError WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode,
-                          WriteReport* report) {
+util::Error WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode,
+                            WriteReport* report) {
   std::string target;
   bool exists = false;
   struct stat st;
-  if (FileError err = ResolveTarget(path, target, exists, st)) return err;
+  if (util::Error err = ResolveTarget(path, target, exists, st)) return err;
   if (exists && S_ISDIR(st.st_mode)) return OpError("open", path, EISDIR);
   if (exists && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     return "open " + path + ": not a regular file";
@@ -351,7 +359,7 @@ FileError WriteFileAtomic(const std::string& path, std::string_view data, std::u
     if (fd >= 0) ::close(fd);
     if (named) ::unlink(tmp.c_str());
   };
-  auto fail = [&](std::string_view op, int err) -> FileError {
+  auto fail = [&](std::string_view op, int err) -> util::Error {
     drop();
     return OpError(op, path, err);
   };
@@ -412,10 +420,10 @@ FileError WriteFileAtomic(const std::string& path, std::string_view data, std::u
   return std::nullopt;
 }
 
-FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) {
+util::Error ReadDirNames(const std::string& dir, std::vector<std::string>& names) {
   names.clear();
   DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return "open " + dir + ": " + std::strerror(errno);
+  if (d == nullptr) return RawError("open", dir, errno);
   errno = 0;
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
@@ -424,7 +432,7 @@ FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) 
   }
   int err = errno;
   ::closedir(d);
-  if (err != 0) return "read " + dir + ": " + std::strerror(err);
+  if (err != 0) return RawError("read", dir, err);
   return std::nullopt;
 }
 
@@ -441,14 +449,14 @@ FileStatus StatusOf(const struct stat& st) {
 }
 }  // namespace
 
-FileError Lstat(const std::string& path, FileStatus& status) {
+util::Error Lstat(const std::string& path, FileStatus& status) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return "lstat " + path + ": " + std::strerror(errno);
+  if (::lstat(path.c_str(), &st) != 0) return RawError("lstat", path, errno);
   status = StatusOf(st);
   return std::nullopt;
 }
 
-FileError Stat(const std::string& path, FileStatus& status) {
+util::Error Stat(const std::string& path, FileStatus& status) {
   if (path.find('\0') != std::string::npos) return OpError("stat", path, EINVAL);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return OpError("stat", path, errno);

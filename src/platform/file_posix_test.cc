@@ -70,7 +70,7 @@ TEST(WriteFileAtomicTest, NewFileIs0644WhateverTheUmask) {
 #else
   TempDir dir;
   mode_t old = ::umask(077);
-  FileError err = WriteFileAtomic(dir.File("new"), "data");
+  util::Error err = WriteFileAtomic(dir.File("new"), "data");
   ::umask(old);
   ASSERT_FALSE(err) << *err;
   EXPECT_EQ(Slurp(dir.File("new")), "data");
@@ -170,7 +170,7 @@ TEST(WriteFileAtomicTest, FailuresLeaveTheTargetByteIdentical) {
 
   // Root ignores directory permissions, so the attempt runs as nobody.
   std::string msg = AsNobody([&] {
-    FileError err = WriteFileAtomic(path, "replacement");
+    util::Error err = WriteFileAtomic(path, "replacement");
     return err ? *err : std::string("the write succeeded");
   });
   EXPECT_EQ(msg, "open " + path + ": permission denied");
@@ -322,7 +322,7 @@ TEST(WriteFileAtomicTest, AnInPlaceWriteMakesRoomBeforeItChangesAByte) {
                     [&] { return c.limit ? c.limit : static_cast<std::uint64_t>(RLIM_INFINITY); },
                     [&] {
                       WriteReport report;
-                      FileError err = WriteFileAtomic(path, new_content, 0644, &report);
+                      util::Error err = WriteFileAtomic(path, new_content, 0644, &report);
                       ::_exit(!report.in_place ? 3 : err ? 1 : 0);
                     }),
                 testing::ExitedWithCode(c.fits ? 0 : 1), "");
@@ -343,7 +343,7 @@ TEST(WriteFileAtomicTest, AnInPlaceWriteOnAFullDiskKeepsTheOldContent) {
   const std::string old_content(40u << 10, 'o');
   Put(path, old_content);
   EXPECT_EQ(::link(path.c_str(), other.c_str()), 0);
-  FileError err = WriteFileAtomic(path, std::string(80u << 10, 'n'));
+  util::Error err = WriteFileAtomic(path, std::string(80u << 10, 'n'));
   std::string seen = Slurp(path), seen_other = Slurp(other);
   ::umount(mnt.c_str());
   ASSERT_TRUE(err);
@@ -363,7 +363,7 @@ TEST(WriteFileAtomicTest, AnOwnerTheWriterCannotGiveMeansInPlace) {
   ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
   std::string got = AsNobody([&] {
     WriteReport report;
-    FileError err = WriteFileAtomic(path, "new\n", 0644, &report);
+    util::Error err = WriteFileAtomic(path, "new\n", 0644, &report);
     return err ? *err : report.why;
   });
   EXPECT_EQ(got, "its owner or group cannot be given to a new file");
@@ -381,7 +381,7 @@ TEST(WriteFileAtomicTest, ABindMountedFileIsWrittenInPlace) {
     GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
   }
   WriteReport report;
-  FileError err = WriteFileAtomic(path, "new\n", 0644, &report);
+  util::Error err = WriteFileAtomic(path, "new\n", 0644, &report);
   std::string seen = Slurp(path);
   ::umount(path.c_str());
   ASSERT_FALSE(err) << *err;

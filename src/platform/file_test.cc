@@ -48,13 +48,15 @@ TEST(StatTest, KindsAndTheMissingPath) {
   ASSERT_FALSE(Stat(dir.path(), st));
   EXPECT_EQ(st.kind, FileKind::kDirectory);
 
-  const FileError missing = Stat(dir.File("none"), st);
+  const util::Error missing = Stat(dir.File("none"), st);
   EXPECT_EQ(missing, "stat " + dir.File("none") + ": no such file or directory");
   EXPECT_TRUE(IsNotExist(missing));
   std::string out;
   EXPECT_TRUE(IsNotExist(ReadFile(dir.File("none"), out)));
   EXPECT_FALSE(IsNotExist(ReadFile(dir.path(), out)));
   EXPECT_FALSE(IsNotExist(std::nullopt));
+  // The listing and status calls keep the system's wording, but not its meaning.
+  EXPECT_TRUE(IsNotExist(Lstat(dir.File("none"), st)));
 }
 
 TEST(MatchNameTest, Wildcards) {

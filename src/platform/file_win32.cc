@@ -11,8 +11,14 @@
 namespace platform {
 namespace {
 
+// The kind of a failure with system error code `code`.
+util::ErrorKind KindOf(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? util::ErrorKind::kNotFound
+                                                                       : util::ErrorKind::kOther;
+}
+
 // "op PATH: reason", the reason's first letter in lower case as on POSIX.
-std::string OpError(std::string_view op, const std::string& path, DWORD code) {
+util::Error OpError(std::string_view op, const std::string& path, DWORD code) {
   std::string reason;
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -28,11 +34,11 @@ std::string OpError(std::string_view op, const std::string& path, DWORD code) {
           !(reason.size() > 1 && reason[1] >= 'A' && reason[1] <= 'Z'))
         reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
   }
-  return std::string(op) + " " + path + ": " + reason;
+  return util::Error(std::string(op) + " " + path + ": " + reason, KindOf(code));
 }
 
-std::string RawError(std::string_view op, const std::string& path, DWORD code) {
-  return std::string(op) + " " + path + ": " + win32::ErrorText(code);
+util::Error RawError(std::string_view op, const std::string& path, DWORD code) {
+  return util::Error(std::string(op) + " " + path + ": " + win32::ErrorText(code), KindOf(code));
 }
 
 bool WriteAll(HANDLE h, std::string_view data) {
@@ -80,8 +86,8 @@ bool Seek(HANDLE h, std::uint64_t offset) {
 // allocates its clusters, so that a full disk fails before a byte of the old
 // content changes; then the content is written over the old, the file cut
 // to its length and flushed.
-FileError WriteInPlace(HANDLE h, const std::string& path, std::string_view data) {
-  auto fail = [&](std::string_view op) -> FileError {
+util::Error WriteInPlace(HANDLE h, const std::string& path, std::string_view data) {
+  auto fail = [&](std::string_view op) -> util::Error {
     DWORD err = ::GetLastError();
     ::CloseHandle(h);
     return OpError(op, path, err);
@@ -106,7 +112,7 @@ bool MarkForDeletion(HANDLE h, bool doomed) {
 
 }  // namespace
 
-FileError ReadFile(const std::string& path, std::string& out) {
+util::Error ReadFile(const std::string& path, std::string& out) {
   if (path.find('\0') != std::string::npos) return "open " + path + ": invalid argument";
   std::wstring wpath = util::Widen(path);
   DWORD attrs = ::GetFileAttributesW(wpath.c_str());
@@ -143,8 +149,8 @@ FileError ReadFile(const std::string& path, std::string& out) {
   return std::nullopt;
 }
 
-FileError WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode,
-                          WriteReport* report) {
+util::Error WriteFileAtomic(const std::string& path, std::string_view data, std::uint32_t new_mode,
+                            WriteReport* report) {
   std::wstring wpath = util::Widen(path);
   std::optional<std::wstring> final_path = FinalPath(wpath);
   bool exists = final_path.has_value();
@@ -162,7 +168,7 @@ FileError WriteFileAtomic(const std::string& path, std::string_view data, std::u
         bool ok = WriteAll(probe, data);
         DWORD err = ::GetLastError();
         ::CloseHandle(probe);
-        return ok ? FileError() : OpError("write", path, err);
+        return ok ? util::Error() : OpError("write", path, err);
       }
       // Every name of the file must see the new content.
       BY_HANDLE_FILE_INFORMATION info;
@@ -195,7 +201,7 @@ FileError WriteFileAtomic(const std::string& path, std::string_view data, std::u
   // on the way leaves nothing behind; where the mark cannot be set, the
   // failures below delete it.
   const bool doomed = MarkForDeletion(h, true);
-  auto fail = [&](std::string_view op, DWORD err) -> FileError {
+  auto fail = [&](std::string_view op, DWORD err) -> util::Error {
     ::CloseHandle(h);
     ::DeleteFileW(tmp.c_str());
     return OpError(op, path, err);
@@ -221,12 +227,12 @@ FileError WriteFileAtomic(const std::string& path, std::string_view data, std::u
 
 // Replacing a file that another process holds open fails on Windows, so a
 // lock held across the replacement would defeat it: no lock is taken.
-FileError LockFile(const std::string& /*path*/, std::unique_ptr<FileLock>& lock) {
+util::Error LockFile(const std::string& /*path*/, std::unique_ptr<FileLock>& lock) {
   lock.reset();
   return std::nullopt;
 }
 
-FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) {
+util::Error ReadDirNames(const std::string& dir, std::vector<std::string>& names) {
   names.clear();
   std::wstring pattern = util::Widen(dir);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
@@ -248,7 +254,7 @@ FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) 
   return std::nullopt;
 }
 
-FileError Lstat(const std::string& path, FileStatus& status) {
+util::Error Lstat(const std::string& path, FileStatus& status) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(util::Widen(path).c_str(), GetFileExInfoStandard, &data))
     return RawError("lstat", path, ::GetLastError());
@@ -261,7 +267,7 @@ FileError Lstat(const std::string& path, FileStatus& status) {
   return std::nullopt;
 }
 
-FileError Stat(const std::string& path, FileStatus& status) {
+util::Error Stat(const std::string& path, FileStatus& status) {
   if (path.find('\0') != std::string::npos) return OpError("stat", path, ERROR_INVALID_PARAMETER);
   // Opening the path (for no access) follows links as the POSIX stat does;
   // the backup flag lets it open a directory too.

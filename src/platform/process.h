@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/error.h"
+
 namespace platform {
 
 enum class Capture {
@@ -31,25 +33,17 @@ struct ProcessOptions {
   std::optional<std::string> stdin_text;
 };
 
-enum class ProcessFailure {
-  kNone,
-  kNotStarted,   // the program was not found or could not be executed
-  kExitNonZero,  // it ran and exited with a status other than 0
-  kSignaled,     // it was killed by a signal
-  kWaitFailed,   // its end could not be waited for
-};
-
 struct ProcessResult {
-  ProcessFailure failure = ProcessFailure::kNone;
   // The exit status when the child exited (a Windows status is a 32-bit
   // unsigned value); -1 when it did not.
   std::int64_t exit_status = -1;
   std::string output;        // standard output, or both streams under kCombined
   std::string error_output;  // standard error under kSeparate
-  // Empty on success; otherwise "exit status N", "signal: NAME",
-  // `exec: "PROG": reason` when it could not be started, "wait: reason".
-  std::string error;
-  bool ok() const { return error.empty(); }
+  // No error on success; otherwise "exit status N" (kind kExitNonZero),
+  // "signal: NAME" (kSignaled), `exec: "PROG": reason` when it could not be
+  // started (kNotStarted), "wait: reason" (kWaitFailed).
+  util::Error err;
+  bool ok() const { return !err; }
 };
 
 // Runs argv[0] with argv[1..] to completion. A program name without a path

@@ -128,13 +128,11 @@ bool FeedInput(int fd, std::string_view& input) {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   ProcessResult result;
   auto not_started = [&](const std::string& program, int err) {
-    result.failure = ProcessFailure::kNotStarted;
-    result.error = StartFailureText(program, ErrnoText(err));
+    result.err = util::Error(StartFailureText(program, ErrnoText(err)), util::ErrorKind::kNotStarted);
     return result;
   };
   if (argv.empty()) {
-    result.failure = ProcessFailure::kNotStarted;
-    result.error = "exec: no command";
+    result.err = util::Error("exec: no command", util::ErrorKind::kNotStarted);
     return result;
   }
   std::string program;
@@ -225,20 +223,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   }
   if (report_got == sizeof report) return not_started(argv[0], report);
   if (waited < 0) {
-    result.failure = ProcessFailure::kWaitFailed;
-    result.error = "wait: " + ErrnoText(errno);
+    result.err = util::Error("wait: " + ErrnoText(errno), util::ErrorKind::kWaitFailed);
   } else if (WIFEXITED(status)) {
     result.exit_status = WEXITSTATUS(status);
     if (result.exit_status != 0) {
-      result.failure = ProcessFailure::kExitNonZero;
-      result.error = ExitStatusText(result.exit_status);
+      result.err = util::Error(ExitStatusText(result.exit_status), util::ErrorKind::kExitNonZero);
     }
   } else if (WIFSIGNALED(status)) {
-    result.failure = ProcessFailure::kSignaled;
-    result.error = std::string("signal: ") + ::strsignal(WTERMSIG(status));
+    result.err = util::Error(std::string("signal: ") + ::strsignal(WTERMSIG(status)), util::ErrorKind::kSignaled);
   } else {
-    result.failure = ProcessFailure::kWaitFailed;
-    result.error = "wait: unexpected status " + std::to_string(status);
+    result.err = util::Error("wait: unexpected status " + std::to_string(status), util::ErrorKind::kWaitFailed);
   }
   return result;
 }

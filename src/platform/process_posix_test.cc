@@ -36,21 +36,21 @@ TEST(Process, CapturesStdoutAloneOrCombined) {
 TEST(Process, NonZeroStatusAndStartFailure) {
   auto failed = Launch({"sh", "-c", "echo partial; exit 8"}, Capture::kCombined);
   EXPECT_EQ(failed.exit_status, 8);
-  EXPECT_EQ(failed.error, "exit status 8");
-  EXPECT_EQ(failed.failure, ProcessFailure::kExitNonZero);
+  EXPECT_EQ(failed.err, "exit status 8");
+  EXPECT_EQ(failed.err.kind(), util::ErrorKind::kExitNonZero);
   EXPECT_EQ(failed.output, "partial\n");
 
   auto missing = Launch({"no-such-program-here"}, Capture::kStdout);
   EXPECT_EQ(missing.exit_status, -1);
-  EXPECT_EQ(missing.error, "exec: \"no-such-program-here\": No such file or directory");
-  EXPECT_EQ(missing.failure, ProcessFailure::kNotStarted);
+  EXPECT_EQ(missing.err, "exec: \"no-such-program-here\": No such file or directory");
+  EXPECT_EQ(missing.err.kind(), util::ErrorKind::kNotStarted);
 }
 
 TEST(Process, KilledBySignal) {
   auto r = Launch({"sh", "-c", "kill -9 $$"});
-  EXPECT_EQ(r.failure, ProcessFailure::kSignaled);
+  EXPECT_EQ(r.err.kind(), util::ErrorKind::kSignaled);
   EXPECT_EQ(r.exit_status, -1);
-  EXPECT_EQ(r.error, "signal: Killed");
+  EXPECT_EQ(r.err, "signal: Killed");
 }
 
 TEST(Process, ArgumentsReachTheChildUnchangedAndStdinIsEmpty) {
@@ -68,7 +68,7 @@ TEST(Process, EnvironmentDirectoryAndInput) {
   opts.dir = "/";
   opts.stdin_text = "line one\nline two\n";
   auto r = RunProcess({"sh", "-c", "env | grep -v '^PWD=' | grep -v '^SHLVL=' | grep -v '^_='; pwd; cat"}, opts);
-  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_TRUE(r.ok()) << r.err;
   EXPECT_EQ(r.output, "PATH=/usr/bin:/bin\nONLY=this\n/\nline one\nline two\n");
 }
 
@@ -79,14 +79,14 @@ TEST(Process, LargeStreamsBothWaysDoNotDeadlock) {
   opts.capture = Capture::kSeparate;
   opts.stdin_text = input;
   auto r = RunProcess({"sh", "-c", "head -c 1048576 /dev/zero >&2; cat; head -c 1048576 /dev/zero >&2"}, opts);
-  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_TRUE(r.ok()) << r.err;
   EXPECT_EQ(r.output, input);
   EXPECT_EQ(r.error_output, std::string(2 << 20, '\0'));
 
   // A child that reads nothing: the unread input is dropped, we live on.
   opts.capture = Capture::kStdout;
   auto early = RunProcess({"true"}, opts);
-  EXPECT_TRUE(early.ok()) << early.error;
+  EXPECT_TRUE(early.ok()) << early.err;
 }
 
 // Start failures decided here, not by the C library's spawn: each case must
@@ -140,12 +140,12 @@ TEST_F(ProgramLookup, FailuresToStart) {
   };
   for (const auto& c : cases) {
     auto r = Launch({c.program});
-    EXPECT_EQ(r.failure, ProcessFailure::kNotStarted) << c.program << ": " << r.error;
-    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.err.kind(), util::ErrorKind::kNotStarted) << c.program << ": " << r.err;
+    EXPECT_EQ(r.err, c.error);
     EXPECT_EQ(r.output, "");
   }
   auto works = Launch({"works"});
-  EXPECT_TRUE(works.ok()) << works.error;
+  EXPECT_TRUE(works.ok()) << works.err;
   EXPECT_EQ(works.output, "ran\n");
 }
 
@@ -155,7 +155,7 @@ TEST_F(ProgramLookup, NeverTheCurrentDirectory) {
   for (std::string path : {"", ":", "::/nonexistent", "/nonexistent:"}) {
     Setenv("PATH", path);
     auto r = Launch({"local-prog"});
-    EXPECT_EQ(r.failure, ProcessFailure::kNotStarted) << "PATH=" << path;
+    EXPECT_EQ(r.err.kind(), util::ErrorKind::kNotStarted) << "PATH=" << path;
   }
   Setenv("PATH", ".");  // said explicitly, it is a directory like any other
   EXPECT_TRUE(Launch({"local-prog"}).ok());
@@ -167,9 +167,9 @@ TEST_F(ProgramLookup, ChildPathDecidesWhenTheEnvironmentIsGiven) {
   ProcessOptions opts;
   opts.env = std::vector<std::string>{"PATH=" + dir_ + "/bin"};
   auto r = RunProcess({"only-here"}, opts);
-  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.ok()) << r.err;
   opts.env = std::vector<std::string>{};
-  EXPECT_EQ(RunProcess({"only-here"}, opts).failure, ProcessFailure::kNotStarted);
+  EXPECT_EQ(RunProcess({"only-here"}, opts).err.kind(), util::ErrorKind::kNotStarted);
 }
 
 }  // namespace

@@ -107,13 +107,11 @@ void Drain(HANDLE h, std::string* out) {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   ProcessResult result;
   auto not_started = [&](const std::string& reason) {
-    result.failure = ProcessFailure::kNotStarted;
-    result.error = StartFailureText(argv.empty() ? "" : argv[0], reason);
+    result.err = util::Error(StartFailureText(argv.empty() ? "" : argv[0], reason), util::ErrorKind::kNotStarted);
     return result;
   };
   if (argv.empty()) {
-    result.failure = ProcessFailure::kNotStarted;
-    result.error = "exec: no command";
+    result.err = util::Error("exec: no command", util::ErrorKind::kNotStarted);
     return result;
   }
   std::optional<std::string> program = FindProgram(argv[0], options);
@@ -199,13 +197,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 
   DWORD code = 0;
   if (::WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0 || !::GetExitCodeProcess(process.h, &code)) {
-    result.failure = ProcessFailure::kWaitFailed;
-    result.error = "wait: " + win32::ErrorText(::GetLastError());
+    result.err = util::Error("wait: " + win32::ErrorText(::GetLastError()), util::ErrorKind::kWaitFailed);
   } else {
     result.exit_status = code;
     if (code != 0) {
-      result.failure = ProcessFailure::kExitNonZero;
-      result.error = ExitStatusText(code);
+      result.err = util::Error(ExitStatusText(code), util::ErrorKind::kExitNonZero);
     }
   }
   result.output = DecodeWindowsOutput(out_bytes, OemToUtf8);

@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kParseError = "parse error";
 constexpr const char* kRangeError = "value out of range";
 
-std::optional<std::string> NumError(ConvError kind) {
-  return kind == ConvError::kRange ? kRangeError : kParseError;
+std::optional<std::string> NumError(const Error& err) {
+  return err.Is(ErrorKind::kRange) ? kRangeError : kParseError;
 }
 
 class BoolValue final : public Value {
@@ -58,11 +58,11 @@ class NumberValue final : public Value {
   std::optional<std::string> Set(std::string_view text) override {
     if constexpr (kSigned) {
       auto r = ParseInt(text, 0, kBits);
-      if (!r.ok()) return NumError(r.kind);
+      if (!r.ok()) return NumError(r.err);
       *p_ = static_cast<T>(r.value);
     } else {
       auto r = ParseUint(text, 0, kBits);
-      if (!r.ok()) return NumError(r.kind);
+      if (!r.ok()) return NumError(r.err);
       *p_ = static_cast<T>(r.value);
     }
     return std::nullopt;

@@ -14,27 +14,26 @@ namespace util {
 namespace {
 
 template <typename T>
-ConvResult<T> Failure(ConvError kind, std::string_view text, std::string_view why, T value = T{}) {
-  ConvResult<T> r;
+Result<T> Failure(ErrorKind kind, std::string_view text, std::string_view why, T value = T{}) {
+  Result<T> r;
   r.value = value;
-  r.kind = kind;
-  r.error = "parsing " + Quote(text) + ": " + std::string(why);
+  r.err = Error("parsing " + Quote(text) + ": " + std::string(why), kind);
   return r;
 }
 
 template <typename T>
-ConvResult<T> Syntax(std::string_view text) {
-  return Failure<T>(ConvError::kSyntax, text, "invalid syntax");
+Result<T> Syntax(std::string_view text) {
+  return Failure<T>(ErrorKind::kSyntax, text, "invalid syntax");
 }
 
 template <typename T>
-ConvResult<T> Range(std::string_view text, T value) {
-  return Failure<T>(ConvError::kRange, text, "value out of range", value);
+Result<T> Range(std::string_view text, T value) {
+  return Failure<T>(ErrorKind::kRange, text, "value out of range", value);
 }
 
 template <typename T>
-ConvResult<T> Success(T value) {
-  ConvResult<T> r;
+Result<T> Success(T value) {
+  Result<T> r;
   r.value = value;
   return r;
 }
@@ -87,14 +86,14 @@ std::uint64_t MaxForBits(int bits) {
 // Reads an unsigned number from `digits` (no sign); messages name `original`.
 // The whole text is checked for syntax before a range error is reported, so
 // "99999999999999999999x" is a syntax error rather than an overflow.
-ConvResult<std::uint64_t> ScanUint(std::string_view digits, int base, int bits,
+Result<std::uint64_t> ScanUint(std::string_view digits, int base, int bits,
                                    std::string_view original) {
   if (bits < 1 || bits > 64) {
-    return Failure<std::uint64_t>(ConvError::kArgument, original,
+    return Failure<std::uint64_t>(ErrorKind::kInvalidArgument, original,
                                   "invalid bit size " + std::to_string(bits));
   }
   if (base != 0 && (base < 2 || base > 36)) {
-    return Failure<std::uint64_t>(ConvError::kArgument, original,
+    return Failure<std::uint64_t>(ErrorKind::kInvalidArgument, original,
                                   "invalid base " + std::to_string(base));
   }
   if (digits.empty()) return Syntax<std::uint64_t>(original);
@@ -204,35 +203,34 @@ std::optional<bool> ParseBool(std::string_view text) {
   return std::nullopt;
 }
 
-ConvResult<std::uint64_t> ParseUint(std::string_view text, int base, int bits) {
+Result<std::uint64_t> ParseUint(std::string_view text, int base, int bits) {
   return ScanUint(text, base, bits, text);
 }
 
-ConvResult<std::int64_t> ParseInt(std::string_view text, int base, int bits) {
+Result<std::int64_t> ParseInt(std::string_view text, int base, int bits) {
   std::string_view digits = text;
   bool neg = false;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
     neg = digits[0] == '-';
     digits.remove_prefix(1);
   }
-  ConvResult<std::uint64_t> u = ScanUint(digits, base, bits, text);
-  if (u.kind == ConvError::kSyntax || u.kind == ConvError::kArgument) {
-    ConvResult<std::int64_t> r;
-    r.kind = u.kind;
-    r.error = std::move(u.error);
+  Result<std::uint64_t> u = ScanUint(digits, base, bits, text);
+  if (u.err.Is(ErrorKind::kSyntax) || u.err.Is(ErrorKind::kInvalidArgument)) {
+    Result<std::int64_t> r;
+    r.err = std::move(u.err);
     return r;
   }
   const std::uint64_t cutoff = std::uint64_t{1} << (bits - 1);
-  if (!neg && (u.kind == ConvError::kRange || u.value >= cutoff)) {
+  if (!neg && (u.err.Is(ErrorKind::kRange) || u.value >= cutoff)) {
     return Range<std::int64_t>(text, static_cast<std::int64_t>(cutoff - 1));
   }
-  if (neg && (u.kind == ConvError::kRange || u.value > cutoff)) {
+  if (neg && (u.err.Is(ErrorKind::kRange) || u.value > cutoff)) {
     return Range<std::int64_t>(text, static_cast<std::int64_t>(0 - cutoff));
   }
   return Success(neg ? static_cast<std::int64_t>(0 - u.value) : static_cast<std::int64_t>(u.value));
 }
 
-ConvResult<double> ParseFloat(std::string_view text) {
+Result<double> ParseFloat(std::string_view text) {
   const std::string_view s = text;
   bool neg = false;
   std::size_t i = 0;
@@ -443,31 +441,30 @@ std::string Quote(std::string_view text) {
 namespace {
 
 // Reads an editor integer; messages name the text as given, not the trimmed one.
-ConvResult<std::int64_t> EditorInt(std::string_view text, int bits) {
-  ConvResult<std::int64_t> r = ParseInt(TrimZeroDecimal(text), 0, bits);
-  if (r.kind == ConvError::kSyntax) return Syntax<std::int64_t>(text);
-  if (r.kind == ConvError::kRange) return Range<std::int64_t>(text, r.value);
+Result<std::int64_t> EditorInt(std::string_view text, int bits) {
+  Result<std::int64_t> r = ParseInt(TrimZeroDecimal(text), 0, bits);
+  if (r.err.Is(ErrorKind::kSyntax)) return Syntax<std::int64_t>(text);
+  if (r.err.Is(ErrorKind::kRange)) return Range<std::int64_t>(text, r.value);
   return r;
 }
 
 }  // namespace
 
-ConvResult<std::int32_t> ToInt(std::string_view text) { return ToInt32(text); }
+Result<std::int32_t> ToInt(std::string_view text) { return ToInt32(text); }
 
-ConvResult<std::int32_t> ToInt32(std::string_view text) {
-  ConvResult<std::int64_t> r = EditorInt(text, 32);
-  ConvResult<std::int32_t> out;
+Result<std::int32_t> ToInt32(std::string_view text) {
+  Result<std::int64_t> r = EditorInt(text, 32);
+  Result<std::int32_t> out;
   out.value = static_cast<std::int32_t>(r.value);
-  out.kind = r.kind;
-  out.error = std::move(r.error);
+  out.err = std::move(r.err);
   return out;
 }
 
-ConvResult<std::int64_t> ToInt64(std::string_view text) { return EditorInt(text, 64); }
+Result<std::int64_t> ToInt64(std::string_view text) { return EditorInt(text, 64); }
 
-ConvResult<double> ToFloat64(std::string_view text) { return ParseFloat(text); }
+Result<double> ToFloat64(std::string_view text) { return ParseFloat(text); }
 
-ConvResult<bool> ToBool(std::string_view text) {
+Result<bool> ToBool(std::string_view text) {
   if (std::optional<bool> b = ParseBool(text)) return Success(*b);
   return Syntax<bool>(text);
 }

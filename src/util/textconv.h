@@ -8,30 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "util/error.h"
+
 namespace util {
 
-// Why a conversion failed. Callers that word their own complaint (the option
-// parser says "parse error" / "value out of range") switch on this instead of
-// matching the text.
-enum class ConvError {
-  kNone,
-  kSyntax,    // the text is not of the accepted form
-  kRange,     // well formed, but the value does not fit
-  kArgument,  // bad base or bit size from the caller
-};
-
-// A converted value, or why not. On a range error `value` holds the nearest
-// representable value (the clamped integer, or +-infinity for floats); on any
-// other failure it is the type's zero value.
-template <typename T>
-struct ConvResult {
-  T value{};
-  ConvError kind = ConvError::kNone;
-  std::string error;  // e.g. `parsing "abc": invalid syntax`; empty on success
-
-  bool ok() const { return kind == ConvError::kNone; }
-  explicit operator bool() const { return ok(); }
-};
+// The conversions below return a Result: the value, or why not (e.g.
+// `parsing "abc": invalid syntax`). The error's kind is kSyntax when the text
+// is not of the accepted form, kRange when it is well formed but the value
+// does not fit, kInvalidArgument for a bad base or bit size from the caller;
+// callers that word their own complaint (the option parser says "parse
+// error" / "value out of range") branch on it instead of matching the text.
+// On a range error `value` holds the nearest representable value (the
+// clamped integer, or +-infinity for floats); on any other failure it is the
+// type's zero value.
 
 // "1", "t", "T", "TRUE", "true", "True" and the matching false spellings.
 std::optional<bool> ParseBool(std::string_view text);
@@ -40,14 +29,14 @@ std::optional<bool> ParseBool(std::string_view text);
 // and allows "_" between digits and after a prefix; bases 2..36 take plain
 // digits. bits (1..64) is the width the value must fit, signed for ParseInt.
 // ParseInt takes an optional sign in every base.
-ConvResult<std::int64_t> ParseInt(std::string_view text, int base, int bits);
-ConvResult<std::uint64_t> ParseUint(std::string_view text, int base, int bits);
+Result<std::int64_t> ParseInt(std::string_view text, int base, int bits);
+Result<std::uint64_t> ParseUint(std::string_view text, int base, int bits);
 
 // Decimal and exponent forms, hexadecimal floating point ("0x1.8p3", the
 // binary exponent required), "inf"/"infinity" with an optional sign and
 // "nan", case-insensitively. Values too large give +-inf and a range error;
 // values too small to represent quietly give zero.
-ConvResult<double> ParseFloat(std::string_view text);
+Result<double> ParseFloat(std::string_view text);
 
 // Where FormatFloat switches from plain decimal to the exponent form.
 enum class FloatStyle {
@@ -73,10 +62,10 @@ std::string Quote(std::string_view text);
 // zeros ("12.0", "12."), which is dropped before reading with base 0.
 // ToInt keeps the 32-bit range on every build, so a file written on one
 // target reads back on the other.
-ConvResult<std::int32_t> ToInt(std::string_view text);
-ConvResult<std::int32_t> ToInt32(std::string_view text);
-ConvResult<std::int64_t> ToInt64(std::string_view text);
-ConvResult<double> ToFloat64(std::string_view text);
-ConvResult<bool> ToBool(std::string_view text);
+Result<std::int32_t> ToInt(std::string_view text);
+Result<std::int32_t> ToInt32(std::string_view text);
+Result<std::int64_t> ToInt64(std::string_view text);
+Result<double> ToFloat64(std::string_view text);
+Result<bool> ToBool(std::string_view text);
 
 }  // namespace util

@@ -18,7 +18,17 @@ constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-using K = ConvError;
+// The tables' kinds: kNone for success, else the error's kind.
+struct K {
+  static constexpr std::optional<ErrorKind> kNone = std::nullopt;
+  static constexpr std::optional<ErrorKind> kSyntax = ErrorKind::kSyntax;
+  static constexpr std::optional<ErrorKind> kRange = ErrorKind::kRange;
+  static constexpr std::optional<ErrorKind> kArgument = ErrorKind::kInvalidArgument;
+};
+
+std::optional<ErrorKind> KindOf(const Error& err) {
+  return err ? std::optional<ErrorKind>(err.kind()) : std::nullopt;
+}
 
 TEST(TextconvParseBool, AcceptsExactlyTheSpellings) {
   for (const char* t : {"1", "t", "T", "TRUE", "true", "True"}) {
@@ -37,7 +47,7 @@ struct IntCase {
   int base;
   int bits;
   std::int64_t want;
-  ConvError kind;
+  std::optional<ErrorKind> kind;
 };
 
 TEST(TextconvParseInt, Table) {
@@ -119,9 +129,9 @@ TEST(TextconvParseInt, Table) {
   };
   for (const IntCase& c : cases) {
     auto r = ParseInt(c.text, c.base, c.bits);
-    EXPECT_EQ(r.kind, c.kind) << c.text << " base " << c.base << " bits " << c.bits;
+    EXPECT_EQ(KindOf(r.err), c.kind) << c.text << " base " << c.base << " bits " << c.bits;
     EXPECT_EQ(r.value, c.want) << c.text << " base " << c.base << " bits " << c.bits;
-    EXPECT_EQ(r.ok(), r.error.empty()) << c.text;
+    EXPECT_EQ(r.ok(), r.err.text().empty()) << c.text;
   }
 }
 
@@ -130,7 +140,7 @@ TEST(TextconvParseUint, RangesAndSigns) {
     const char* text;
     int bits;
     std::uint64_t want;
-    ConvError kind;
+    std::optional<ErrorKind> kind;
   };
   const std::vector<Case> cases = {
       {"18446744073709551615", 64, kU64Max, K::kNone},
@@ -147,26 +157,26 @@ TEST(TextconvParseUint, RangesAndSigns) {
   };
   for (const Case& c : cases) {
     auto r = ParseUint(c.text, 0, c.bits);
-    EXPECT_EQ(r.kind, c.kind) << c.text;
+    EXPECT_EQ(KindOf(r.err), c.kind) << c.text;
     EXPECT_EQ(r.value, c.want) << c.text;
   }
 }
 
 TEST(TextconvErrors, TextsNameTheInputQuoted) {
-  EXPECT_EQ(ParseInt("abc", 0, 64).error, "parsing \"abc\": invalid syntax");
-  EXPECT_EQ(ParseInt("99999999999", 0, 32).error, "parsing \"99999999999\": value out of range");
-  EXPECT_EQ(ParseInt("-99999999999", 0, 32).error, "parsing \"-99999999999\": value out of range");
-  EXPECT_EQ(ParseUint("a\"b\n", 0, 64).error, "parsing \"a\\\"b\\n\": invalid syntax");
-  EXPECT_EQ(ParseInt("1", 1, 64).error, "parsing \"1\": invalid base 1");
-  EXPECT_EQ(ParseInt("1", 0, 65).error, "parsing \"1\": invalid bit size 65");
-  EXPECT_EQ(ParseFloat("1e400").error, "parsing \"1e400\": value out of range");
-  EXPECT_EQ(ParseFloat("x").error, "parsing \"x\": invalid syntax");
+  EXPECT_EQ(ParseInt("abc", 0, 64).err, "parsing \"abc\": invalid syntax");
+  EXPECT_EQ(ParseInt("99999999999", 0, 32).err, "parsing \"99999999999\": value out of range");
+  EXPECT_EQ(ParseInt("-99999999999", 0, 32).err, "parsing \"-99999999999\": value out of range");
+  EXPECT_EQ(ParseUint("a\"b\n", 0, 64).err, "parsing \"a\\\"b\\n\": invalid syntax");
+  EXPECT_EQ(ParseInt("1", 1, 64).err, "parsing \"1\": invalid base 1");
+  EXPECT_EQ(ParseInt("1", 0, 65).err, "parsing \"1\": invalid bit size 65");
+  EXPECT_EQ(ParseFloat("1e400").err, "parsing \"1e400\": value out of range");
+  EXPECT_EQ(ParseFloat("x").err, "parsing \"x\": invalid syntax");
 }
 
 struct FloatCase {
   const char* text;
   double want;
-  ConvError kind;
+  std::optional<ErrorKind> kind;
 };
 
 TEST(TextconvParseFloat, Table) {
@@ -231,7 +241,7 @@ TEST(TextconvParseFloat, Table) {
   };
   for (const FloatCase& c : cases) {
     auto r = ParseFloat(c.text);
-    EXPECT_EQ(r.kind, c.kind) << c.text;
+    EXPECT_EQ(KindOf(r.err), c.kind) << c.text;
     EXPECT_EQ(r.value, c.want) << c.text;
   }
 }
@@ -423,11 +433,11 @@ TEST(TextconvEditorInts, TrailingZeroFractionAndRanges) {
 }
 
 TEST(TextconvEditorConversions, ErrorsNameTheTextAsGiven) {
-  EXPECT_EQ(ToInt("12.5").error, "parsing \"12.5\": invalid syntax");
-  EXPECT_EQ(ToInt32("2147483648.0").error, "parsing \"2147483648.0\": value out of range");
-  EXPECT_EQ(ToInt32("2147483648.0").kind, K::kRange);
-  EXPECT_EQ(ToInt64(".").error, "parsing \".\": invalid syntax");
-  EXPECT_EQ(ToBool("yes").error, "parsing \"yes\": invalid syntax");
+  EXPECT_EQ(ToInt("12.5").err, "parsing \"12.5\": invalid syntax");
+  EXPECT_EQ(ToInt32("2147483648.0").err, "parsing \"2147483648.0\": value out of range");
+  EXPECT_EQ(KindOf(ToInt32("2147483648.0").err), K::kRange);
+  EXPECT_EQ(ToInt64(".").err, "parsing \".\": invalid syntax");
+  EXPECT_EQ(ToBool("yes").err, "parsing \"yes\": invalid syntax");
 }
 
 TEST(TextconvEditorConversions, BoolAndFloat) {

@@ -14,10 +14,9 @@ constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;  // |INT64_MIN|
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 template <typename T>
-ConvResult<T> Fail(std::string error) {
-  ConvResult<T> r;
-  r.kind = ConvError::kSyntax;
-  r.error = std::move(error);
+Result<T> Fail(std::string error) {
+  Result<T> r;
+  r.err = Error(std::move(error), ErrorKind::kSyntax);
   return r;
 }
 
@@ -360,7 +359,7 @@ std::string DateTimeText(const Time& t, char sep) {
 
 }  // namespace
 
-ConvResult<Duration> ParseDuration(std::string_view text) {
+Result<Duration> ParseDuration(std::string_view text) {
   const auto invalid = [&] { return Fail<Duration>("time: invalid duration " + Quote(text)); };
   std::string_view s = text;
   bool neg = false;
@@ -368,7 +367,7 @@ ConvResult<Duration> ParseDuration(std::string_view text) {
     neg = s[0] == '-';
     s.remove_prefix(1);
   }
-  if (s == "0") return ConvResult<Duration>{};
+  if (s == "0") return Result<Duration>{};
   if (s.empty()) return invalid();
   std::uint64_t total = 0;
   while (!s.empty()) {
@@ -424,7 +423,7 @@ ConvResult<Duration> ParseDuration(std::string_view text) {
     total += v;
     if (total > kMaxMagnitude) return invalid();
   }
-  ConvResult<Duration> r;
+  Result<Duration> r;
   if (neg) {
     r.value = Duration(static_cast<std::int64_t>(0 - total));
   } else {
@@ -478,7 +477,7 @@ Time FromCivil(const CivilTime& c, std::int32_t offset, std::string zone) {
   return t;
 }
 
-ConvResult<Time> ParseAnyTime(std::string_view text) {
+Result<Time> ParseAnyTime(std::string_view text) {
   for (std::string_view layout : kLayouts) {
     Fields f;
     if (!Apply(layout, text, f)) continue;
@@ -486,7 +485,7 @@ ConvResult<Time> ParseAnyTime(std::string_view text) {
     std::int32_t offset = f.offset.value_or(0);
     std::string zone = f.zone;
     if (IsUtcName(zone) || zone.empty()) zone = offset == 0 ? "UTC" : "";
-    ConvResult<Time> r;
+    Result<Time> r;
     r.value = FromCivil(CivilTime{f.year, f.month, f.day, f.hour, f.minute, f.second, f.nanos},
                         offset, std::move(zone));
     return r;
@@ -517,7 +516,7 @@ std::string FormatDefault(const Time& t) {
   return out;
 }
 
-ConvResult<Duration> ToDuration(std::string_view text) {
+Result<Duration> ToDuration(std::string_view text) {
   // Any unit letter means the text names its units; a bare number is nanoseconds.
   if (text.find_first_of("nsumh") != std::string_view::npos ||
       text.find("\xC2\xB5") != std::string_view::npos) {
@@ -526,6 +525,6 @@ ConvResult<Duration> ToDuration(std::string_view text) {
   return ParseDuration(std::string(text) + "ns");
 }
 
-ConvResult<Time> ToTime(std::string_view text) { return ParseAnyTime(text); }
+Result<Time> ToTime(std::string_view text) { return ParseAnyTime(text); }
 
 }  // namespace util

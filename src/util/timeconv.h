@@ -20,7 +20,7 @@ using Duration = std::chrono::nanoseconds;
 // carry a fraction; a unit is required after every number except a lone "0".
 // Errors: `time: invalid duration "x"`, `time: unknown unit "u" in duration
 // "x"`, `time: missing unit in duration "x"`; overflow is an invalid duration.
-ConvResult<Duration> ParseDuration(std::string_view text);
+Result<Duration> ParseDuration(std::string_view text);
 
 // "1h2m3.5s", "1.5s", "2ms", "1µs", "0s", "-1m0s".
 std::string FormatDuration(Duration d);
@@ -62,7 +62,7 @@ Time FromCivil(const CivilTime& c, std::int32_t offset, std::string zone);
 // layout. Without a numeric offset the time is UTC; a named zone other than
 // UTC/GMT keeps its name with offset 0. Forms without a year give year 0.
 // Error: `unable to parse date: <text>`.
-ConvResult<Time> ParseAnyTime(std::string_view text);
+Result<Time> ParseAnyTime(std::string_view text);
 
 // "2006-01-02T15:04:05.999999999Z07:00": the fraction without trailing zeros
 // (none at all when zero), "Z" for a zero offset.
@@ -74,7 +74,7 @@ std::string FormatDefault(const Time& t);
 
 // The editor's typed conversions. A text with none of the unit letters
 // n, s, u, µ, m, h counts as nanoseconds ("1500" is 1.5µs).
-ConvResult<Duration> ToDuration(std::string_view text);
-ConvResult<Time> ToTime(std::string_view text);
+Result<Duration> ToDuration(std::string_view text);
+Result<Time> ToTime(std::string_view text);
 
 }  // namespace util

@@ -45,7 +45,7 @@ TEST(TimeconvParseDuration, Accepted) {
   };
   for (const auto& [text, want] : cases) {
     auto r = ParseDuration(text);
-    EXPECT_TRUE(r.ok()) << text << ": " << r.error;
+    EXPECT_TRUE(r.ok()) << text << ": " << r.err;
     EXPECT_EQ(r.value, want) << text;
   }
 }
@@ -75,7 +75,7 @@ TEST(TimeconvParseDuration, Refused) {
   for (const auto& [text, want] : cases) {
     auto r = ParseDuration(text);
     EXPECT_FALSE(r.ok()) << text;
-    EXPECT_EQ(r.error, want) << text;
+    EXPECT_EQ(r.err, want) << text;
   }
 }
 
@@ -177,7 +177,7 @@ TEST(TimeconvParseAnyTime, EachLayout) {
   };
   for (const TimeCase& c : cases) {
     auto r = ParseAnyTime(c.text);
-    ASSERT_TRUE(r.ok()) << c.text << ": " << r.error;
+    ASSERT_TRUE(r.ok()) << c.text << ": " << r.err;
     EXPECT_EQ(FormatRFC3339Nano(r.value), c.rfc3339) << c.text;
     EXPECT_EQ(r.value.offset, c.offset) << c.text;
     EXPECT_EQ(r.value.zone, c.zone) << c.text;
@@ -211,7 +211,7 @@ TEST(TimeconvParseAnyTime, Refused) {
        }) {
     auto r = ParseAnyTime(bad);
     EXPECT_FALSE(r.ok()) << bad << " -> " << FormatRFC3339Nano(r.value);
-    EXPECT_EQ(r.error, std::string("unable to parse date: ") + bad);
+    EXPECT_EQ(r.err, std::string("unable to parse date: ") + bad);
   }
   EXPECT_TRUE(ParseAnyTime("2024-02-29").ok());
   EXPECT_TRUE(ParseAnyTime("2000-02-29").ok());

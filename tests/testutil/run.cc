@@ -37,9 +37,9 @@ RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, 
   r.out = std::move(p.output);
   r.err = std::move(p.error_output);
   // As a shell reports a program it could not start.
-  if (p.failure == platform::ProcessFailure::kNotStarted) {
+  if (p.err.Is(util::ErrorKind::kNotStarted)) {
     r.status = 127;
-    r.err += p.error + "\n";
+    r.err += *p.err + "\n";
   }
   return r;
 }

@@ -40,13 +40,12 @@ platform::ProcessResult FakeEnv::Run(const std::vector<std::string>& argv, const
   platform::ProcessResult res;
   res.output = r.output;
   if (r.not_started) {
-    res.failure = platform::ProcessFailure::kNotStarted;
-    res.error = platform::StartFailureText(argv[0], "executable file not found in %PATH%");
+    res.err = util::Error(platform::StartFailureText(argv[0], "executable file not found in %PATH%"),
+                          util::ErrorKind::kNotStarted);
   } else {
     res.exit_status = r.status;
     if (r.status != 0) {
-      res.failure = platform::ProcessFailure::kExitNonZero;
-      res.error = platform::ExitStatusText(r.status);
+      res.err = util::Error(platform::ExitStatusText(r.status), util::ErrorKind::kExitNonZero);
     }
   }
   return res;

@@ -103,7 +103,7 @@ Reply Main(const std::vector<std::string>& argv) {
     entry.push_back(called);
     for (const auto& a : args) entry.push_back(a);
     std::string text;
-    platform::ReadFile(*journal, text);  // a missing journal starts empty
+    static_cast<void>(platform::ReadFile(*journal, text));  // a missing journal starts empty
     text += Dump(entry, -1) + "\n";
     if (auto err = platform::WriteFileAtomic(*journal, text)) return Fatal(*err);
   }

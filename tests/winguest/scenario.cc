@@ -90,7 +90,7 @@ std::vector<std::vector<std::string>> Guest::Journal() const {
   return calls;
 }
 
-void Guest::ClearJournal() const { platform::WriteFileAtomic(journal_path(), ""); }
+void Guest::ClearJournal() const { static_cast<void>(platform::WriteFileAtomic(journal_path(), "")); }  // best effort
 
 std::vector<std::string> Guest::Environment(const std::vector<std::string>& extra) const {
   std::string path = bin_dir();
@@ -122,7 +122,7 @@ RunResult Guest::Run(const std::vector<std::string>& argv, const std::vector<std
   r.status = p.exit_status >= 0 ? static_cast<int>(p.exit_status) : -1;
   r.out = std::move(p.output);
   r.err = std::move(p.error_output);
-  if (p.failure == platform::ProcessFailure::kNotStarted) r.err += p.error;
+  if (p.err.Is(util::ErrorKind::kNotStarted)) r.err += *p.err;
   return r;
 }
 

@@ -9,7 +9,7 @@ namespace customizevm {
 PrepConfResult GetPrepConfFromFile(const std::string& confFilePath) {
   PrepConfResult result;
   std::string bytes;
-  if (const platform::FileError readError = platform::CurrentEnv().ReadFile(confFilePath, bytes)) {
+  if (const util::Error readError = platform::CurrentEnv().ReadFile(confFilePath, bytes)) {
     marlog::Errorln{*readError};
     result.ec = errcode::NewGeneratePrepConfFromFileFailedError(confFilePath);
     return result;
@@ -17,7 +17,7 @@ PrepConfResult GetPrepConfFromFile(const std::string& confFilePath) {
   models::Decoded<PrepConfig> decoded = DecodePrepConfig(bytes);
   result.prepConf = std::move(decoded.value);
   if (decoded.error) {
-    marlog::Errorln{decoded.error->message};
+    marlog::Errorln{*decoded.error};
     result.ec = errcode::NewGeneratePrepConfFromFileFailedError(confFilePath);
   }
   return result;

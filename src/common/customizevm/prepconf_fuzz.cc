@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto decoded = customizevm::DecodePrepConfig(bytes);
-  if (decoded.error && decoded.error->kind == models::JSONDecodeError::Kind::kSyntax &&
+  if (decoded.error.Is(util::ErrorKind::kSyntax) &&
       decoded.value) {
     std::abort();  // a syntax error leaves no record
   }

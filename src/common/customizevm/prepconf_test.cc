@@ -15,8 +15,7 @@
 namespace customizevm {
 namespace {
 
-using models::JSONDecodeError;
-using Kind = JSONDecodeError::Kind;
+using Kind = util::ErrorKind;
 
 // The decoded record as compact JSON ("null" when absent): one text shows
 // every field, and absent apart from present-but-empty.
@@ -41,9 +40,9 @@ TEST_P(DecodeTest, Decodes) {
   EXPECT_EQ(Shown(got.value), c.want);
   if (c.wantError) {
     ASSERT_TRUE(got.error.has_value());
-    EXPECT_EQ(got.error->kind, *c.wantError) << got.error->message;
+    EXPECT_EQ(got.error.kind(), *c.wantError) << got.error;
   } else {
-    EXPECT_FALSE(got.error.has_value()) << got.error->message;
+    EXPECT_FALSE(got.error.has_value()) << got.error;
   }
 }
 

@@ -11,11 +11,11 @@ bool ValidOctetCount(size_t n) { return n == 6 || n == 8 || n == 20; }
 
 }  // namespace
 
-MacParseResult ParseMAC(std::string_view text) {
-  MacParseResult r;
+util::Result<HardwareAddr> ParseMAC(std::string_view text) {
+  util::Result<HardwareAddr> r;
   auto fail = [&]() {
-    r.mac.clear();
-    r.error = "address " + std::string(text) + ": invalid MAC address";
+    r.value.clear();
+    r.err = util::Error("address " + std::string(text) + ": invalid MAC address", util::ErrorKind::kSyntax);
     return r;
   };
   const size_t n = text.size();
@@ -29,7 +29,7 @@ MacParseResult ParseMAC(std::string_view text) {
       int hi = HexValue(text[x]), lo = HexValue(text[x + 1]);
       if (hi < 0 || lo < 0) return fail();
       if (i + 1 < octets && text[x + 2] != sep) return fail();
-      r.mac.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+      r.value.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
     }
     return r;
   }
@@ -41,7 +41,7 @@ MacParseResult ParseMAC(std::string_view text) {
       for (size_t k = 0; k < 4; k += 2) {
         int hi = HexValue(text[x + k]), lo = HexValue(text[x + k + 1]);
         if (hi < 0 || lo < 0) return fail();
-        r.mac.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        r.value.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
       }
       if (g + 1 < groups && text[x + 4] != '.') return fail();
     }

@@ -26,8 +26,8 @@ TEST(ParseMAC, AcceptsTheThreeLengthsInEveryTextForm) {
   };
   for (const auto& c : cases) {
     auto r = ParseMAC(c.text);
-    ASSERT_TRUE(r.ok()) << c.text << ": " << r.error;
-    EXPECT_EQ(MacString(r.mac), c.canonical) << c.text;
+    ASSERT_TRUE(r.ok()) << c.text << ": " << r.err;
+    EXPECT_EQ(MacString(r.value), c.canonical) << c.text;
   }
 }
 
@@ -50,9 +50,10 @@ TEST(ParseMAC, RefusesOtherShapes) {
        }) {
     auto r = ParseMAC(text);
     EXPECT_FALSE(r.ok()) << '"' << text << '"';
-    EXPECT_THAT(r.mac, IsEmpty());
+    EXPECT_THAT(r.value, IsEmpty());
   }
-  EXPECT_EQ(ParseMAC("zz").error, "address zz: invalid MAC address");
+  EXPECT_EQ(ParseMAC("zz").err, "address zz: invalid MAC address");
+  EXPECT_TRUE(ParseMAC("zz").err.Is(util::ErrorKind::kSyntax));
 }
 
 }  // namespace

@@ -210,11 +210,11 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
   auto parsed = netaddr::ParseMAC(macText);
   if (!parsed.ok()) {
     Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", util::EscapeControl(macText).c_str(),
-         parsed.error.c_str());
-    return {{}, parsed.error};
+         parsed.err->c_str());
+    return {{}, parsed.err};
   }
   CustomNicPlan plan;
-  plan.confMacAddrS = netaddr::MacString(parsed.mac);
+  plan.confMacAddrS = netaddr::MacString(parsed.value);
   auto src = srcIPv4sInOrderForAllNics.find(plan.confMacAddrS);
   const std::vector<std::string> srcIPv4sInOrderForNic =
       src == srcIPv4sInOrderForAllNics.end() ? std::vector<std::string>{} : src->second;
@@ -269,13 +269,13 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
       Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", util::EscapeControl(first).c_str(),
-           mac.error.c_str());
-      return {{}, mac.error};
+           mac.err->c_str());
+      return {{}, mac.err};
     }
-    if (mac.mac == parsed.mac) {
+    if (mac.value == parsed.value) {
       plan.adapter = i;
       Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.Get("Index").c_str(),
-           netaddr::MacString(mac.mac).c_str(), ListText(plan.ips).c_str());
+           netaddr::MacString(mac.value).c_str(), ListText(plan.ips).c_str());
       return {std::move(plan), std::nullopt};
     }
   }
@@ -358,10 +358,10 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
       Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", util::EscapeControl(first).c_str(),
-           mac.error.c_str());
-      return {"", mac.error};
+           mac.err->c_str());
+      return {"", mac.err};
     }
-    return {netaddr::MacString(mac.mac), std::nullopt};
+    return {netaddr::MacString(mac.value), std::nullopt};
   };
 
   Logln("All Source NICs from dumped file");

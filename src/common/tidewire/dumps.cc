@@ -84,8 +84,8 @@ Result<std::string> getIpv6DnsConfigForInterface(const std::string& interfaceInd
   if (Error err = CheckDecimal("interface index", interfaceIndex)) return {"", err};
   auto r = RunNetsh({"interface", "ipv6", "show", "dns", interfaceIndex});
   if (!r.ok()) {
-    Logf("Failed to fetch the static DNS entry for NIC with index %s: %s", interfaceIndex.c_str(), r.error.c_str());
-    return {"", r.error};
+    Logf("Failed to fetch the static DNS entry for NIC with index %s: %s", interfaceIndex.c_str(), r.err->c_str());
+    return {"", r.err};
   }
   static const std::string kHead = "Statically Configured DNS Servers";
   std::vector<std::string> entries;
@@ -124,8 +124,8 @@ Result<Records> getStaticIpv6Config(const Records& nics) {
   Result<Records> res;
   auto r = RunNetsh({"interface", "ipv6", "show", "addresses"});
   if (!r.ok()) {
-    Logf("Error while fetching IPv6 addresses: %s", r.error.c_str());
-    res.err = r.error;
+    Logf("Error while fetching IPv6 addresses: %s", r.err.text().c_str());
+    res.err = r.err;
     return res;
   }
   static const std::regex kHeader("Interface (\\d+):");
@@ -171,7 +171,7 @@ Result<Records> getPersistentRoutes(const Records& nics) {
   Result<Records> res;
   for (const char* proto : {"ipv4", "ipv6"}) {
     auto r = RunNetsh({"interface", proto, "show", "route", "store=persistent"});
-    if (!r.ok()) return {{}, r.error};
+    if (!r.ok()) return {{}, r.err};
     const auto lines = Lines(r.output);
     for (size_t i = 3; i < lines.size(); ++i) {
       auto f = Fields(lines[i]);

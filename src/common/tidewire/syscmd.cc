@@ -34,13 +34,13 @@ Error RunRenameTries(const std::vector<std::string>& argv, platform::Capture cap
     r = RunCommand(argv, capture);
     Logln(r.output);
     if (r.ok()) return std::nullopt;
-    return r.error;
+    return r.err;
   });
   if (!err) return std::nullopt;
   // The last failure is paused after as well.
   SleepMillis(kPause.count());
-  Logln(r.error);
-  return r.error;
+  Logln(r.err.text());
+  return r.err;
 }
 
 std::string ConnectionNameKey(const std::string& settingID) {
@@ -55,7 +55,7 @@ Error RunNetsh(const std::vector<std::string>& args) {
   std::vector<std::string> argv{kNetsh};
   argv.insert(argv.end(), args.begin(), args.end());
   auto r = RunCommand(argv, platform::Capture::kStdout);
-  if (!r.ok()) return r.error;
+  if (!r.ok()) return r.err;
   return std::nullopt;
 }
 
@@ -138,7 +138,7 @@ Error setInterfaceMetric(const std::string& interfaceIndex, const std::string& i
                     *PsLiteral(interfaceMetric);
   auto r = RunCommand({kPowerShellExe, "-NoProfile", "-NonInteractive", "-Command", cmd},
                       platform::Capture::kStdout);
-  if (!r.ok()) return r.error;
+  if (!r.ok()) return r.err;
   return std::nullopt;
 }
 
@@ -162,7 +162,7 @@ RouteResult RunRouteAdd(const std::vector<std::string>& argv) {
   RouteResult res;
   auto r = RunCommand(argv, platform::Capture::kStdout);
   res.output = r.output;
-  if (!r.ok()) res.err = r.error;
+  if (!r.ok()) res.err = r.err;
   return res;
 }
 
@@ -192,7 +192,7 @@ RouteResult routeAddOnLink(const std::string& network, const std::string& interf
 Error routeDeleteAll(const std::string& interfaceIndex) {
   if (Error err = CheckDecimal("interface index", interfaceIndex)) return err;
   auto r = RunCommand({kRoute, "delete", "*", "IF", interfaceIndex}, platform::Capture::kStdout);
-  if (!r.ok()) return r.error;
+  if (!r.ok()) return r.err;
   return std::nullopt;
 }
 

@@ -35,9 +35,9 @@ void JSONDecoder::SkipSpace() {
 bool JSONDecoder::Syntax(std::size_t at, std::string_view what) {
   // A syntax error replaces a mismatch found before it: it is the one that
   // makes the document unusable.
-  error_ = JSONDecodeError{JSONDecodeError::Kind::kSyntax, at,
-                           "syntax error at offset " + std::to_string(at) + ": " +
-                               std::string(what)};
+  error_ = util::Error("syntax error at offset " + std::to_string(at) + ": " + std::string(what),
+                       util::ErrorKind::kSyntax);
+  error_offset_ = at;
   return false;
 }
 
@@ -282,10 +282,10 @@ bool JSONDecoder::Mismatch(std::string_view expected) {
   }
   if (!mismatched_ && !error_) {
     mismatched_ = true;
-    error_ = JSONDecodeError{JSONDecodeError::Kind::kTypeMismatch, start,
-                             "type mismatch at offset " + std::to_string(start) + ": " +
-                                 PathText() + " expects " + std::string(expected) + ", got " +
-                                 got};
+    error_ = util::Error("type mismatch at offset " + std::to_string(start) + ": " + PathText() +
+                             " expects " + std::string(expected) + ", got " + got,
+                         util::ErrorKind::kTypeMismatch);
+    error_offset_ = start;
   }
   return consumed || SkipValue();
 }

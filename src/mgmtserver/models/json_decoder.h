@@ -26,16 +26,10 @@
 #include <vector>
 
 #include "mgmtserver/models/nic_config_mode.h"
+#include "util/error.h"
 #include "util/field_match.h"
 
 namespace models {
-
-struct JSONDecodeError {
-  enum class Kind { kSyntax, kTypeMismatch };
-  Kind kind;
-  std::size_t offset;   // byte offset of the offending character or value
-  std::string message;  // the full text, offset included
-};
 
 class JSONDecoder {
  public:
@@ -68,8 +62,11 @@ class JSONDecoder {
   // After the top-level value: only white space may follow.
   bool End();
 
-  // The syntax error, else the first type mismatch, else none.
-  const std::optional<JSONDecodeError>& Error() const { return error_; }
+  // The syntax error (kSyntax), else the first type mismatch
+  // (kTypeMismatch), else none. The text includes the offset.
+  const util::Error& Error() const { return error_; }
+  // The byte offset of the offending character or value; 0 without an error.
+  std::size_t ErrorOffset() const { return error_offset_; }
 
  private:
   enum class Kind { kObject, kArray, kString, kNumber, kTrue, kFalse, kNull, kEnd, kOther };
@@ -101,7 +98,8 @@ class JSONDecoder {
   std::string_view in_;
   std::size_t pos_ = 0;
   std::vector<std::string> path_;
-  std::optional<JSONDecodeError> error_;
+  util::Error error_;
+  std::size_t error_offset_ = 0;
   bool mismatched_ = false;
 };
 
@@ -112,7 +110,8 @@ class JSONDecoder {
 template <class T>
 struct Decoded {
   std::optional<T> value;
-  std::optional<JSONDecodeError> error;
+  util::Error error;
+  std::size_t error_offset = 0;  // as JSONDecoder::ErrorOffset
 };
 
 template <class T>
@@ -121,6 +120,7 @@ Decoded<T> DecodeJSON(std::string_view input) {
   Decoded<T> result;
   if (!d.OptRecord(result.value) || !d.End()) result.value.reset();
   result.error = d.Error();
+  result.error_offset = d.ErrorOffset();
   return result;
 }
 

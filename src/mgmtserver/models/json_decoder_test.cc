@@ -10,7 +10,7 @@
 namespace models {
 namespace {
 
-using Kind = JSONDecodeError::Kind;
+using Kind = util::ErrorKind;
 
 struct SyntaxCase {
   const char* name;
@@ -28,9 +28,9 @@ TEST_P(SyntaxErrorTest, ReportsOffsetAndCauseAndNoRecord) {
   const auto got = DecodeJSON<VMCustomizedIPInfo>(c.doc);
   EXPECT_FALSE(got.value.has_value());
   ASSERT_TRUE(got.error.has_value());
-  EXPECT_EQ(got.error->kind, Kind::kSyntax);
-  EXPECT_EQ(got.error->offset, c.offset);
-  EXPECT_EQ(got.error->message,
+  EXPECT_EQ(got.error.kind(), Kind::kSyntax);
+  EXPECT_EQ(got.error_offset, c.offset);
+  EXPECT_EQ(got.error,
             "syntax error at offset " + std::to_string(c.offset) + ": " + c.message);
 }
 
@@ -80,7 +80,7 @@ class StringDecodingTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(StringDecodingTest, DecodesIntoText) {
   const auto got = DecodeJSON<VMCustomizedIPInfo>("{\"Gateway\":" + GetParam().json + "}");
-  ASSERT_FALSE(got.error.has_value()) << got.error->message;
+  ASSERT_FALSE(got.error.has_value()) << got.error;
   ASSERT_TRUE(got.value.has_value());
   EXPECT_EQ(got.value->Gateway, GetParam().want);
 }
@@ -122,12 +122,12 @@ TEST_P(PrefixLengthTest, TakesOnlyIntegersInRange) {
   EXPECT_EQ(got.value->Gateway, "g");
   ASSERT_TRUE(got.value->PrefixLength.has_value());
   if (c.want) {
-    EXPECT_FALSE(got.error.has_value()) << got.error->message;
+    EXPECT_FALSE(got.error.has_value()) << got.error;
     EXPECT_EQ(*got.value->PrefixLength, *c.want);
   } else {
     ASSERT_TRUE(got.error.has_value());
-    EXPECT_EQ(got.error->kind, Kind::kTypeMismatch);
-    EXPECT_EQ(got.error->offset, 16u);
+    EXPECT_EQ(got.error.kind(), Kind::kTypeMismatch);
+    EXPECT_EQ(got.error_offset, 16u);
     // Left present but empty.
     EXPECT_EQ(*got.value->PrefixLength, 0);
   }
@@ -155,7 +155,7 @@ TEST(TypeMismatchTest, ReportsTheFirstWithItsPath) {
   const auto got = DecodeJSON<VMCustomizedNicsInfo>(
       R"({"NicsInfo":[null,{"IpsInfo":[{"PrefixLength":24.0}],"Mac":7}],"MetaInfo":"x"})");
   ASSERT_TRUE(got.error.has_value());
-  EXPECT_EQ(got.error->message,
+  EXPECT_EQ(got.error,
             "type mismatch at offset 46: NicsInfo[1].IpsInfo[0].PrefixLength expects an integer "
             "in the signed 32-bit range, got the number 24.0");
   // The later mismatches were skipped over, each leaving its field present.
@@ -167,7 +167,7 @@ TEST(TypeMismatchTest, ReportsTheFirstWithItsPath) {
 TEST(TypeMismatchTest, NamesTheDocumentAtTopLevel) {
   const auto got = DecodeJSON<VMCustomizedIPInfo>(R"( ["a"])");
   ASSERT_TRUE(got.error.has_value());
-  EXPECT_EQ(got.error->message,
+  EXPECT_EQ(got.error,
             "type mismatch at offset 1: the document expects an object or null, got an array");
   EXPECT_EQ(got.value, VMCustomizedIPInfo{});
 }
@@ -175,7 +175,7 @@ TEST(TypeMismatchTest, NamesTheDocumentAtTopLevel) {
 TEST(TypeMismatchTest, LongNumbersAreShortenedInTheMessage) {
   const auto got = DecodeJSON<VMCustomizedIPInfo>(R"({"Gateway":)" + std::string(100, '9') + "}");
   ASSERT_TRUE(got.error.has_value());
-  EXPECT_EQ(got.error->message,
+  EXPECT_EQ(got.error,
             "type mismatch at offset 11: Gateway expects a string, got the number " +
                 std::string(40, '9') + "...");
 }
@@ -192,7 +192,7 @@ class KeyMatchTest : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyMatchTest, FoldsCaseOntoFieldNames) {
   const auto got = DecodeJSON<VMCustomizedNicInfo>("{\"" + GetParam().key + "\":\"x\"}");
-  ASSERT_FALSE(got.error.has_value()) << got.error->message;
+  ASSERT_FALSE(got.error.has_value()) << got.error;
   EXPECT_EQ(got.value->NetworkName.has_value(), GetParam().matches);
 }
 
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyMatchTest, LongSFoldsOntoS) {
   const auto got = DecodeJSON<VMCustomizedNicInfo>("{\"ip\u017Finfo\":[]}");
-  ASSERT_FALSE(got.error.has_value()) << got.error->message;
+  ASSERT_FALSE(got.error.has_value()) << got.error;
   EXPECT_TRUE(got.value->IpsInfo.has_value());
 }
 
@@ -219,13 +219,13 @@ TEST(SkipTest, DeepNestingInUnknownKeysCostsNoStack) {
   std::string doc = R"({"other":)" + std::string(depth, '[') + std::string(depth, ']') +
                     R"(,"Mac":"m"})";
   auto got = DecodeJSON<VMCustomizedNicInfo>(doc);
-  ASSERT_FALSE(got.error.has_value()) << got.error->message;
+  ASSERT_FALSE(got.error.has_value()) << got.error;
   EXPECT_EQ(got.value->Mac, "m");
 
   doc = R"({"Mac":)" + std::string(depth, '[');
   got = DecodeJSON<VMCustomizedNicInfo>(doc);
   ASSERT_TRUE(got.error.has_value());
-  EXPECT_EQ(got.error->kind, Kind::kSyntax);
+  EXPECT_EQ(got.error.kind(), Kind::kSyntax);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ void ValidateChild(std::string_view name, const T& child, const Formats& formats
 }
 
 template <class T>
-std::optional<JSONDecodeError> Unmarshal(T& record, std::string_view b) {
+util::Error Unmarshal(T& record, std::string_view b) {
   const auto first = b.find_first_not_of('\0');
   b = first == std::string_view::npos ? std::string_view() : b.substr(first, b.find_last_not_of('\0') - first + 1);
   Decoded<T> decoded = DecodeJSON<T>(b);
@@ -106,12 +106,12 @@ std::string VMCustomizedNicInfo::MarshalBinary() const { return ToJSON(*this); }
 std::string VMCustomizedNicsMetaInfo::MarshalBinary() const { return ToJSON(*this); }
 std::string VMCustomizedNicsInfo::MarshalBinary() const { return ToJSON(*this); }
 
-std::optional<JSONDecodeError> VMCustomizedIPInfo::UnmarshalBinary(std::string_view b) { return Unmarshal(*this, b); }
-std::optional<JSONDecodeError> VMCustomizedNicInfo::UnmarshalBinary(std::string_view b) { return Unmarshal(*this, b); }
-std::optional<JSONDecodeError> VMCustomizedNicsMetaInfo::UnmarshalBinary(std::string_view b) {
+util::Error VMCustomizedIPInfo::UnmarshalBinary(std::string_view b) { return Unmarshal(*this, b); }
+util::Error VMCustomizedNicInfo::UnmarshalBinary(std::string_view b) { return Unmarshal(*this, b); }
+util::Error VMCustomizedNicsMetaInfo::UnmarshalBinary(std::string_view b) {
   return Unmarshal(*this, b);
 }
-std::optional<JSONDecodeError> VMCustomizedNicsInfo::UnmarshalBinary(std::string_view b) { return Unmarshal(*this, b); }
+util::Error VMCustomizedNicsInfo::UnmarshalBinary(std::string_view b) { return Unmarshal(*this, b); }
 
 void WriteJSON(JSONWriter& w, const VMCustomizedIPInfo& r) {
   const auto& k = kVMCustomizedIPInfoKeys;

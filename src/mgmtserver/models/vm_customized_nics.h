@@ -35,7 +35,7 @@ struct VMCustomizedIPInfo {
   std::string MarshalBinary() const;
   // Replaces the content with the record that b describes (NUL bytes at
   // either end stripped); on a decoding error the content stays.
-  std::optional<JSONDecodeError> UnmarshalBinary(std::string_view b);
+  util::Error UnmarshalBinary(std::string_view b);
 };
 
 // One customised adapter, identified by its MAC address.
@@ -52,7 +52,7 @@ struct VMCustomizedNicInfo {
   std::string MarshalBinary() const;
   // Replaces the content with the record that b describes (NUL bytes at
   // either end stripped); on a decoding error the content stays.
-  std::optional<JSONDecodeError> UnmarshalBinary(std::string_view b);
+  util::Error UnmarshalBinary(std::string_view b);
 };
 
 struct VMCustomizedNicsMetaInfo {
@@ -69,7 +69,7 @@ struct VMCustomizedNicsMetaInfo {
   std::string MarshalBinary() const;
   // Replaces the content with the record that b describes (NUL bytes at
   // either end stripped); on a decoding error the content stays.
-  std::optional<JSONDecodeError> UnmarshalBinary(std::string_view b);
+  util::Error UnmarshalBinary(std::string_view b);
 };
 
 struct VMCustomizedNicsInfo {
@@ -84,7 +84,7 @@ struct VMCustomizedNicsInfo {
   std::string MarshalBinary() const;
   // Replaces the content with the record that b describes (NUL bytes at
   // either end stripped); on a decoding error the content stays.
-  std::optional<JSONDecodeError> UnmarshalBinary(std::string_view b);
+  util::Error UnmarshalBinary(std::string_view b);
 };
 
 // JSON keys, in field order.

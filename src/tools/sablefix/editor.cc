@@ -164,7 +164,7 @@ Outcome ConvertSetValue(const std::string& text, const std::string& vtype, confs
   auto take = [&](const auto& v, auto converted) -> Outcome {
     if (!v.ok()) {
       return {ExitInvalidOptions,
-              "Invalid value:[" + text + "] for vtype:[" + vtype + "]. Got error:[" + v.error + "]"};
+              "Invalid value:[" + text + "] for vtype:[" + vtype + "]. Got error:[" + *v.err + "]"};
     }
     value = Value(converted);
     return {};

@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
 
   // The service message schema; it needs none of the steps above. A schema
   // the runtime refuses is broken built-in data.
-  if (std::string err = protoschema::Init(); !err.empty()) {
-    std::fprintf(stderr, "sablefix: cannot register the message schema: %s\n", err.c_str());
+  if (util::Error err = protoschema::Init()) {
+    std::fprintf(stderr, "sablefix: cannot register the message schema: %s\n", err->c_str());
     std::abort();
   }
 

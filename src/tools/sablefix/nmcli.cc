@@ -60,7 +60,7 @@ std::string Trim(const std::string& s) {
 bool IsNmcliAvailable() {
   auto r = platform::CurrentEnv().Run({"which", "nmcli"}, platform::ProcessOptions(platform::Capture::kCombined));
   if (r.ok()) return true;
-  logb("nmcli cmd unavailble. Got error:[" + r.error + "]");
+  logb("nmcli cmd unavailble. Got error:[" + r.err.text() + "]");
   return false;
 }
 
@@ -78,7 +78,7 @@ bool Nmcli::chkNmRunning() {
     logv("NetworkManager running");
     return true;
   }
-  logv("NetworkManager not running. Got error:[" + r.error + "] with output:[" + r.output + "]");
+  logv("NetworkManager not running. Got error:[" + r.err.text() + "] with output:[" + r.output + "]");
   return false;
 }
 
@@ -93,7 +93,7 @@ OpResult Nmcli::waitForNetworkManager() {
 std::string Nmcli::getNmcliVersion() {
   auto r = RunNmcli({"--version"});
   if (!r.ok()) {
-    logv("Got error:[" + r.error + "] with output:[" + r.output + "]");
+    logv("Got error:[" + r.err.text() + "] with output:[" + r.output + "]");
     return "";
   }
   logv("nmcli version: " + r.output);
@@ -128,7 +128,7 @@ Outcome Nmcli::execute(const std::vector<std::string>& args, std::string& output
                                      auto r = RunNmcli(args);
                                      output = r.output;
                                      if (r.ok()) return std::nullopt;
-                                     return OpError(r.error);
+                                     return OpError(r.err.text());
                                    },
                                    "Executing 'nmcli " + Join(args, " ") + "' failed"});
   return {};

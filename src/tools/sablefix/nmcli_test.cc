@@ -114,8 +114,7 @@ class FakeRunner final : public platform::EnvWrapper {
       r.output = f.output;
       if (auto at = r.output.find("%d"); at != std::string::npos) r.output.replace(at, 2, std::to_string(attempt));
       if (f.status != 0) {
-        r.failure = platform::ProcessFailure::kExitNonZero;
-        r.error = "exit status " + std::to_string(f.status);
+        r.err = util::Error("exit status " + std::to_string(f.status), util::ErrorKind::kExitNonZero);
       }
       return r;
     }

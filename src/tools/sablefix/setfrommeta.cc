@@ -108,12 +108,12 @@ namespace {
 
 Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found) {
   std::vector<std::string> names;
-  if (Error err = platform::CurrentEnv().ReadDirNames(dir, names)) return err;
+  if (auto err = platform::CurrentEnv().ReadDirNames(dir, names)) return *err;
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     std::string path = CleanPath(dir + "/" + name);
     platform::FileStatus st;
-    if (Error err = platform::CurrentEnv().Lstat(path, st)) return err;
+    if (auto err = platform::CurrentEnv().Lstat(path, st)) return *err;
     if (st.kind == platform::FileKind::kDirectory) {
       if (Error err = WalkInto(path, pattern, found)) return err;
       continue;
@@ -133,8 +133,8 @@ Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<s
 MatchedFiles matchingFilesInDirectory(const std::string& dir, const std::string& pattern) {
   MatchedFiles r;
   platform::FileStatus st;
-  if (Error err = platform::CurrentEnv().Lstat(dir, st)) {
-    r.error = err;
+  if (auto err = platform::CurrentEnv().Lstat(dir, st)) {
+    r.error = *err;
     return r;
   }
   if (st.kind != platform::FileKind::kDirectory) {
@@ -245,7 +245,7 @@ namespace {
 Outcome ParseFileMac(const std::string& text, const std::string& inPath, HardwareAddr& mac) {
   auto r = ParseMAC(text);
   if (!r.ok()) return {ExitLnfImproperMetaContent, "Invalid MAC address found in the network file:[" + inPath + "]"};
-  mac = r.mac;
+  mac = r.value;
   return {};
 }
 }  // namespace
@@ -302,9 +302,9 @@ Outcome getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta, c
     auto parsed = ParseMAC(*nic->Mac);
     if (!parsed.ok()) {
       return {ExitLnfImproperMetaContent, "Invalid MAC address: [" + *nic->Mac + "] found in the meta file:[" +
-                                              metaFile + "]. Got error:[" + parsed.error + "]"};
+                                              metaFile + "]. Got error:[" + *parsed.err + "]"};
     }
-    if (parsed.mac == mac) {
+    if (parsed.value == mac) {
       if (index) *index = static_cast<int>(i);
       found = &*nic;
       return {};

@@ -280,7 +280,7 @@ customizevm::PrepConfig Meta(std::vector<std::optional<models::VMCustomizedNicIn
 }
 
 TEST(GetNicInfoFromMeta, TakesTheFirstMatchAndExaminesNothingAfterIt) {
-  auto mac = ParseMAC("52:54:00:00:00:02").mac;
+  auto mac = ParseMAC("52:54:00:00:00:02").value;
   std::optional<customizevm::PrepConfig> meta = Meta({Nic("52:54:00:00:00:01", {}), Nic("52-54-00-00-00-02", {Ip("a", "b", 1)}),
                     Nic("52:54:00:00:00:02", {}), Nic("not a mac", {}), std::nullopt});
   int index = -1;
@@ -299,7 +299,7 @@ TEST(GetNicInfoFromMeta, TakesTheFirstMatchAndExaminesNothingAfterIt) {
 }
 
 TEST(GetNicInfoFromMeta, RefusesBrokenEntriesBeforeTheMatch) {
-  auto mac = ParseMAC("52:54:00:00:00:02").mac;
+  auto mac = ParseMAC("52:54:00:00:00:02").value;
   auto good = Nic("52:54:00:00:00:02", {});
   models::VMCustomizedNicInfo noMac;
   struct Case {

@@ -45,7 +45,7 @@ platform::ProcessResult RunPowerShell(const std::string& command, bool bypass, C
 bool RegistryAbsent(const platform::ProcessResult& r) {
   return Contains(r.output, "The system cannot find the file specified") ||
          Contains(r.output, "ERROR: The system was unable to find the specified registry key or value") ||
-         Contains(r.error, "exit status 1");
+         Contains(r.err.text(), "exit status 1");
 }
 
 // The texts of one kind of registry deletion.
@@ -73,8 +73,8 @@ Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTex
       onAbsent(attempt);
       return std::nullopt;
     }
-    Logf(t.attemptLog, attempt, r.error.c_str());
-    return Sprintf(t.attemptErr, attempt, r.error.c_str(), r.output.c_str());
+    Logf(t.attemptLog, attempt, r.err.text().c_str());
+    return Sprintf(t.attemptErr, attempt, r.err.text().c_str(), r.output.c_str());
   });
 }
 
@@ -104,7 +104,7 @@ Result<std::string> getInterfaceNameFromIndex(const std::string& index) {
   std::string command = Sprintf("(Get-NetAdapter -InterfaceIndex %s).Name", index.c_str());
   Logf("Execute PowerShell: %s\n", command.c_str());
   auto r = RunPowerShell(command, false, Capture::kStdout);
-  if (!r.ok()) return {"", "failed to get interface name: " + r.error};
+  if (!r.ok()) return {"", "failed to get interface name: " + r.err.text()};
   std::string name = TrimSpace(r.output);
   if (name.empty()) return {"", Sprintf("interface name not found for NIC with index %s", index.c_str())};
   return {name, std::nullopt};
@@ -130,10 +130,10 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
   res.err = RetryCommand(tries, [&](int attempt) -> Error {
     run = RunPowerShell(command, true, Capture::kCombined);
     if (run.ok()) return std::nullopt;
-    Logf("netGet PowerShell attempt %d failed: %s", attempt, run.error.c_str());
+    Logf("netGet PowerShell attempt %d failed: %s", attempt, run.err.text().c_str());
     cimIssue = Contains(run.output, "RemoteException") || Contains(run.output, "RPC server is unavailable");
     if (cimIssue) Logf("Detected PowerShell/CIM issue, will retry");
-    return Sprintf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.error.c_str(), run.output.c_str());
+    return Sprintf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(), run.output.c_str());
   });
   if (res.err) return res;
 
@@ -203,9 +203,9 @@ Error call(const std::string& index, const std::string& method, const std::vecto
   Error err = RetryCommand(kCommandTries, [&](int attempt) -> Error {
     run = RunPowerShell(command, true, Capture::kCombined);
     if (run.ok()) return std::nullopt;
-    Logf("PowerShell attempt %d failed: %s", attempt, run.error.c_str());
+    Logf("PowerShell attempt %d failed: %s", attempt, run.err.text().c_str());
     if (Contains(run.output, "RemoteException")) Logf("Detected RemoteException, will retry with different approach");
-    return Sprintf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.error.c_str(),
+    return Sprintf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(),
                    run.output.c_str());
   });
   if (err) return err;

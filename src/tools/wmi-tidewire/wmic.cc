@@ -79,7 +79,7 @@ Result<std::string> getInterfaceNamefromIndex(const std::string& index) {
                                 "/format:list"};
   Logf("Execute wmic %s\n", Join(args, " ").c_str());
   auto r = RunWmic(args);
-  if (!r.ok()) return {"", r.error};
+  if (!r.ok()) return {"", r.err};
   for (const auto& line : WmicLines(r.output)) {
     auto eq = line.find('=');
     if (eq == std::string::npos) continue;
@@ -96,7 +96,7 @@ Result<Records> wmiGet(const std::string& cls, const std::vector<std::string>& p
   args.push_back("/format:list");
   auto r = RunWmic(args);
   if (!r.ok()) {
-    res.err = r.error;
+    res.err = r.err;
     return res;
   }
   Record current;
@@ -122,7 +122,7 @@ Error RunCall(std::vector<std::string> args) {
   Logf("Execute wmic %s\n", Join(args, " ").c_str());
   Logln{args};
   auto r = RunWmic(args);
-  if (!r.ok()) return r.error;
+  if (!r.ok()) return r.err;
   Logln(r.output);
   return std::nullopt;
 }
@@ -215,8 +215,8 @@ Error WmicBackend::deleteNameRegistryEntry(const std::string& settingID) {
   Logf("Execute reg %s\n", ("delete " + key + " /f").c_str());
   auto r = RunCommand({kReg, "delete", key, "/f"}, Capture::kStdout);
   if (!r.ok()) {
-    Logln(r.error);
-    return r.error;
+    Logln(r.err.text());
+    return r.err;
   }
   Logln(r.output);
   return std::nullopt;
@@ -230,7 +230,7 @@ Error WmicBackend::deleteRegistryEntry(const std::string& path, const std::strin
   }
   Logf("Execute reg %s\n", ("add " + path + " /v " + key + " /f").c_str());
   auto r = RunCommand({kReg, "add", path, "/v", key, "/f"}, Capture::kStdout);
-  if (!r.ok()) return r.error;
+  if (!r.ok()) return r.err;
   Logln(r.output);
   return std::nullopt;
 }

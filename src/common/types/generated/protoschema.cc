@@ -36,7 +36,7 @@ void PutLE32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-std::string CheckRegistered(google::protobuf::DescriptorDatabase& database) {
+util::Error CheckRegistered(google::protobuf::DescriptorDatabase& database) {
   // The names alone: asking for the file itself would parse it.
   std::vector<std::string> files;
   database.FindAllFileNames(&files);
@@ -46,9 +46,9 @@ std::string CheckRegistered(google::protobuf::DescriptorDatabase& database) {
   return {};
 }
 
-std::string Init() {
+util::Error Init() {
   static std::once_flag once;
-  static std::string error;
+  static util::Error error;
   std::call_once(once, [] {
     // Naming one generated class keeps the generated code, and with it its
     // static registration, in the program. That registration has already

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/error.h"
+
 namespace google::protobuf {
 class Descriptor;
 class DescriptorDatabase;
@@ -19,13 +21,13 @@ inline constexpr std::string_view kFileName = "protos/common_messages.proto";
 
 // Registers the schema with the runtime's database of generated files and
 // confirms it is there; the pool builds its descriptors on first use.
-// Returns an empty text on success, otherwise why the runtime refused the
+// Returns no error on success, otherwise why the runtime refused the
 // schema. Call once from main's start-up; later calls return the first
 // call's result.
-std::string Init();
+util::Error Init();
 
-// Why `database` does not hold the schema, or an empty text when it does.
-std::string CheckRegistered(google::protobuf::DescriptorDatabase& database);
+// Why `database` does not hold the schema, or no error when it does.
+util::Error CheckRegistered(google::protobuf::DescriptorDatabase& database);
 
 // The schema as a serialized FileDescriptorProto, with the JSON name of every
 // field filled in (the form protoc writes into a descriptor set). Empty when

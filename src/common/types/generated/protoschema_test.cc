@@ -121,7 +121,7 @@ std::vector<const pb::FieldDescriptor*> AllFields() {
 
 class SchemaTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(protoschema::Init(), ""); }
+  static void SetUpTestSuite() { ASSERT_EQ(protoschema::Init(), std::nullopt); }
 };
 
 TEST_F(SchemaTest, FileHeader) {
@@ -431,8 +431,8 @@ TEST_F(SchemaTest, DescriptorGivesGzipFormAndIndexPath) {
 
 TEST_F(SchemaTest, RefusedSchemaIsReported) {
   pb::SimpleDescriptorDatabase empty;
-  EXPECT_THAT(protoschema::CheckRegistered(empty), ::testing::HasSubstr("\"protos/common_messages.proto\""));
-  EXPECT_EQ(protoschema::CheckRegistered(*pb::DescriptorPool::internal_generated_database()), "");
+  EXPECT_THAT(protoschema::CheckRegistered(empty).text(), ::testing::HasSubstr("\"protos/common_messages.proto\""));
+  EXPECT_EQ(protoschema::CheckRegistered(*pb::DescriptorPool::internal_generated_database()), std::nullopt);
 }
 
 TEST(GzipStored, BlockBoundaries) {

@@ -141,7 +141,7 @@ void UndoMerge(std::vector<MergeNote>& notes) {
 
 Error Store::ReadInConfig() {
   std::string data;
-  if (Error err = platform::CurrentEnv().ReadFile(file_, data)) return err;
+  if (auto err = platform::CurrentEnv().ReadFile(file_, data)) return *err;
   return ReadConfig(data);
 }
 
@@ -253,7 +253,8 @@ Error Store::WriteConfigAs(const std::string& path, const std::string& format,
     return "the output of " + std::to_string(data.size()) + " bytes is over the limit of " +
            std::to_string(platform::kMaxReadSize) + " bytes";
   }
-  return platform::CurrentEnv().WriteFileAtomic(path, data, 0644, report);
+  if (auto err = platform::CurrentEnv().WriteFileAtomic(path, data, 0644, report)) return *err;
+  return std::nullopt;
 }
 
 }  // namespace sablefix::confstore
