@@ -17,17 +17,17 @@ class FileTable : public testing::FakeEnv {
  public:
   std::map<std::string, std::string> files, statErrs, readErrs;
 
-  platform::FileError Stat(const std::string& path, platform::FileStatus& status) override {
+  util::Error Stat(const std::string& path, platform::FileStatus& status) override {
     if (auto e = statErrs.find(path); e != statErrs.end()) return e->second;
-    if (!files.count(path) && !readErrs.count(path)) return "stat " + path + ": no such file or directory";
+    if (!files.count(path) && !readErrs.count(path)) return util::Error("stat " + path + ": no such file or directory", util::ErrorKind::kNotFound);
     status = {};
     status.kind = files.count(path) ? platform::FileKind::kRegular : platform::FileKind::kDirectory;
     return std::nullopt;
   }
-  platform::FileError ReadFile(const std::string& path, std::string& bytes) override {
+  util::Error ReadFile(const std::string& path, std::string& bytes) override {
     if (auto e = readErrs.find(path); e != readErrs.end()) return e->second;
     auto f = files.find(path);
-    if (f == files.end()) return "open " + path + ": no such file or directory";
+    if (f == files.end()) return util::Error("open " + path + ": no such file or directory", util::ErrorKind::kNotFound);
     bytes = f->second;
     return std::nullopt;
   }

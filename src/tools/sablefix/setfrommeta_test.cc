@@ -90,20 +90,20 @@ class MatchingFiles : public ::testing::Test, public platform::EnvWrapper {
     return p;
   }
 
-  platform::FileError Lstat(const std::string& path, platform::FileStatus& status) override {
+  util::Error Lstat(const std::string& path, platform::FileStatus& status) override {
     auto it = kinds_.find(CleanPath(path));
-    if (path.empty() || it == kinds_.end()) return "lstat " + path + ": No such file or directory";
+    if (path.empty() || it == kinds_.end()) return util::Error("lstat " + path + ": No such file or directory", util::ErrorKind::kNotFound);
     status = platform::FileStatus{};
     status.kind = it->second;
     return std::nullopt;
   }
-  platform::FileError Stat(const std::string& path, platform::FileStatus& status) override {
+  util::Error Stat(const std::string& path, platform::FileStatus& status) override {
     return Lstat(path, status);
   }
-  platform::FileError ReadDirNames(const std::string& dir, std::vector<std::string>& names) override {
+  util::Error ReadDirNames(const std::string& dir, std::vector<std::string>& names) override {
     auto it = kinds_.find(CleanPath(dir));
     if (dir.empty() || it == kinds_.end() || it->second != platform::FileKind::kDirectory)
-      return "open " + dir + ": No such file or directory";
+      return util::Error("open " + dir + ": No such file or directory", util::ErrorKind::kNotFound);
     const std::string prefix = it->first + "/";
     names.clear();
     for (auto k = kinds_.rbegin(); k != kinds_.rend(); ++k) {
