@@ -25,7 +25,6 @@ using netaddr::ParseMAC;
 using util::BaseName;
 using util::CleanPath;
 using util::EscapePattern;
-using confstore::Error;
 using confstore::Store;
 using confstore::Value;
 
@@ -70,7 +69,11 @@ void AppendRuneEscape(std::string& out, char32_t r) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0xF];
 }
 
-Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found);
+util::Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found);
+
+// Sets an ifcfg key. Such a key is a single part (no dot), which the store
+// never refuses, so there is no failure to pass on.
+void SetIfcfgKey(Store& store, const std::string& key, Value value) { (void)store.Set(key, std::move(value)); }
 
 }  // namespace
 
@@ -106,16 +109,16 @@ Outcome validateKfReqs(const std::string& keyFilePath, const std::string& dir) {
 
 namespace {
 
-Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found) {
+util::Error WalkInto(const std::string& dir, const std::string& pattern, std::vector<std::string>& found) {
   std::vector<std::string> names;
-  if (auto err = platform::CurrentEnv().ReadDirNames(dir, names)) return *err;
+  if (auto err = platform::CurrentEnv().ReadDirNames(dir, names)) return err;
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     std::string path = CleanPath(dir + "/" + name);
     platform::FileStatus st;
-    if (auto err = platform::CurrentEnv().Lstat(path, st)) return *err;
+    if (auto err = platform::CurrentEnv().Lstat(path, st)) return err;
     if (st.kind == platform::FileKind::kDirectory) {
-      if (Error err = WalkInto(path, pattern, found)) return err;
+      if (util::Error err = WalkInto(path, pattern, found)) return err;
       continue;
     }
     platform::MatchResult m = platform::MatchName(pattern, name);
@@ -134,7 +137,7 @@ MatchedFiles matchingFilesInDirectory(const std::string& dir, const std::string&
   MatchedFiles r;
   platform::FileStatus st;
   if (auto err = platform::CurrentEnv().Lstat(dir, st)) {
-    r.error = *err;
+    r.error = std::move(err);
     return r;
   }
   if (st.kind != platform::FileKind::kDirectory) {
@@ -386,21 +389,21 @@ Outcome addIpInfo_LnfIc(Store& store, const models::VMCustomizedIPInfo& ipInfo, 
   };
   if (addUniqueFields) {
     reset("GATEWAY", ipInfo.Gateway);
-    store.Set("GATEWAY", ipInfo.Gateway);
+    SetIfcfgKey(store, "GATEWAY", ipInfo.Gateway);
     reset("PEERDNS", "no");
-    store.Set("PEERDNS", "no");
+    SetIfcfgKey(store, "PEERDNS", "no");
     addUniqueFields = false;
   }
   const std::string target = ipInfo.TargetIPAddress.value_or("");
   reset(ipKey, target);
-  store.Set(ipKey, target);
+  SetIfcfgKey(store, ipKey, target);
   const std::int32_t prefix = ipInfo.PrefixLength.value_or(0);
   reset(prefixKey, std::to_string(prefix));
-  store.Set(prefixKey, prefix);
+  SetIfcfgKey(store, prefixKey, prefix);
   for (const auto& dns : SplitAll(ipInfo.DNSIps, ',')) {
     std::string key = getDnsKeyword_LnfIc();
     reset(key, dns);
-    store.Set(key, dns);
+    SetIfcfgKey(store, key, dns);
   }
   ++addAtIndex;
   return {};
@@ -446,7 +449,7 @@ Outcome setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcI
     if (Outcome o = addIpInfo_LnfIc(store, info, addAtIndex, addUniqueFields)) return o;
   }
   logb("Resetting BOOTPROTO:[" + ValueText(store.Get("BOOTPROTO")) + "]to[none]");
-  store.Set("BOOTPROTO", "none");
+  SetIfcfgKey(store, "BOOTPROTO", "none");
   logb("Completed setting nic info from meta to LNF ifcfg");
   doWrite = true;
   return {};

@@ -15,6 +15,7 @@
 #include "mgmtserver/models/vm_customized_nics.h"
 #include "tools/sablefix/confstore/store.h"
 #include "tools/sablefix/editor.h"
+#include "util/error.h"
 
 namespace sablefix {
 
@@ -48,7 +49,7 @@ Outcome validateKfReqs(const std::string& keyFilePath, const std::string& dir);
 
 struct MatchedFiles {
   std::vector<std::string> paths;
-  std::optional<std::string> error;
+  util::Error error;
 };
 // Every non-directory under dir (depth first, entries in lexical order)
 // whose base name matches the shell-style pattern.

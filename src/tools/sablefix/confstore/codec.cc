@@ -4,7 +4,7 @@
 
 namespace sablefix::confstore {
 
-std::string UnsupportedTypeError(std::string_view type) {
+Error UnsupportedTypeError(std::string_view type) {
   return "Unsupported Config Type " + util::Quote(type);
 }
 

@@ -2,16 +2,16 @@
 // works on text in memory; the store does the file handling around them.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "tools/sablefix/confstore/value.h"
+#include "util/error.h"
 
 namespace sablefix::confstore {
 
-// A failure, as a message; nullopt is success.
-using Error = std::optional<std::string>;
+// The readers', writers' and store's failures: a message; empty is success.
+using Error = util::Error;
 
 // Deeper nesting is refused by every reader, so recursive code over values
 // (copying, formatting, writing) stays within a modest stack.
@@ -59,6 +59,6 @@ Error EncodeHcl(const Table& settings, std::string& out);
 Error EncodeConfig(std::string_view format, const Table& settings, std::string& out);
 
 // `Unsupported Config Type "x"`, with x quoted and escaped.
-std::string UnsupportedTypeError(std::string_view type);
+Error UnsupportedTypeError(std::string_view type);
 
 }  // namespace sablefix::confstore

@@ -88,7 +88,7 @@ void BM_ReadSetWrite(benchmark::State& state, const std::string& type) {
     s.SetConfigType(f.type);
     s.SetConfigFile(f.path);
     if (s.ReadInConfig()) state.SkipWithError("read failed");
-    s.Set(f.probe_key, Value("192.168.1.10"));
+    if (s.Set(f.probe_key, Value("192.168.1.10"))) state.SkipWithError("set failed");
     if (s.WriteConfigAs(f.out_path)) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kTargetBytes);

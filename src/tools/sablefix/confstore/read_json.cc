@@ -73,7 +73,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
     return Fail(std::move(what));
   }
 
-  std::string error;
+  Error error;  // the first failure
   Value root;
   bool done = false;
 
@@ -84,7 +84,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
   };
 
   bool Fail(std::string message) {
-    if (error.empty()) error = std::move(message);
+    if (!error) error = std::move(message);
     return false;
   }
 
@@ -133,7 +133,7 @@ Error ParseJson(std::string_view data, Table& out) {
     return std::string(ex.what());
   }
   if (!ok || !builder.done) {
-    return builder.error.empty() ? std::string("invalid JSON document") : builder.error;
+    return builder.error ? builder.error : Error("invalid JSON document");
   }
   if (!builder.root.is_table()) return std::string("top-level value is not an object");
   out = std::move(builder.root.table());

@@ -40,9 +40,9 @@ TEST(StoreTest, KeysAreCaseInsensitive) {
   EXPECT_EQ(s.Get("IpAddr"), Value("10.0.0.5"));
   EXPECT_FALSE(s.Get("missing"));
 
-  s.Set("Gateway", Value("10.0.0.1"));
+  ASSERT_EQ(s.Set("Gateway", Value("10.0.0.1")), std::nullopt);
   EXPECT_EQ(s.Get("GATEWAY"), Value("10.0.0.1"));
-  s.Set("A.B", Value(Table{{"MixedCase", Value(1)}}));
+  ASSERT_EQ(s.Set("A.B", Value(Table{{"MixedCase", Value(1)}})), std::nullopt);
   EXPECT_EQ(s.Get("a.b.mixedcase"), Value(1));
   EXPECT_EQ(s.AllSettings().at("a"), Value(Table{{"b", Value(Table{{"mixedcase", Value(1)}})}}));
 }
@@ -55,10 +55,10 @@ TEST(StoreTest, WritingLeavesBothLayersAsTheyWere) {
   Store s = FromText("json", R"({"a": {"b": 1, "keep": "x"}, "c": 2, "z": [1, 2]})");
   std::optional<Value> before_a = s.Get("a");
   // Floats: what a JSON number reads back as.
-  s.Set("a.d", Value(3.0));
-  s.Set("c", Value(4.0));
-  s.Set("e.f", Value(5.0));
-  s.Set("z", Value(Table{{"now", Value("table")}}));
+  ASSERT_EQ(s.Set("a.d", Value(3.0)), std::nullopt);
+  ASSERT_EQ(s.Set("c", Value(4.0)), std::nullopt);
+  ASSERT_EQ(s.Set("e.f", Value(5.0)), std::nullopt);
+  ASSERT_EQ(s.Set("z", Value(Table{{"now", Value("table")}})), std::nullopt);
   const Table all = s.AllSettings();
 
   const std::string first = dir.path() + "/first.json";
@@ -81,8 +81,8 @@ TEST(StoreTest, WritingLeavesBothLayersAsTheyWere) {
 
 TEST(StoreTest, SetValuesWinOverTheFileButAreNotInIt) {
   Store s = FromText("toml", "a = 1\n[t]\nx = \"file\"\n");
-  s.Set("a", Value(2));
-  s.Set("new", Value("set"));
+  ASSERT_EQ(s.Set("a", Value(2)), std::nullopt);
+  ASSERT_EQ(s.Set("new", Value("set")), std::nullopt);
   EXPECT_EQ(s.Get("a"), Value(2));
   EXPECT_EQ(s.Get("new"), Value("set"));
   EXPECT_TRUE(s.InConfig("a"));
@@ -101,7 +101,7 @@ TEST(StoreTest, NullInTheFileIsPresent) {
 TEST(StoreTest, DottedSetBuildsTables) {
   TempDir dir;
   Store s = FromText("toml", "");
-  s.Set("a.b", Value("x"));
+  ASSERT_EQ(s.Set("a.b", Value("x")), std::nullopt);
   EXPECT_EQ(s.Get("a"), Value(Table{{"b", Value("x")}}));
   ASSERT_FALSE(s.WriteConfigAs(dir.File("out.toml")));
   EXPECT_EQ(ReadFile(dir.File("out.toml")), "[a]\nb = \"x\"\n");
@@ -109,24 +109,24 @@ TEST(StoreTest, DottedSetBuildsTables) {
 
 TEST(StoreTest, SetReplacesWhatIsInItsWay) {
   Store s = FromText("json", R"({"a": 1, "t": {"deep": {"x": 1}}})");
-  s.Set("a.b", Value(2));
+  ASSERT_EQ(s.Set("a.b", Value(2)), std::nullopt);
   EXPECT_EQ(s.Get("a"), Value(Table{{"b", Value(2)}}));
   EXPECT_EQ(s.AllSettings().at("a"), Value(Table{{"b", Value(2)}}));
   // A set text hides the file's table below it.
-  s.Set("t.deep", Value("flat"));
+  ASSERT_EQ(s.Set("t.deep", Value("flat")), std::nullopt);
   EXPECT_EQ(s.Get("t.deep"), Value("flat"));
   EXPECT_FALSE(s.Get("t.deep.x"));
   EXPECT_TRUE(s.InConfig("t.deep.x"));
   EXPECT_EQ(s.AllSettings().at("t"), Value(Table{{"deep", Value("flat")}}));
   // And a later set table replaces the text.
-  s.Set("t.deep.y", Value(3));
+  ASSERT_EQ(s.Set("t.deep.y", Value(3)), std::nullopt);
   EXPECT_EQ(s.Get("t.deep"), Value(Table{{"x", Value(1.0)}, {"y", Value(3)}}));
 }
 
 TEST(StoreTest, TablesMergeAcrossLayers) {
   Store s = FromText("yaml", "net:\n  a: 1\n  b: 2\n");
-  s.Set("net.b", Value(20));
-  s.Set("net.c", Value(30));
+  ASSERT_EQ(s.Set("net.b", Value(20)), std::nullopt);
+  ASSERT_EQ(s.Set("net.c", Value(30)), std::nullopt);
   Value want(Table{{"a", Value(1)}, {"b", Value(20)}, {"c", Value(30)}});
   EXPECT_EQ(s.Get("net"), want);
   EXPECT_EQ(s.AllSettings().at("net"), want);
@@ -170,7 +170,7 @@ TEST(StoreTest, SetOverADottedFileKeyReplacesIt) {
     s.SetConfigType(c.type);
     s.SetConfigFile(path);
     ASSERT_FALSE(s.ReadInConfig()) << c.type;
-    s.Set(c.key, Value("debug"));
+    ASSERT_EQ(s.Set(c.key, Value("debug")), std::nullopt) << c.type;
     EXPECT_EQ(s.Get(c.key), Value("debug")) << c.type << " " << c.file;
     ASSERT_FALSE(s.WriteConfigAs(path)) << c.type;
     EXPECT_EQ(ReadFile(path), c.want) << c.type << " " << c.file;
@@ -215,7 +215,7 @@ TEST(StoreTest, LongKeysAreLookedUpInLinearTime) {
   // 60,000 parts: the earlier lookup copied the key's prefixes over and
   // over and took half a minute.
   Store s = FromText("json", R"({"k": {"k": {"k": 1}}, "k.k.k.k": 2})");
-  s.Set("k.k", Value(Table{{"x", Value(3)}}));
+  ASSERT_EQ(s.Set("k.k", Value(Table{{"x", Value(3)}})), std::nullopt);
   const std::string key = KeyOfParts(60000);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(s.Get(key), std::nullopt);
@@ -299,12 +299,12 @@ TEST(StoreTest, FailedWritesLeaveTheFileAlone) {
   const std::string original = "{\"keep\": \"me\"}\n";
   WriteFile(dir.File("c.json"), original);
   Store s = FromText("json", original);
-  s.Set("ratio", Value(std::nan("")));
+  ASSERT_EQ(s.Set("ratio", Value(std::nan(""))), std::nullopt);
   EXPECT_EQ(s.WriteConfigAs(dir.File("c.json")), "json: unsupported value: NaN");
   EXPECT_EQ(ReadFile(dir.File("c.json")), original);
 
   // An output no read would take back.
-  s.Set("ratio", Value(std::string(platform::kMaxReadSize, 'x')));
+  ASSERT_EQ(s.Set("ratio", Value(std::string(platform::kMaxReadSize, 'x'))), std::nullopt);
   EXPECT_THAT(s.WriteConfigAs(dir.File("c.json")).value_or(""),
               HasSubstr("bytes is over the limit of " + std::to_string(platform::kMaxReadSize) + " bytes"));
   EXPECT_EQ(ReadFile(dir.File("c.json")), original);
@@ -364,7 +364,7 @@ TEST(StoreRoundTripTest, SetValuesReadBackAndOtherKeysStay) {
     Table original = before.AllSettings();
 
     Store s = before;
-    for (const auto& [key, value] : sets) s.Set(key, value);
+    for (const auto& [key, value] : sets) ASSERT_EQ(s.Set(key, value), std::nullopt) << f.type << " " << key;
     ASSERT_FALSE(s.WriteConfigAs(path)) << f.type;
 
     Store after;
@@ -408,12 +408,12 @@ TEST(StoreTest, IfcfgRewriteKeepsValuesAsTheyAre) {
   ASSERT_FALSE(s.ReadInConfig());
   EXPECT_TRUE(s.InConfig("IPADDR0"));
   EXPECT_FALSE(s.InConfig("IPADDR1"));
-  s.Set("IPADDR0", Value("192.168.1.10"));
-  s.Set("PREFIX0", Value(24));
-  s.Set("GATEWAY", Value("192.168.1.1"));
-  s.Set("PEERDNS", Value("no"));
-  s.Set("DNS1", Value("8.8.8.8"));
-  s.Set("BOOTPROTO", Value("none"));
+  ASSERT_EQ(s.Set("IPADDR0", Value("192.168.1.10")), std::nullopt);
+  ASSERT_EQ(s.Set("PREFIX0", Value(24)), std::nullopt);
+  ASSERT_EQ(s.Set("GATEWAY", Value("192.168.1.1")), std::nullopt);
+  ASSERT_EQ(s.Set("PEERDNS", Value("no")), std::nullopt);
+  ASSERT_EQ(s.Set("DNS1", Value("8.8.8.8")), std::nullopt);
+  ASSERT_EQ(s.Set("BOOTPROTO", Value("none")), std::nullopt);
   EXPECT_FALSE(s.InConfig("GATEWAY"));
   ASSERT_FALSE(s.WriteConfigAs(path));
   EXPECT_EQ(ReadFile(path),
