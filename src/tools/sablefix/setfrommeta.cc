@@ -86,7 +86,7 @@ std::optional<std::string> AbsPath(std::string_view path) {
   return CleanPath(*cwd + "/" + std::string(path));
 }
 
-std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std::string& dir) {
+util::Error checkKfReqs(const std::string& keyFilePath, const std::string& dir) {
   auto abs = AbsPath(keyFilePath);
   if (!abs) return "Failed to get absolute path of provided config file:[" + keyFilePath + "]";
   // The directory itself, or a sibling such as "...-connections.d", is no
@@ -316,7 +316,7 @@ Outcome getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta, c
   return {};
 }
 
-std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where) {
+util::Error checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where) {
   if (!nic.IpsInfo || nic.IpsInfo->empty()) return where + ".IpsInfo has no entries";
   auto notIp = [](const std::string& at, const std::string& value) {
     return at + ":[" + confstore::text::EscapeControl(value) + "] is not an IP address";

@@ -42,8 +42,8 @@ using HardwareAddr = netaddr::HardwareAddr;
 std::optional<std::string> AbsPath(std::string_view path);
 
 // Why keyFilePath fails the keyfile requirements (the message status 50
-// prints), or nullopt when it passes. dir is the keyfile directory.
-std::optional<std::string> checkKfReqs(const std::string& keyFilePath, const std::string& dir);
+// prints), or no error when it passes. dir is the keyfile directory.
+util::Error checkKfReqs(const std::string& keyFilePath, const std::string& dir);
 // Fails with status 50 when checkKfReqs does.
 Outcome validateKfReqs(const std::string& keyFilePath, const std::string& dir);
 
@@ -109,8 +109,8 @@ Outcome getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta, c
                            int* index = nullptr);
 // Why the chosen NIC cannot be applied (no IP entries, a null entry, a
 // missing source, target or prefix, a target, gateway or DNS server that is
-// no IP literal), or nullopt. `where` names the NIC ("NicsInfo.1") in the text.
-std::optional<std::string> checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where);
+// no IP literal), or no error. `where` names the NIC ("NicsInfo.1") in the text.
+util::Error checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where);
 void getIpInfoFinders(const models::VMCustomizedNicInfo& nic, SrcIpToIpInfo& srcIpToIpInfo,
                       SrcIpToIsConfigured& srcIpToIsConfigured);
 
