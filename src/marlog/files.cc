@@ -100,7 +100,7 @@ void timeoutFlush(loggingT& l, std::chrono::nanoseconds timeout, std::function<v
 
 }  // namespace
 
-std::optional<std::string> BufWriter::Write(std::string_view p, std::size_t* written) {
+util::Error BufWriter::Write(std::string_view p, std::size_t* written) {
   *written = 0;
   while (p.size() > buf_.size() - n_ && !err_) {
     std::size_t n = 0;
@@ -111,7 +111,7 @@ std::optional<std::string> BufWriter::Write(std::string_view p, std::size_t* wri
       n = buf_.size() - n_;
       std::memcpy(buf_.data() + n_, p.data(), n);
       n_ += n;
-      Flush();
+      (void)Flush();  // a failure stays in err_ and ends the loop
     }
     *written += n;
     p.remove_prefix(n);
@@ -123,7 +123,7 @@ std::optional<std::string> BufWriter::Write(std::string_view p, std::size_t* wri
   return std::nullopt;
 }
 
-std::optional<std::string> BufWriter::Flush() {
+util::Error BufWriter::Flush() {
   if (err_) return err_;
   if (n_ == 0) return std::nullopt;
   std::size_t n = 0;
@@ -137,9 +137,9 @@ std::optional<std::string> BufWriter::Flush() {
   return std::nullopt;
 }
 
-std::optional<std::string> syncBuffer::rotateFile(std::chrono::system_clock::time_point now) {
+util::Error syncBuffer::rotateFile(std::chrono::system_clock::time_point now) {
   if (file) {
-    writer->Flush();
+    (void)writer->Flush();  // the old file is closed either way; the new one's failures count
     writer.reset();
     file.reset();
   }
@@ -167,16 +167,16 @@ void syncBuffer::Write(std::string_view p) {
     return;
   }
   // A failure here stays in the writer and fails the next record.
-  writer->Flush();
+  (void)writer->Flush();
 }
 
-std::optional<std::string> syncBuffer::Flush() { return writer ? writer->Flush() : std::nullopt; }
+util::Error syncBuffer::Flush() { return writer ? writer->Flush() : std::nullopt; }
 
 void syncBuffer::Sync() {
   if (file) file->Sync();
 }
 
-std::optional<std::string> createFiles(loggingT& l, int sev) {
+util::Error createFiles(loggingT& l, int sev) {
   auto now = platform::CurrentEnv().Now();
   for (int s = sev; s >= 0 && !l.file[s]; --s) {
     auto sb = std::make_unique<syncBuffer>(l, s);
@@ -189,7 +189,7 @@ std::optional<std::string> createFiles(loggingT& l, int sev) {
 void flushAll(loggingT& l) {
   for (int s = kFatal; s >= 0; --s) {
     if (l.file[s]) {
-      l.file[s]->Flush();
+      (void)l.file[s]->Flush();  // a failure stays in the writer and fails the next record
       l.file[s]->Sync();
     }
   }
@@ -202,7 +202,7 @@ void lockAndFlushAll(loggingT& l) {
 
 void CloseFiles(loggingT& l) {
   for (auto& f : l.file) {
-    if (f) f->Flush();
+    if (f) (void)f->Flush();  // closing: no record is left to fail
     f.reset();
   }
 }

@@ -62,14 +62,14 @@ struct traceLocation {
 class BufWriter {
  public:
   BufWriter(platform::LogFile* file, std::size_t size) : file_(file), buf_(size) {}
-  std::optional<std::string> Write(std::string_view p, std::size_t* written);
-  std::optional<std::string> Flush();
+  util::Error Write(std::string_view p, std::size_t* written);
+  util::Error Flush();
 
  private:
   platform::LogFile* file_;
   std::vector<char> buf_;
   std::size_t n_ = 0;
-  std::optional<std::string> err_;
+  util::Error err_;
 };
 
 // What the logger keeps of one severity's log file.
@@ -77,7 +77,7 @@ class flushSyncWriter {
  public:
   virtual ~flushSyncWriter() = default;
   // Empties the write buffer into the file.
-  virtual std::optional<std::string> Flush() = 0;
+  virtual util::Error Flush() = 0;
   // Asks the system to commit the file to disk; errors are of no interest.
   virtual void Sync() = 0;
   // Writes one record; file errors end the process (but for a FATAL record).
@@ -91,9 +91,9 @@ class syncBuffer final : public flushSyncWriter {
  public:
   syncBuffer(loggingT& l, int s) : logger(l), sev(s) {}
   // Closes the current file, if any, and opens a new one named for now.
-  std::optional<std::string> rotateFile(std::chrono::system_clock::time_point now);
+  util::Error rotateFile(std::chrono::system_clock::time_point now);
   void Write(std::string_view p) override;
-  std::optional<std::string> Flush() override;
+  util::Error Flush() override;
   void Sync() override;
 
  private:
@@ -172,7 +172,7 @@ void WriteStderr(std::string_view text);
 
 // File side; each needs the main lock held, but for lockAndFlushAll, which
 // takes it.
-std::optional<std::string> createFiles(loggingT& l, int sev);
+util::Error createFiles(loggingT& l, int sev);
 void flushAll(loggingT& l);
 void lockAndFlushAll(loggingT& l);
 // Reports a file error and, unless a FATAL record is being finished, ends

@@ -44,7 +44,7 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 class LevelValue final : public util::flags::Value {
  public:
   explicit LevelValue(loggingT& l) : l_(l) {}
-  std::optional<std::string> Set(std::string_view text) override {
+  util::Error Set(std::string_view text) override {
     std::string err;
     auto v = ParseDecimal(text, &err);
     if (!v) return err;
@@ -63,7 +63,7 @@ class LevelValue final : public util::flags::Value {
 class SeverityValue final : public util::flags::Value {
  public:
   explicit SeverityValue(loggingT& l) : l_(l) {}
-  std::optional<std::string> Set(std::string_view text) override {
+  util::Error Set(std::string_view text) override {
     std::string upper(text);
     for (char& c : upper)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -92,7 +92,7 @@ class SeverityValue final : public util::flags::Value {
 class ModuleSpecValue final : public util::flags::Value {
  public:
   explicit ModuleSpecValue(loggingT& l) : l_(l) {}
-  std::optional<std::string> Set(std::string_view text) override {
+  util::Error Set(std::string_view text) override {
     moduleSpec spec;
     for (std::string_view item : Split(text, ',')) {
       if (item.empty()) continue;
@@ -128,7 +128,7 @@ class ModuleSpecValue final : public util::flags::Value {
 class TraceLocationValue final : public util::flags::Value {
  public:
   explicit TraceLocationValue(loggingT& l) : l_(l) {}
-  std::optional<std::string> Set(std::string_view text) override {
+  util::Error Set(std::string_view text) override {
     if (text.empty()) {
       std::lock_guard lk(l_.mu);
       l_.traceLocation = {};

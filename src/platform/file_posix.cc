@@ -185,18 +185,21 @@ bool XattrValue(const std::string& path, const std::string& name, std::vector<ch
 
 // Gives the new file fd the extended attributes of the old file (its ACL,
 // security label and the rest) and drops any it gained from the directory
-// that the old one did not have. The name of one that cannot be set is
-// returned: the new file could not stand in for the old one.
-std::optional<std::string> CopyXattrs(const std::string& from, int fd) {
+// that the old one did not have. Fails, naming the first attribute that
+// cannot be set, when the new file could not stand in for the old one.
+util::Error CopyXattrs(const std::string& from, int fd) {
+  auto refused = [](const std::string& name) {
+    return util::Error("its extended attribute " + name + " cannot be given to a new file");
+  };
   std::vector<std::string> names = XattrNames(from, -1);
   std::vector<char> value;
   for (const std::string& name : names) {
     if (!XattrValue(from, name, value)) continue;
-    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return name;
+    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return refused(name);
   }
   for (const std::string& name : XattrNames("", fd)) {
     if (std::find(names.begin(), names.end(), name) != names.end()) continue;
-    if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) return name;
+    if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) return refused(name);
   }
   return std::nullopt;
 }
@@ -376,9 +379,9 @@ util::Error WriteFileAtomic(const std::string& path, std::string_view data, std:
     // After chown, which may clear set-id bits; before the attributes, as
     // an ACL's mask must end as the old file has it.
     if (::fchmod(fd, st.st_mode & 07777) != 0) return fail("chmod", errno);
-    if (std::optional<std::string> name = CopyXattrs(target, fd)) {
+    if (util::Error why = CopyXattrs(target, fd)) {
       drop();
-      return in_place("its extended attribute " + *name + " cannot be given to a new file");
+      return in_place(*why);
     }
   } else if (::fchmod(fd, static_cast<mode_t>(new_mode)) != 0) {
     return fail("chmod", errno);

@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "util/error.h"
 
 namespace platform {
 
@@ -15,8 +16,7 @@ class LogFile {
  public:
   virtual ~LogFile() = default;
   // Writes all of data unless an error stops it; *written is what got out.
-  // Returns the error text, or nullopt.
-  virtual std::optional<std::string> Write(std::string_view data, std::size_t* written) = 0;
+  virtual util::Error Write(std::string_view data, std::size_t* written) = 0;
   // Commits the file to disk; errors are of no interest to the caller.
   virtual void Sync() = 0;
 };

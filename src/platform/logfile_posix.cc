@@ -25,7 +25,7 @@ class PosixFile final : public LogFile {
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFile() override { ::close(fd_); }
 
-  std::optional<std::string> Write(std::string_view data, std::size_t* written) override {
+  util::Error Write(std::string_view data, std::size_t* written) override {
     *written = 0;
     while (*written < data.size()) {
       ssize_t n = ::write(fd_, data.data() + *written, data.size() - *written);

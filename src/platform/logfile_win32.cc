@@ -17,7 +17,7 @@ class WinFile final : public LogFile {
   WinFile(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
   ~WinFile() override { ::CloseHandle(h_); }
 
-  std::optional<std::string> Write(std::string_view data, std::size_t* written) override {
+  util::Error Write(std::string_view data, std::size_t* written) override {
     *written = 0;
     while (*written < data.size()) {
       DWORD n = 0;

@@ -15,14 +15,14 @@ namespace {
 constexpr const char* kParseError = "parse error";
 constexpr const char* kRangeError = "value out of range";
 
-std::optional<std::string> NumError(const Error& err) {
+Error NumError(const Error& err) {
   return err.Is(ErrorKind::kRange) ? kRangeError : kParseError;
 }
 
 class BoolValue final : public Value {
  public:
   explicit BoolValue(bool* p) : p_(p) {}
-  std::optional<std::string> Set(std::string_view text) override {
+  Error Set(std::string_view text) override {
     auto v = ParseBool(text);
     if (!v) return kParseError;
     *p_ = *v;
@@ -40,7 +40,7 @@ class BoolValue final : public Value {
 class StringValue final : public Value {
  public:
   explicit StringValue(std::string* p) : p_(p) {}
-  std::optional<std::string> Set(std::string_view text) override {
+  Error Set(std::string_view text) override {
     *p_ = std::string(text);
     return std::nullopt;
   }
@@ -55,7 +55,7 @@ template <typename T, bool kSigned, int kBits>
 class NumberValue final : public Value {
  public:
   explicit NumberValue(T* p) : p_(p) {}
-  std::optional<std::string> Set(std::string_view text) override {
+  Error Set(std::string_view text) override {
     if constexpr (kSigned) {
       auto r = ParseInt(text, 0, kBits);
       if (!r.ok()) return NumError(r.err);
@@ -80,7 +80,7 @@ class NumberValue final : public Value {
 template <typename T, typename V>
 struct Owned final : Value {
   explicit Owned(T def) : v(def), inner(&v) {}
-  std::optional<std::string> Set(std::string_view text) override { return inner.Set(text); }
+  Error Set(std::string_view text) override { return inner.Set(text); }
   std::string String() const override { return inner.String(); }
   bool IsBoolFlag() const override { return inner.IsBoolFlag(); }
   std::string TypeName() const override { return inner.TypeName(); }
@@ -139,7 +139,7 @@ const Flag* FlagSet::Lookup(std::string_view name) const {
   return it == formal_.end() ? nullptr : &it->second;
 }
 
-std::optional<std::string> FlagSet::Set(std::string_view name, std::string_view value) {
+Error FlagSet::Set(std::string_view name, std::string_view value) {
   auto it = formal_.find(name);
   if (it == formal_.end()) return "no such flag -" + std::string(name);
   return it->second.value->Set(value);
@@ -177,7 +177,7 @@ void FlagSet::DefaultUsage() const {
   PrintDefaults(Output());
 }
 
-std::optional<std::string> FlagSet::Fail(const std::string& complaint) {
+Error FlagSet::Fail(const std::string& complaint) {
   Output() << complaint << "\n";
   if (usage)
     usage();
@@ -191,12 +191,12 @@ Error FlagSet::Parse(const std::vector<std::string>& args) {
   args_ = args;
   for (;;) {
     bool seen = false;
-    if (std::optional<std::string> err = ParseOne(seen)) return *err;
+    if (Error err = ParseOne(seen)) return err;
     if (!seen) return std::nullopt;
   }
 }
 
-std::optional<std::string> FlagSet::ParseOne(bool& seen) {
+Error FlagSet::ParseOne(bool& seen) {
   seen = false;
   if (args_.empty()) return std::nullopt;
   const std::string s = args_.front();

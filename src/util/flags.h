@@ -8,7 +8,6 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +16,11 @@
 
 namespace util::flags {
 
-// A value an option sets. Set returns an error text, or nullopt on success.
+// A value an option sets. Set returns the failure; empty on success.
 class Value {
  public:
   virtual ~Value() = default;
-  virtual std::optional<std::string> Set(std::string_view text) = 0;
+  virtual Error Set(std::string_view text) = 0;
   virtual std::string String() const = 0;
   // A bool option takes a value only in the "-name=value" form.
   virtual bool IsBoolFlag() const { return false; }
@@ -72,7 +71,7 @@ class FlagSet {
 
   const Flag* Lookup(std::string_view name) const;
   // Sets an option as if given on the command line.
-  std::optional<std::string> Set(std::string_view name, std::string_view value);
+  Error Set(std::string_view name, std::string_view value);
   // Every option, sorted by name.
   std::vector<const Flag*> All() const;
 
@@ -85,8 +84,8 @@ class FlagSet {
   std::ostream& Output() const;
 
  private:
-  std::optional<std::string> ParseOne(bool& seen);
-  std::optional<std::string> Fail(const std::string& complaint);
+  Error ParseOne(bool& seen);
+  Error Fail(const std::string& complaint);
   void DefaultUsage() const;
 
   std::string name_;

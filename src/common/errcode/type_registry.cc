@@ -28,8 +28,7 @@ const ConcreteType* TypeRegistry::CatalogueTypeNamed(std::string_view name) cons
   return CatalogueTypeByName(name.substr(kPrefix.size()));
 }
 
-std::optional<std::string> TypeRegistry::RegisterName(std::string name,
-                                                      std::shared_ptr<const ErrorCode> prototype) {
+util::Error TypeRegistry::RegisterName(std::string name, std::shared_ptr<const ErrorCode> prototype) {
   const TypeKey key = KeyOf(*prototype);
   const auto named = by_name_.find(name);
   const ConcreteType* named_in_catalogue = CatalogueTypeNamed(name);
@@ -55,7 +54,7 @@ std::optional<std::string> TypeRegistry::RegisterName(std::string name,
   return std::nullopt;
 }
 
-std::optional<std::string> TypeRegistry::RegisterCatalogue() {
+util::Error TypeRegistry::RegisterCatalogue() {
   if (catalogue_) return std::nullopt;
   // Only what was registered before can stand against the catalogue, whose
   // own names and types are unique.

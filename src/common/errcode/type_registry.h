@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/errcode/errcode.h"
+#include "util/error.h"
 
 namespace errcode {
 
@@ -26,13 +27,13 @@ class TypeRegistry {
   // already registered under another name, is refused with a reason. Each
   // catalogue row counts as a type of its own, though most rows share the
   // C++ type CatalogueError.
-  std::optional<std::string> RegisterName(std::string name, std::shared_ptr<const ErrorCode> prototype);
+  util::Error RegisterName(std::string name, std::shared_ptr<const ErrorCode> prototype);
 
   // Registers every catalogue type under "*errcode.<TypeName>" at once,
   // straight from the catalogue's constant tables; refused, with a reason,
   // when a name or type registered before stands against it. A second call
   // does nothing.
-  std::optional<std::string> RegisterCatalogue();
+  util::Error RegisterCatalogue();
 
   // The prototype registered under `name`, or null. A catalogue type's zero
   // record is made on its first lookup.

@@ -66,7 +66,7 @@ const models::ValidationFailure* FirstLeaf(const models::ValidationFailure& f) {
   return nullptr;
 }
 
-std::optional<std::string> NotALiteral(const std::string& name, const std::string& value, const char* note = "") {
+Error NotALiteral(const std::string& name, const std::string& value, const char* note = "") {
   if (IsIP(value)) return std::nullopt;
   return name + " in body should be an IP address literal, got [" + util::EscapeControl(value) + "]" + note;
 }
@@ -163,7 +163,7 @@ std::vector<std::string> ConvertToSliceWithoutDups(const std::vector<std::string
   return ExtendSliceWithoutDups({}, orgSlice);
 }
 
-std::optional<std::string> validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf) {
+Error validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf) {
   if (!prepConf || !prepConf->CustomizedNicsInfo) return models::Required("customized_nics_info", "body").Error();
   const auto& nicsInfo = *prepConf->CustomizedNicsInfo;
   if (!nicsInfo.NicsInfo) return std::nullopt;  // no customised NIC, as an empty list

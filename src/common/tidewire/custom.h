@@ -27,9 +27,9 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths);
 // The whole file checked before anything on the machine changes: the
 // customised-NIC section present, no null entries, the required fields of
 // the model, prefix lengths 0-32, and targets, gateways and DNS items that
-// are IP literals. nullopt when it passes; else the first bad field with
-// its position.
-std::optional<std::string> validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf);
+// are IP literals. Empty when it passes; else the first bad field with its
+// position.
+Error validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf);
 
 // Canonical MAC text -> source IPv4 addresses in dump order.
 using MacToIPs = std::map<std::string, std::vector<std::string>>;

@@ -7,7 +7,7 @@
 
 namespace tidewire {
 
-std::optional<std::string> UnsafeText(std::string_view text) {
+Error UnsafeText(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     char32_t cp = 0;
     size_t n = util::utf8::Decode(text, i, &cp);

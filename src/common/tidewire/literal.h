@@ -16,8 +16,8 @@ namespace tidewire {
 
 // Why text cannot travel inside a command at all: a NUL byte, a line break
 // (CR, LF, VT, FF, U+0085, U+2028, U+2029) or bytes that are not UTF-8.
-// nullopt when it can.
-std::optional<std::string> UnsafeText(std::string_view text);
+// Empty when it can.
+Error UnsafeText(std::string_view text);
 
 bool IsUTF8(std::string_view text);
 
