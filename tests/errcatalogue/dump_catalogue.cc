@@ -1,5 +1,6 @@
 // Prints every registered error type as one JSON object per line, in
 // registration order, for checking the catalogue outside the programs.
+#include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,10 @@ nlohmann::ordered_json Text(bool has, std::string_view text) {
 }  // namespace
 
 int main() {
-  errcode::Init();
+  if (util::Error err = errcode::Init()) {
+    std::fprintf(stderr, "%s\n", err->c_str());
+    return 1;
+  }
   for (const errcode::ConcreteType* type : errcode::RegisteredTypes()) {
     const errcode::TypeRow& t = *type->row;
     nlohmann::ordered_json row;

@@ -121,7 +121,7 @@ std::unique_ptr<GeneratePrepConfFromFileFailedError> NewGeneratePrepConfFromFile
 // Registers every catalogue type under its code: the Common section first,
 // then the other sections in Facility order, each in code order. The
 // catalogue is registered as a whole, from its constant tables; a second
-// call does nothing. Run by Init.
-void registerCatalogueTypes();
+// call does nothing. Run by Init; a refusal is returned as Register's are.
+util::Error registerCatalogueTypes();
 
 }  // namespace errcode

@@ -70,27 +70,27 @@ std::string ErrorCodeImpl::formatUIErrorMessage(std::string_view msg) const {
   return util::html::UnescapeString(RenderUITemplate(msg, KVMap));
 }
 
-void Register(std::uint64_t code, const ConcreteType& type) {
+util::Error Register(std::uint64_t code, const ConcreteType& type) {
   std::string name = "*errcode.";
   name += type.type_name;
   if (auto refused = EncodingTypes().RegisterName(name, MakeZeroRecord(type))) {
-    std::fprintf(stderr, "errcode: cannot register %s: %s\n", name.c_str(), refused->c_str());
-    std::abort();
+    return "errcode: cannot register " + name + ": " + *refused;
   }
   Registry& registry = TheRegistry();
   registry.calls.push_back(&type);
   registry.by_code.insert_or_assign(code, registry.calls.size() - 1);
+  return std::nullopt;
 }
 
-void registerCatalogueTypes() {
+util::Error registerCatalogueTypes() {
   Registry& registry = TheRegistry();
-  if (registry.catalogue) return;
+  if (registry.catalogue) return std::nullopt;
   if (auto refused = EncodingTypes().RegisterCatalogue()) {
-    std::fprintf(stderr, "errcode: cannot register the catalogue: %s\n", refused->c_str());
-    std::abort();
+    return "errcode: cannot register the catalogue: " + *refused;
   }
   registry.catalogue = true;
   registry.catalogue_at = registry.calls.size();
+  return std::nullopt;
 }
 
 const ConcreteType* CodeToTypeMap::find(std::uint64_t code) const {
@@ -141,14 +141,16 @@ const RegisteredTypeList& RegisteredTypes() {
 
 const std::map<std::string, std::string, std::less<>>& TrevaneFilesServerToUIValErrMap() { return TheValErrMap(); }
 
-void Init() {
+util::Error Init() {
   static std::once_flag once;
+  static util::Error result;
   std::call_once(once, [] {
     auto& map = TheValErrMap();
     map.emplace(TrevaneFilesServerValErrDuplicateInSamePlan, UIValErrDuplicateInSamePlan);
     map.emplace(TrevaneFilesServerValErrDuplicateInOtherPlan, UIValErrDuplicateInOtherPlan);
-    registerCatalogueTypes();
+    result = registerCatalogueTypes();
   });
+  return result;
 }
 
 }  // namespace errcode

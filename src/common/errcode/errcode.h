@@ -12,6 +12,8 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "util/error.h"
+
 namespace errcode {
 
 // The component an error belongs to, numbered in alphabetical order of the
@@ -100,8 +102,10 @@ struct ConcreteType {
 // Registers a zero record of `type` with the encoding's type registry under
 // "*errcode.<TypeName>", then maps `code` to the type (replacing an earlier
 // entry). A name already taken by another type, or a type already registered
-// under another name, ends the program: the built-in catalogue is broken.
-void Register(std::uint64_t code, const ConcreteType& type);
+// under another name, is refused ("errcode: cannot register *errcode.<TypeName>:
+// reason") and changes nothing; start-up cannot go on from it, as the
+// built-in catalogue is broken.
+util::Error Register(std::uint64_t code, const ConcreteType& type);
 
 // Code to registered type: the catalogue's constant tables once Init has run,
 // and what single Register calls added, the later registration of a code
@@ -152,7 +156,8 @@ const std::map<std::string, std::string, std::less<>>& TrevaneFilesServerToUIVal
 
 // Start-up of the package: fills the text map and registers the whole
 // catalogue. Call once from main before the program's own logic; later calls
-// do nothing.
-void Init();
+// do nothing and return the first call's result. A failure means the
+// built-in catalogue is broken: main reports it and ends.
+util::Error Init();
 
 }  // namespace errcode

@@ -182,38 +182,37 @@ TEST(TypeRegistry, CatalogueRefusedOverAConflict) {
 
 std::shared_ptr<ErrorCode> MakeOne() { return std::make_shared<OneError>(); }
 
-TEST(RegisterDeathTest, ConflictEndsStartUp) {
+TEST(Register, ConflictIsRefusedAndChangesNothing) {
+  ASSERT_EQ(Init(), std::nullopt);
   // Another type under a catalogue name.
   static constexpr ConcreteType kImpostor{"ConnectionFailedError", nullptr, &typeid(OneError), &MakeOne};
-  EXPECT_DEATH(
-      {
-        Init();
-        Register(0x1, kImpostor);
-      },
-      "\\*errcode\\.ConnectionFailedError");
   // A catalogue type under a second name.
   static const ConcreteType kAlias{"AliasError", CatalogueTypeByCode(kTimeout)->row, &typeid(CatalogueError),
                                     nullptr};
-  EXPECT_DEATH(
-      {
-        Init();
-        Register(0x2, kAlias);
-      },
-      "\\*errcode\\.AliasError");
   // One catalogue row under another row's name, though both are CatalogueError.
   static const ConcreteType kSwapped{"ConnectionFailedError", CatalogueTypeByCode(kTimeout)->row,
                                      &typeid(CatalogueError), nullptr};
-  EXPECT_DEATH(
-      {
-        Init();
-        Register(0x3, kSwapped);
-      },
-      "\\*errcode\\.ConnectionFailedError");
+  struct Case {
+    std::uint64_t code;
+    const ConcreteType& type;
+    std::string name;
+  } cases[] = {
+      {0x1, kImpostor, "*errcode.ConnectionFailedError"},
+      {0x2, kAlias, "*errcode.AliasError"},
+      {0x3, kSwapped, "*errcode.ConnectionFailedError"},
+  };
+  const std::size_t before = RegisteredTypes().size();
+  for (const auto& c : cases) {
+    util::Error err = Register(c.code, c.type);
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_EQ(err->rfind("errcode: cannot register " + c.name + ": ", 0), 0u) << *err;
+    EXPECT_EQ(RegisteredTypes().size(), before) << c.name;
+  }
 }
 
 TEST(Init, RegistersTheCatalogue) {
-  Init();
-  Init();  // a second call changes nothing
+  ASSERT_EQ(Init(), std::nullopt);
+  EXPECT_EQ(Init(), std::nullopt);  // a second call changes nothing
   const auto& by_code = errorCodeToConcreteType();
   EXPECT_EQ(by_code.size(), 548u);
   EXPECT_EQ(RegisteredTypes().size(), 548u);

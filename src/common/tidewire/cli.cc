@@ -21,12 +21,13 @@ constexpr const char* kMissingClusterFile = "Missing cluster IP file path:[%s]."
 constexpr const char* kMissingIpv6File = "Missing IPv6 static config file:[%s].";
 }  // namespace
 
-void StartUp(const char* argv0) {
+Error StartUp(const char* argv0) {
   version::Init();
   util::flags::InitCommandLine(argv0);
   marlog::Init(argv0);
-  errcode::Init();
+  if (Error err = errcode::Init()) return err;
   models::Init();
+  return std::nullopt;
 }
 
 Error printManufacturer(Backend& backend) {

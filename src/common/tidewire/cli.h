@@ -41,7 +41,8 @@ Error printStaticIPs(Backend& backend);
 int RunTool(int argc, char** argv, Backend& backend);
 
 // Start-up of both programs, in dependency order: version record, logger,
-// error registry, the REST enumeration lists.
-void StartUp(const char* argv0);
+// error registry, the REST enumeration lists. A failure is broken built-in
+// data; main reports it and ends.
+Error StartUp(const char* argv0);
 
 }  // namespace tidewire

@@ -54,7 +54,10 @@ int main(int argc, char** argv) {
   util::flags::InitCommandLine(argv0);
   marlog::Init(argv0);
   version::Init();
-  errcode::Init();
+  if (util::Error err = errcode::Init()) {
+    std::fprintf(stderr, "%s\n", err->c_str());
+    std::abort();
+  }
   models::Init();
   // This program only: the configuration record (after the version record,
   // for the snapshot-name prefix), the updater paths, the key, the set items.

@@ -1,6 +1,7 @@
 // tidewire: dumps a Windows guest's network configuration and puts it back
 // onto the adapters of the migrated guest, through PowerShell.
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/tidewire/cli.h"
 #include "tools/tidewire/powershell.h"
@@ -8,7 +9,10 @@
 int main(int argc, char** argv) {
   const char* argv0 = argc > 0 ? argv[0] : "tidewire";
 
-  tidewire::StartUp(argv0);
+  if (tidewire::Error err = tidewire::StartUp(argv0)) {
+    std::fprintf(stderr, "%s\n", err->c_str());
+    std::abort();
+  }
 
   tidewire::PowerShellBackend backend;
   return tidewire::RunTool(argc, argv, backend);
