@@ -45,22 +45,21 @@ void createLogDirs(loggingT& l) {
 
 // Opens a new file in the first candidate directory that takes it, and
 // points the severity's link there.
-std::unique_ptr<platform::LogFile> create(loggingT& l, const char* tag,
-                                  std::chrono::system_clock::time_point t, std::string* error) {
+util::Result<std::unique_ptr<platform::LogFile>> create(loggingT& l, const char* tag,
+                                                        std::chrono::system_clock::time_point t) {
   createLogDirs(l);
   const std::string name = logName(l, tag, t);
   const std::string link = l.program + "." + tag;
   std::string last;
   for (const auto& dir : l.logDirs) {
-    std::string err;
-    if (auto f = platform::CreateLogFile(sys::JoinPath(dir, name), &err)) {
+    auto f = platform::CreateLogFile(sys::JoinPath(dir, name));
+    if (!f.err) {
       platform::ReplaceSymlink(sys::JoinPath(dir, link), name);
       return f;
     }
-    last = err;
+    last = *f.err;
   }
-  *error = "log: cannot create log: " + last;
-  return nullptr;
+  return {nullptr, "log: cannot create log: " + last};
 }
 
 std::string FormatDuration(std::chrono::nanoseconds d) {
@@ -143,10 +142,10 @@ util::Error syncBuffer::rotateFile(std::chrono::system_clock::time_point now) {
     writer.reset();
     file.reset();
   }
-  std::string err;
-  file = create(logger, severityName[sev], now, &err);
+  auto created = create(logger, severityName[sev], now);
+  file = std::move(created.value);
   nbytes = 0;
-  if (!file) return err;
+  if (!file) return created.err;
   writer = std::make_unique<BufWriter>(file.get(), bufferSize);
   std::size_t n = 0;
   auto e = file->Write(HeaderLines(logger, now), &n);

@@ -21,13 +21,10 @@ constexpr int kFatal = static_cast<int>(severity::fatalLog);
 constexpr const char* kVmoduleSyntax = "syntax error: expect comma-separated list of filename=N";
 constexpr const char* kTraceSyntax = "syntax error: expect file:234";
 
-std::optional<std::int32_t> ParseDecimal(std::string_view text, std::string* error) {
+util::Result<std::int32_t> ParseDecimal(std::string_view text) {
   auto r = util::ParseInt(text, 10, 32);
-  if (!r.ok()) {
-    if (error) *error = *r.err;
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(r.value);
+  if (!r.ok()) return {0, std::move(r.err)};
+  return {static_cast<std::int32_t>(r.value), std::nullopt};
 }
 
 std::vector<std::string_view> Split(std::string_view text, char sep) {
@@ -45,11 +42,10 @@ class LevelValue final : public util::flags::Value {
  public:
   explicit LevelValue(loggingT& l) : l_(l) {}
   util::Error Set(std::string_view text) override {
-    std::string err;
-    auto v = ParseDecimal(text, &err);
-    if (!v) return err;
+    auto v = ParseDecimal(text);
+    if (v.err) return v.err;
     std::lock_guard lk(l_.mu);
-    l_.verbosity = *v;  // the pattern list stays
+    l_.verbosity = v.value;  // the pattern list stays
     return std::nullopt;
   }
   std::string String() const override { return std::to_string(l_.verbosity.load()); }
@@ -73,10 +69,9 @@ class SeverityValue final : public util::flags::Value {
         return std::nullopt;
       }
     }
-    std::string err;
-    auto v = ParseDecimal(text, &err);
-    if (!v) return err;
-    l_.stderrThreshold = static_cast<severity>(*v);
+    auto v = ParseDecimal(text);
+    if (v.err) return v.err;
+    l_.stderrThreshold = static_cast<severity>(v.value);
     return std::nullopt;
   }
   std::string String() const override {
@@ -98,13 +93,13 @@ class ModuleSpecValue final : public util::flags::Value {
       if (item.empty()) continue;
       auto parts = Split(item, '=');
       if (parts.size() != 2 || parts[0].empty() || parts[1].empty()) return kVmoduleSyntax;
-      auto level = ParseDecimal(parts[1], nullptr);
-      if (!level) return kVmoduleSyntax;
-      if (*level < 0) return "negative value for vmodule level";
-      if (*level == 0) continue;  // the same as no entry
+      auto level = ParseDecimal(parts[1]);
+      if (level.err) return kVmoduleSyntax;
+      if (level.value < 0) return "negative value for vmodule level";
+      if (level.value == 0) continue;  // the same as no entry
       std::string pattern(parts[0]);
       bool literal = pattern.find_first_of("\\*?[]") == std::string::npos;
-      spec.filter.push_back({std::move(pattern), literal, *level});
+      spec.filter.push_back({std::move(pattern), literal, level.value});
     }
     std::lock_guard lk(l_.mu);
     l_.vmodule = std::move(spec);  // the verbosity stays
@@ -136,11 +131,11 @@ class TraceLocationValue final : public util::flags::Value {
     }
     auto parts = Split(text, ':');
     if (parts.size() != 2 || parts[0].find('.') == std::string_view::npos) return kTraceSyntax;
-    auto line = ParseDecimal(parts[1], nullptr);
-    if (!line) return kTraceSyntax;
-    if (*line <= 0) return "negative or zero value for level";
+    auto line = ParseDecimal(parts[1]);
+    if (line.err) return kTraceSyntax;
+    if (line.value <= 0) return "negative or zero value for level";
     std::lock_guard lk(l_.mu);
-    l_.traceLocation = {std::string(parts[0]), *line};
+    l_.traceLocation = {std::string(parts[0]), line.value};
     return std::nullopt;
   }
   std::string String() const override {
@@ -273,10 +268,10 @@ void output(loggingT& l, int s, Buffer* buf, const std::string& file, int line) 
   std::unique_lock lk(l.mu);
   const bool started = l.toStderr != nullptr;
   if (started && *l.toSyslog && !l.sysLogger) {
-    std::string err;
-    l.sysLogger = platform::NewSysLogger(l.program, l.pid, l.syslogPath, &err);
+    auto connected = platform::NewSysLogger(l.program, l.pid, l.syslogPath);
+    l.sysLogger = std::move(connected.value);
     if (!l.sysLogger) {
-      WriteStderr(err + "\n");
+      WriteStderr(*connected.err + "\n");
       ExitProcess(2);
     }
   }

@@ -24,9 +24,8 @@ class LogFile {
 // Creates path for reading and writing, emptying a regular file of that
 // name. Never follows a symbolic link at path and refuses anything that is
 // not a regular file, since log names are predictable and often live in a
-// directory shared with other users. On failure returns nullptr and sets
-// *error ("open PATH: reason").
-std::unique_ptr<LogFile> CreateLogFile(const std::string& path, std::string* error);
+// directory shared with other users. Errors read "open PATH: reason".
+util::Result<std::unique_ptr<LogFile>> CreateLogFile(const std::string& path);
 
 // Removes whatever is at link_path and makes it a symbolic link to target;
 // failures are ignored.
@@ -41,9 +40,9 @@ class sysLogger {
 };
 
 // Connects to the local system log under tag. socket_path empty means the
-// platform's usual places. On failure returns nullptr and sets *error
-// ("Not implemented" where the platform has no such log).
-std::unique_ptr<sysLogger> NewSysLogger(const std::string& tag, int pid,
-                                        const std::string& socket_path, std::string* error);
+// platform's usual places. Fails with "Not implemented" where the platform
+// has no such log.
+util::Result<std::unique_ptr<sysLogger>> NewSysLogger(const std::string& tag, int pid,
+                                                      const std::string& socket_path);
 
 }  // namespace platform

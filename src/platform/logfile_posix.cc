@@ -52,40 +52,41 @@ class unixSysLogger final : public sysLogger {
       : tag_(std::move(tag)), pid_(pid), paths_(std::move(paths)) {}
   ~unixSysLogger() override { Close(); }
 
-  bool Connect(std::string* error) {
+  // The last attempt's failure, or nothing once connected.
+  util::Error Connect() {
     Close();
+    util::Error error;
     for (const auto& path : paths_) {
       for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
         struct sockaddr_un addr {};
         addr.sun_family = AF_UNIX;
         if (path.size() >= sizeof addr.sun_path) {
-          *error = "syslog: connect " + path + ": " + ErrnoText(ENAMETOOLONG);
+          error = "syslog: connect " + path + ": " + ErrnoText(ENAMETOOLONG);
           break;
         }
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
         int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
         if (fd < 0) {
-          *error = "syslog: socket: " + ErrnoText(errno);
+          error = "syslog: socket: " + ErrnoText(errno);
           continue;
         }
         if (::connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) == 0) {
           fd_ = fd;
           stream_ = type == SOCK_STREAM;
-          return true;
+          return std::nullopt;
         }
-        *error = "syslog: connect " + path + ": " + ErrnoText(errno);
+        error = "syslog: connect " + path + ": " + ErrnoText(errno);
         ::close(fd);
       }
     }
-    return false;
+    return error;
   }
 
   void log(int syslog_severity, std::string_view text) override {
     std::string message = Frame(syslog_severity, text);
     if (Send(message)) return;
     // One more try over a fresh connection (the daemon may have restarted).
-    std::string ignored;
-    if (Connect(&ignored)) Send(message);
+    if (!Connect()) Send(message);
   }
 
  private:
@@ -139,33 +140,29 @@ class unixSysLogger final : public sysLogger {
 
 }  // namespace
 
-std::unique_ptr<LogFile> CreateLogFile(const std::string& path, std::string* error) {
+util::Result<std::unique_ptr<LogFile>> CreateLogFile(const std::string& path) {
   // O_NONBLOCK keeps a planted FIFO from stalling the open; it has no effect
   // on the regular file we go on to use.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
-    *error = "open " + path + ": " + ErrnoText(errno);
-    return nullptr;
+    return {nullptr, "open " + path + ": " + ErrnoText(errno)};
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
-    *error = "open " + path + ": " + ErrnoText(err);
-    return nullptr;
+    return {nullptr, "open " + path + ": " + ErrnoText(err)};
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    *error = "open " + path + ": not a regular file";
-    return nullptr;
+    return {nullptr, "open " + path + ": not a regular file"};
   }
   if (::ftruncate(fd, 0) != 0) {
     int err = errno;
     ::close(fd);
-    *error = "open " + path + ": " + ErrnoText(err);
-    return nullptr;
+    return {nullptr, "open " + path + ": " + ErrnoText(err)};
   }
-  return std::make_unique<PosixFile>(fd, path);
+  return {std::make_unique<PosixFile>(fd, path), std::nullopt};
 }
 
 void ReplaceSymlink(const std::string& link_path, const std::string& target) {
@@ -175,16 +172,16 @@ void ReplaceSymlink(const std::string& link_path, const std::string& target) {
   }
 }
 
-std::unique_ptr<sysLogger> NewSysLogger(const std::string& tag, int pid,
-                                        const std::string& socket_path, std::string* error) {
+util::Result<std::unique_ptr<sysLogger>> NewSysLogger(const std::string& tag, int pid,
+                                                      const std::string& socket_path) {
   std::vector<std::string> paths;
   if (socket_path.empty())
     paths = {"/dev/log", "/var/run/syslog", "/var/run/log"};
   else
     paths = {socket_path};
   auto logger = std::make_unique<unixSysLogger>(tag, pid, std::move(paths));
-  if (!logger->Connect(error)) return nullptr;
-  return logger;
+  if (util::Error err = logger->Connect()) return {nullptr, std::move(err)};
+  return {std::move(logger), std::nullopt};
 }
 
 }  // namespace platform

@@ -38,27 +38,24 @@ class WinFile final : public LogFile {
 
 }  // namespace
 
-std::unique_ptr<LogFile> CreateLogFile(const std::string& path, std::string* error) {
+util::Result<std::unique_ptr<LogFile>> CreateLogFile(const std::string& path) {
   std::wstring wpath = util::Widen(path);
   // Refuse a link or junction planted at the predictable name.
   DWORD attrs = ::GetFileAttributesW(wpath.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    *error = "open " + path + ": is a symbolic link";
-    return nullptr;
+    return {nullptr, "open " + path + ": is a symbolic link"};
   }
   HANDLE h = ::CreateFileW(wpath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                            nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    *error = "open " + path + ": " + win32::ErrorText(::GetLastError());
-    return nullptr;
+    return {nullptr, "open " + path + ": " + win32::ErrorText(::GetLastError())};
   }
   if (::GetFileType(h) != FILE_TYPE_DISK) {
     ::CloseHandle(h);
-    *error = "open " + path + ": not a regular file";
-    return nullptr;
+    return {nullptr, "open " + path + ": not a regular file"};
   }
-  return std::make_unique<WinFile>(h, path);
+  return {std::make_unique<WinFile>(h, path), std::nullopt};
 }
 
 void ReplaceSymlink(const std::string& link_path, const std::string& target) {
@@ -74,9 +71,8 @@ void ReplaceSymlink(const std::string& link_path, const std::string& target) {
   }
 }
 
-std::unique_ptr<sysLogger> NewSysLogger(const std::string&, int, const std::string&, std::string* error) {
-  *error = "Not implemented";
-  return nullptr;
+util::Result<std::unique_ptr<sysLogger>> NewSysLogger(const std::string&, int, const std::string&) {
+  return {nullptr, "Not implemented"};
 }
 
 }  // namespace platform
