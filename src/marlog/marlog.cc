@@ -10,6 +10,7 @@
 #include "marlog/marlog_testing.h"
 #include "platform/env.h"
 #include "util/flags.h"
+#include "util/strformat.h"
 #include "util/textconv.h"
 
 namespace marlog::internal {
@@ -27,15 +28,7 @@ util::Result<std::int32_t> ParseDecimal(std::string_view text) {
   return {static_cast<std::int32_t>(r.value), std::nullopt};
 }
 
-std::vector<std::string_view> Split(std::string_view text, char sep) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    std::size_t at = text.find(sep);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
+using util::Split;
 
 // Option `v`.
 class LevelValue final : public util::flags::Value {

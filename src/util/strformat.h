@@ -12,10 +12,11 @@ std::string Sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)
 // The items with sep between each two.
 std::string Join(const std::vector<std::string>& items, const std::string& sep);
 
-// The pieces of text between its "\n" characters, in order, other bytes kept
-// ("\r" too): one more piece than there are newlines, so text ending in a
-// newline ends with an empty piece, and the empty text is one empty piece.
-std::vector<std::string_view> SplitLines(std::string_view text);
+// The pieces of text between its sep characters, in order, other bytes kept
+// ("\r" too when splitting lines at "\n"): one more piece than there are
+// separators, so text ending in one ends with an empty piece, and the empty
+// text is one empty piece.
+std::vector<std::string_view> Split(std::string_view text, char sep);
 
 // The text with its control characters (below 0x20, and 0x7f) written as
 // \n, \r, \t or \xHH, so that a message quoting an outside value can

@@ -18,13 +18,13 @@ TEST(Strformat, SprintfAndJoin) {
   EXPECT_EQ(Join({"a", "", "b"}, ", "), "a, , b");
 }
 
-TEST(Strformat, SplitLinesKeepsEveryPiece) {
+TEST(Strformat, SplitKeepsEveryPiece) {
   using V = std::vector<std::string_view>;
-  EXPECT_EQ(SplitLines(""), (V{""}));
-  EXPECT_EQ(SplitLines("a"), (V{"a"}));
-  EXPECT_EQ(SplitLines("a\n"), (V{"a", ""}));
-  EXPECT_EQ(SplitLines("\n\n"), (V{"", "", ""}));
-  EXPECT_EQ(SplitLines("a=1\r\r\nb\r\n\nc"), (V{"a=1\r\r", "b\r", "", "c"}));
+  EXPECT_EQ(Split("", '\n'), (V{""}));
+  EXPECT_EQ(Split("a", '\n'), (V{"a"}));
+  EXPECT_EQ(Split("a\n", '\n'), (V{"a", ""}));
+  EXPECT_EQ(Split("\n\n", '\n'), (V{"", "", ""}));
+  EXPECT_EQ(Split("a=1\r\r\nb\r\n\nc", '\n'), (V{"a=1\r\r", "b\r", "", "c"}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "util/strformat.h"
+
 namespace tidewire {
 
 std::string Prop(const Record& r, const std::string& key) {
@@ -42,17 +44,6 @@ std::string_view StripBraces(std::string_view s) {
   return s;
 }
 
-std::vector<std::string_view> SplitComma(std::string_view s) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    size_t comma = s.find(',', start);
-    parts.push_back(s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return parts;
-}
 }  // namespace
 
 std::vector<std::string> parseList(std::string_view val) {
@@ -60,7 +51,7 @@ std::vector<std::string> parseList(std::string_view val) {
   val = TrimSpace(val);
   if (val.empty()) return items;
   if (val.size() >= 2 && val.front() == '{' && val.back() == '}') {
-    for (auto part : SplitComma(StripBraces(val))) {
+    for (auto part : util::Split(StripBraces(val), ',')) {
       part = TrimQuotes(TrimSpace(part));
       if (!part.empty()) items.emplace_back(part);
     }
@@ -78,7 +69,7 @@ std::vector<std::string> parseList(std::string_view val) {
 
 std::vector<std::string> parseWmicList(std::string_view val) {
   std::vector<std::string> items;
-  for (auto part : SplitComma(StripBraces(val))) items.emplace_back(TrimQuotes(part));
+  for (auto part : util::Split(StripBraces(val), ',')) items.emplace_back(TrimQuotes(part));
   return items;
 }
 

@@ -152,7 +152,7 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
     res.value.push_back(std::move(current));
     current.clear();
   };
-  for (std::string_view piece : util::SplitLines(run.output)) {
+  for (std::string_view piece : util::Split(run.output, '\n')) {
     std::string line = TrimSpace(std::string(piece));
     if (line.empty()) {
       close(true);
@@ -213,7 +213,7 @@ Error call(const std::string& index, const std::string& method, const std::vecto
   const std::string& out = run.output;
   if (Contains(out, "ReturnValue")) {
     bool rows = false;
-    for (std::string_view piece : util::SplitLines(out)) {
+    for (std::string_view piece : util::Split(out, '\n')) {
       std::string line = TrimSpace(std::string(piece));
       if (Contains(line, "-------")) {
         rows = true;

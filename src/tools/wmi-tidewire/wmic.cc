@@ -23,7 +23,7 @@ std::string TrimSpace(const std::string& s) {
 // The output's lines, each without one trailing "\r\r".
 std::vector<std::string> WmicLines(const std::string& out) {
   std::vector<std::string> lines;
-  for (std::string_view piece : util::SplitLines(out)) {
+  for (std::string_view piece : util::Split(out, '\n')) {
     if (piece.ends_with("\r\r")) piece.remove_suffix(2);
     lines.emplace_back(piece);
   }
