@@ -11,6 +11,7 @@
 
 #include "platform/process.h"
 #include "platform/sysinfo.h"
+#include "util/strformat.h"
 
 namespace platform {
 namespace {
@@ -47,21 +48,12 @@ std::optional<std::string> Lookup(const std::optional<std::vector<std::string>>&
   return std::nullopt;
 }
 
-std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find(sep, start)) != std::string::npos; start = end + 1)
-    out.push_back(text.substr(start, end - start));
-  out.push_back(text.substr(start));
-  return out;
-}
-
 std::optional<std::string> FindProgram(const std::string& name, const ProcessOptions& options) {
   std::string pathext = Lookup(options.env, "PATHEXT").value_or("");
   if (pathext.empty()) pathext = ".COM;.EXE;.BAT;.CMD";
   std::vector<std::string> exts;
-  for (auto& e : Split(pathext, ';'))
-    if (!e.empty()) exts.push_back(e);
+  for (auto e : util::Split(pathext, ';'))
+    if (!e.empty()) exts.emplace_back(e);
   for (const auto& candidate :
        ProgramCandidates(name, Lookup(options.env, "PATH").value_or(""), ';', "\\/:", exts)) {
     DWORD attrs = ::GetFileAttributesW(util::Widen(candidate).c_str());

@@ -37,6 +37,11 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
   }
 }
 
+std::vector<std::string> SplitOwned(std::string_view text, char sep) {
+  auto pieces = Split(text, sep);
+  return {pieces.begin(), pieces.end()};
+}
+
 std::string EscapeControl(std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;

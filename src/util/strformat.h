@@ -17,6 +17,8 @@ std::string Join(const std::vector<std::string>& items, const std::string& sep);
 // separators, so text ending in one ends with an empty piece, and the empty
 // text is one empty piece.
 std::vector<std::string_view> Split(std::string_view text, char sep);
+// Split's pieces as strings of their own.
+std::vector<std::string> SplitOwned(std::string_view text, char sep);
 
 // The text with its control characters (below 0x20, and 0x7f) written as
 // \n, \r, \t or \xHH, so that a message quoting an outside value can

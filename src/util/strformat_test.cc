@@ -25,6 +25,7 @@ TEST(Strformat, SplitKeepsEveryPiece) {
   EXPECT_EQ(Split("a\n", '\n'), (V{"a", ""}));
   EXPECT_EQ(Split("\n\n", '\n'), (V{"", "", ""}));
   EXPECT_EQ(Split("a=1\r\r\nb\r\n\nc", '\n'), (V{"a=1\r\r", "b\r", "", "c"}));
+  EXPECT_EQ(SplitOwned(" a,,b ", ','), (std::vector<std::string>{" a", "", "b "}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/tidewire/console.h"
 #include "common/tidewire/literal.h"
 #include "common/tidewire/records.h"
+#include "util/strformat.h"
 
 namespace tidewire {
 
@@ -19,18 +20,6 @@ const std::vector<std::string> kSourceNames = {"Index",      "Name",          "I
 const std::vector<std::string> kUnassignedNames = {"Index",      "IPAddress",        "IPSubnet",
                                                    "MACAddress", "DefaultIPGateway", "DNSDomain",
                                                    "DNSServerSearchOrder"};
-
-// Every "," separates two items; blanks stay part of them.
-std::vector<std::string> SplitAtCommas(const std::string& text) {
-  std::vector<std::string> items;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t comma = text.find(',', start);
-    items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) return items;
-    start = comma + 1;
-  }
-}
 
 // The mask of "address/prefix": 4 bytes for IPv4, 16 for IPv6.
 Result<std::vector<std::uint8_t>> CidrMask(const std::string& cidr) {
@@ -191,7 +180,8 @@ Error validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf)
         if (auto bad = NotALiteral(ipPath + ".Gateway", ip->Gateway)) return bad;
       }
       if (ip->DNSIps.empty()) continue;
-      auto items = SplitAtCommas(ip->DNSIps);
+      // Every "," separates two items; blanks stay part of them.
+      auto items = util::SplitOwned(ip->DNSIps, ',');
       for (std::size_t d = 0; d < items.size(); ++d) {
         const char* note = !items[d].empty() && std::isspace(static_cast<unsigned char>(items[d].front()))
                                ? " (a blank after a comma stays part of the next item)"
@@ -235,7 +225,7 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
       Logf("Proceeding custom IP for NIC:[%s], IP:[%s]->[%s]", plan.confMacAddrS.c_str(), sourceIP.c_str(),
            target.c_str());
       plan.uniqueDnsServersIps =
-          ExtendSliceWithoutDups(std::move(plan.uniqueDnsServersIps), SplitAtCommas(entry->DNSIps));
+          ExtendSliceWithoutDups(std::move(plan.uniqueDnsServersIps), util::SplitOwned(entry->DNSIps, ','));
       auto mask = CidrMask(customizevm::GetCidrIp(target, entry->PrefixLength.value_or(-1)));
       if (mask.err) {
         Logln("Error: ", *mask.err);

@@ -7,6 +7,7 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "util/path.h"
+#include "util/strformat.h"
 #include "util/textconv.h"
 #include "util/utf8.h"
 #include "tools/sablefix/confstore/text.h"
@@ -27,20 +28,6 @@ using util::CleanPath;
 using util::EscapePattern;
 using confstore::Store;
 using confstore::Value;
-
-std::vector<std::string> SplitAll(const std::string& text, char sep) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    size_t at = text.find(sep, start);
-    if (at == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
 
 // "%v" of a stored value; an absent one reads "<nil>".
 std::string ValueText(const std::optional<Value>& v) {
@@ -339,7 +326,7 @@ util::Error checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::stri
     // tool's arguments: only address literals pass.
     if (!isIp(*e->TargetIPAddress)) return notIp(at + ".TargetIpAddress", *e->TargetIPAddress);
     if (!e->Gateway.empty() && !isIp(e->Gateway)) return notIp(at + ".Gateway", e->Gateway);
-    for (const auto& dns : SplitAll(e->DNSIps, ',')) {
+    for (const auto& dns : util::SplitOwned(e->DNSIps, ',')) {
       if (!dns.empty() && !isIp(dns)) return notIp(at + ".DnsIps", dns);
     }
     // The source address is only looked up in the network files, as text.
@@ -400,7 +387,7 @@ Outcome addIpInfo_LnfIc(Store& store, const models::VMCustomizedIPInfo& ipInfo, 
   const std::int32_t prefix = ipInfo.PrefixLength.value_or(0);
   reset(prefixKey, std::to_string(prefix));
   SetIfcfgKey(store, prefixKey, prefix);
-  for (const auto& dns : SplitAll(ipInfo.DNSIps, ',')) {
+  for (const auto& dns : util::SplitOwned(ipInfo.DNSIps, ',')) {
     std::string key = getDnsKeyword_LnfIc();
     reset(key, dns);
     SetIfcfgKey(store, key, dns);

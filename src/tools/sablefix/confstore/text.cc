@@ -5,20 +5,6 @@
 
 namespace sablefix::confstore::text {
 
-std::vector<std::string> Split(std::string_view s, char sep) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = s.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.emplace_back(s.substr(start));
-      return parts;
-    }
-    parts.emplace_back(s.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
 namespace {
 
 // Appends the leaves' joined keys to `names` and records (offset, length)

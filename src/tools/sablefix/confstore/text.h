@@ -30,8 +30,6 @@ inline std::string_view StripBom(std::string_view s) {
   return s;
 }
 
-std::vector<std::string> Split(std::string_view s, char sep);
-
 // The leaves of a tree as (joined key, value) pairs in key order. Empty
 // tables vanish; lists are leaves. The joined keys are views into one
 // buffer the result owns.
