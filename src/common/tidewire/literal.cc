@@ -101,21 +101,23 @@ std::string Refused(std::string_view what, std::string_view value, std::string_v
   return "refused " + std::string(what) + " " + shown + ": not " + std::string(want);
 }
 
-namespace {
-Error Check(bool ok, std::string_view what, std::string_view value, std::string_view want) {
+Error CheckArg(bool ok, std::string_view what, std::string_view value, std::string_view want) {
   if (ok) return std::nullopt;
   std::string err = Refused(what, value, want);
   Logln{err};
   return err;
 }
-}  // namespace
+
+Error RefusedText(std::string_view what, std::string_view value) {
+  return CheckArg(false, what, value, "a single line of text");
+}
 
 Error CheckDecimal(std::string_view what, std::string_view value) {
-  return Check(IsDecimal(value), what, value, "a decimal number");
+  return CheckArg(IsDecimal(value), what, value, "a decimal number");
 }
 
 Error CheckIP(std::string_view what, std::string_view value) {
-  return Check(IsIP(value), what, value, "an IP address");
+  return CheckArg(IsIP(value), what, value, "an IP address");
 }
 
 }  // namespace tidewire

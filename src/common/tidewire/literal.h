@@ -52,6 +52,12 @@ bool IsRegistryArg(std::string_view text);
 // A failure naming the refused value; the caller logs it and passes it up.
 std::string Refused(std::string_view what, std::string_view value, std::string_view want);
 
+// The refusal, logged, of a value that cannot travel as one line of text.
+Error RefusedText(std::string_view what, std::string_view value);
+
+// nullopt when ok, else the refusal of value as `want`, logged.
+Error CheckArg(bool ok, std::string_view what, std::string_view value, std::string_view want);
+
 // Checks value for an argument of kind `want` ("interface index" and the
 // like name the field); returns the refusal, logged, or nullopt.
 Error CheckDecimal(std::string_view what, std::string_view value);

@@ -61,10 +61,7 @@ Error RunNetsh(const std::vector<std::string>& args) {
 
 // An IPv6 address as enableStaticIPv6 takes it: bare or with "/prefix".
 Error CheckAddressArg(const std::string& v) {
-  if (IsIP(v) || IsIPPrefix(v)) return std::nullopt;
-  std::string err = Refused("IPv6 address", v, "an IP address");
-  Logln{err};
-  return err;
+  return CheckArg(IsIP(v) || IsIPPrefix(v), "IPv6 address", v, "an IP address");
 }
 
 }  // namespace
@@ -147,11 +144,7 @@ namespace {
 // The checks both forms of a route addition make before anything runs.
 Error CheckRouteArgs(const std::string& network, const std::string* gateway, const std::string& interfaceIndex,
                      const std::string& metric) {
-  if (!IsIPPrefix(network)) {
-    std::string err = Refused("route destination", network, "an address prefix");
-    Logln{err};
-    return err;
-  }
+  if (Error err = CheckArg(IsIPPrefix(network), "route destination", network, "an address prefix")) return err;
   Error err = gateway ? CheckIP("route gateway", *gateway) : std::nullopt;
   if (!err) err = CheckDecimal("interface index", interfaceIndex);
   if (!err && metric != "Default") err = CheckDecimal("route metric", metric);

@@ -78,13 +78,6 @@ Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTex
   });
 }
 
-// Refusals of values that cannot travel are logged where they happen.
-Error RefusedLiteral(const char* what, const std::string& value) {
-  std::string err = Refused(what, value, "a single line of text");
-  Logln{err};
-  return err;
-}
-
 }  // namespace
 
 const Profile kTidewireProfile{
@@ -184,13 +177,13 @@ Error call(const std::string& index, const std::string& method, const std::vecto
     table = "DNSServerSearchOrder=" + methodArgs[0];
   } else if (method == "SetDNSDomain") {
     auto lit = PsLiteral(methodArgs[0]);
-    if (!lit) return RefusedLiteral("DNS domain", methodArgs[0]);
+    if (!lit) return RefusedText("DNS domain", methodArgs[0]);
     table = "DNSDomain=" + *lit;
   } else {  // SetDynamicDNSRegistration: each text parsed as a boolean by PowerShell itself
     auto full = PsLiteral(methodArgs[0]);
     auto domain = PsLiteral(methodArgs[1]);
-    if (!full) return RefusedLiteral("registration flag", methodArgs[0]);
-    if (!domain) return RefusedLiteral("registration flag", methodArgs[1]);
+    if (!full) return RefusedText("registration flag", methodArgs[0]);
+    if (!domain) return RefusedText("registration flag", methodArgs[1]);
     table = "FullDNSRegistrationEnabled=[bool]::Parse(" + *full + "); DomainDNSRegistrationEnabled=[bool]::Parse(" +
             *domain + ")";
   }
@@ -244,7 +237,7 @@ namespace {
 // composeList of vals, or the refusal of its first unsafe item.
 Result<std::string> ListArg(const char* what, const std::vector<std::string>& vals) {
   for (const auto& v : vals)
-    if (UnsafeText(v)) return {"", RefusedLiteral(what, v)};
+    if (UnsafeText(v)) return {"", RefusedText(what, v)};
   return {*composeList(vals), std::nullopt};
 }
 }  // namespace
@@ -293,7 +286,7 @@ Error PowerShellBackend::setNICName(const NIC& nic, const std::string& nicname) 
   const std::string ifIndex = nic.Get("InterfaceIndex");
   if (Error err = CheckDecimal("interface index", ifIndex)) return err;
   auto name = PsLiteral(nicname);
-  if (!name) return RefusedLiteral("connection name", nicname);
+  if (!name) return RefusedText("connection name", nicname);
   std::string command = "Rename-NetAdapter -InterfaceIndex " + ifIndex + " -NewName " + *name + " -PassThru";
   Logf("Execute PowerShell: %s\n", command.c_str());
   return RunRenameTries(PowerShellArgv(command, false), Capture::kCombined);

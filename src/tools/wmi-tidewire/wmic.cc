@@ -40,12 +40,6 @@ platform::ProcessResult RunWmic(const std::vector<std::string>& args) {
   return RunCommand(WmicArgv(args), Capture::kStdout);
 }
 
-Error RefusedValue(const char* what, const std::string& v) {
-  std::string err = Refused(what, v, "a single line of text");
-  Logln{err};
-  return err;
-}
-
 }  // namespace
 
 const Profile kWmiTidewireProfile{
@@ -146,7 +140,7 @@ Result<std::vector<std::string>> ListArgs(const std::vector<std::vector<std::str
   Result<std::vector<std::string>> res;
   for (const auto& l : lists) {
     for (const auto& v : l)
-      if (UnsafeText(v)) return {{}, RefusedValue("value", v)};
+      if (UnsafeText(v)) return {{}, RefusedText("value", v)};
     res.value.push_back(*WmicList(l));
   }
   return res;
@@ -181,15 +175,15 @@ Error WmicBackend::setDNSSuffixSearchOrder(const NIC&, const std::vector<std::st
 
 Error WmicBackend::setDNSDomain(const NIC& nic, const std::string& dnsDomain) {
   auto v = WmicValue(dnsDomain);
-  if (!v) return RefusedValue("DNS domain", dnsDomain);
+  if (!v) return RefusedText("DNS domain", dnsDomain);
   return wmicCall(nic.Get("Index"), "SetDNSDomain", {*v});
 }
 
 Error WmicBackend::setDynamicDNSRegistration(const NIC& nic, const std::string& full, const std::string& domain) {
   auto f = WmicValue(full);
-  if (!f) return RefusedValue("registration flag", full);
+  if (!f) return RefusedText("registration flag", full);
   auto d = WmicValue(domain);
-  if (!d) return RefusedValue("registration flag", domain);
+  if (!d) return RefusedText("registration flag", domain);
   return wmicCall(nic.Get("Index"), "SetDynamicDNSRegistration", {*f, *d});
 }
 
@@ -197,7 +191,7 @@ Error WmicBackend::setNICName(const NIC& nic, const std::string& nicname) {
   if (nicname.empty()) return std::string("Empty NIC Label");
   const std::string index = nic.Get("Index");
   if (Error err = CheckDecimal("configuration index", index)) return err;
-  if (UnsafeText(nicname)) return RefusedValue("connection name", nicname);
+  if (UnsafeText(nicname)) return RefusedText("connection name", nicname);
   std::string quoted = "\"";
   for (char c : nicname) {
     if (c == '"' || c == '\\') quoted += '\\';
@@ -223,11 +217,9 @@ Error WmicBackend::deleteNameRegistryEntry(const std::string& settingID) {
 }
 
 Error WmicBackend::deleteRegistryEntry(const std::string& path, const std::string& key) {
-  if (!IsRegistryArg(path) || !IsRegistryArg(key)) {
-    std::string err = Refused("registry path or value name", path + "\\" + key, "a registry path");
-    Logln{err};
+  if (Error err = CheckArg(IsRegistryArg(path) && IsRegistryArg(key), "registry path or value name",
+                           path + "\\" + key, "a registry path"))
     return err;
-  }
   Logf("Execute reg %s\n", ("add " + path + " /v " + key + " /f").c_str());
   auto r = RunCommand({kReg, "add", path, "/v", key, "/f"}, Capture::kStdout);
   if (!r.ok()) return r.err;
