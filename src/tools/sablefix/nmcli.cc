@@ -127,8 +127,7 @@ Outcome Nmcli::execute(const std::vector<std::string>& args, std::string& output
   err = RetryLogged(kModifyRetry, {[&]() -> OpResult {
                                      auto r = RunNmcli(args);
                                      output = r.output;
-                                     if (r.ok()) return std::nullopt;
-                                     return OpError(r.err.text());
+                                     return r.err;
                                    },
                                    "Executing 'nmcli " + Join(args, " ") + "' failed"});
   return {};
@@ -145,6 +144,14 @@ Outcome Nmcli::chkNmcliVersionEqual0(bool& zero) {
   return {};
 }
 
+Outcome Nmcli::modify(const std::string& setting, const std::string& value, EditorExitCode code,
+                      const std::string& failure, std::string& output) {
+  OpResult err;
+  if (Outcome o = execute({"conn", "mod", conn, setting, value}, output, err)) return o;
+  if (err) return {code, failure + ". Got error:[" + err.text() + "], output:[" + output + "]"};
+  return {};
+}
+
 Outcome Nmcli::UpdateIpAddresses(const std::vector<std::string>& cidrIps, const std::string& gateway) {
   bool zero = false;
   if (Outcome o = chkNmcliVersionEqual0(zero)) return o;
@@ -158,12 +165,9 @@ Outcome Nmcli::UpdateIpAddresses(const std::vector<std::string>& cidrIps, const 
     value = Join(cidrIps, ",");
   }
   std::string output;
-  OpResult err;
-  if (Outcome o = execute({"conn", "mod", conn, "ipv4.addresses", value}, output, err)) return o;
-  if (err) {
-    return {ExitLnfNmcliFailedToUpdateIp, "Failed to update IPs:[" + ListText(cidrIps) + "] for connection:[" + conn +
-                                              "]. Got error:[" + err.text() + "], output:[" + output + "]"};
-  }
+  if (Outcome o = modify("ipv4.addresses", value, ExitLnfNmcliFailedToUpdateIp,
+                         "Failed to update IPs:[" + ListText(cidrIps) + "] for connection:[" + conn + "]", output))
+    return o;
   logv("Output: [" + output + "]");
   return {};
 }
@@ -174,47 +178,29 @@ Outcome Nmcli::UpdateGateway(const std::string& gw) {
   if (Outcome o = chkNmcliVersionEqual0(zero)) return o;
   if (zero) return {};
   std::string output;
-  OpResult err;
-  if (Outcome o = execute({"conn", "mod", conn, "ipv4.gateway", gw}, output, err)) return o;
-  if (err) {
-    return {ExitLnfNmcliFailedToUpdateGw, "Failed to update GW:[" + gw + "] for connection:[" + conn +
-                                              "]. Got error:[" + err.text() + "], output:[" + output + "]"};
-  }
+  if (Outcome o = modify("ipv4.gateway", gw, ExitLnfNmcliFailedToUpdateGw,
+                         "Failed to update GW:[" + gw + "] for connection:[" + conn + "]", output))
+    return o;
   logv("Output: [" + output + "]");
   return {};
 }
 
 Outcome Nmcli::UpdateDnsIps(const std::string& commaSepDnsIps) {
   std::string output;
-  OpResult err;
-  if (Outcome o = execute({"conn", "mod", conn, "ipv4.dns", commaSepDnsIps}, output, err)) return o;
-  if (err) {
-    return {ExitLnfNmcliFailedToUpdateDns, "Failed to update DNS:[" + commaSepDnsIps + "] for connection:[" + conn +
-                                               "]. Got error:[" + err.text() + "], output:[" + output + "]"};
-  }
-  return {};
+  return modify("ipv4.dns", commaSepDnsIps, ExitLnfNmcliFailedToUpdateDns,
+                "Failed to update DNS:[" + commaSepDnsIps + "] for connection:[" + conn + "]", output);
 }
 
 Outcome Nmcli::SetStaticMode() {
   std::string output;
-  OpResult err;
-  if (Outcome o = execute({"conn", "mod", conn, "ipv4.method", "manual"}, output, err)) return o;
-  if (err) {
-    return {ExitLnfNmcliFailedToUpdateMode, "Failed to change connection:[" + conn + "] to static. Got error:[" +
-                                                err.text() + "], output:[" + output + "]"};
-  }
-  return {};
+  return modify("ipv4.method", "manual", ExitLnfNmcliFailedToUpdateMode,
+                "Failed to change connection:[" + conn + "] to static", output);
 }
 
 Outcome Nmcli::DisablePeerDns() {
   std::string output;
-  OpResult err;
-  if (Outcome o = execute({"conn", "mod", conn, "ipv4.ignore-auto-dns", "true"}, output, err)) return o;
-  if (err) {
-    return {ExitLnfNmcliFailedToUpdatePeerDns, "Failed to disable PEERDNS for connection:[" + conn +
-                                                   "]. Got error:[" + err.text() + "], output:[" + output + "]"};
-  }
-  return {};
+  return modify("ipv4.ignore-auto-dns", "true", ExitLnfNmcliFailedToUpdatePeerDns,
+                "Failed to disable PEERDNS for connection:[" + conn + "]", output);
 }
 
 }  // namespace sablefix

@@ -36,6 +36,10 @@ struct Nmcli {
   Outcome execute(const std::vector<std::string>& args, std::string& output, OpResult& err);
   // Whether the tool's major version is 0, after the checks.
   Outcome chkNmcliVersionEqual0(bool& zero);
+  // Sets one setting of the connection through execute; a failure of the
+  // command ends with code and "<failure>. Got error:[E], output:[O]".
+  Outcome modify(const std::string& setting, const std::string& value, EditorExitCode code,
+                 const std::string& failure, std::string& output);
 
   // Each fails with its own status (51 to 55), or with a check's.
   Outcome UpdateIpAddresses(const std::vector<std::string>& cidrIps, const std::string& gateway);
