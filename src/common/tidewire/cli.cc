@@ -126,13 +126,11 @@ int RunTool(int argc, char** argv, Backend& backend) {
   }
 
   if (!o.dump.empty()) {
-    if (Error err = dumpNicConfig(backend, o.dump, profile.dumpStrings)) return fail(err, DumpingNicOrRoutesFailure);
-    if (Error err = dumpStaticIpv6Config(backend, o.dumpStaticIpv6, profile.dumpStrings))
-      return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = dumpNicConfig(backend, o.dump)) return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = dumpStaticIpv6Config(backend, o.dumpStaticIpv6)) return fail(err, DumpingNicOrRoutesFailure);
   }
   if (!o.dumpRoutes.empty()) {
-    if (Error err = dumpPersistentRoutes(backend, o.dumpRoutes, profile.dumpStrings))
-      return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = dumpPersistentRoutes(backend, o.dumpRoutes)) return fail(err, DumpingNicOrRoutesFailure);
   }
   if (!o.restoreStatic.empty()) {
     if (auto code = missing(o.excludeClusterIps, kMissingClusterFile, MissingClusterIPsFileFailure)) return *code;

@@ -197,26 +197,25 @@ Result<Records> getPersistentRoutes(const Records& nics) {
 namespace {
 // Queries the adapters, derives the file's records from them, and writes the
 // file only when every step succeeded.
-Error DumpDerived(Backend& backend, const std::string& path, util::json::StringStyle style,
-                  Result<Records> (*derive)(const Records&)) {
+Error DumpDerived(Backend& backend, const std::string& path, Result<Records> (*derive)(const Records&)) {
   auto nics = backend.QueryAdapters();
   if (nics.err) return nics.err;
   auto recs = derive(nics.value);
   if (recs.err) return recs.err;
-  return WriteRecordsFile(path, recs.value, style);
+  return WriteRecordsFile(path, recs.value, backend.profile().dumpStrings);
 }
 }  // namespace
 
-Error dumpNicConfig(Backend& backend, const std::string& path, util::json::StringStyle style) {
-  return DumpDerived(backend, path, style, [](const Records& nics) { return Result<Records>{nics, std::nullopt}; });
+Error dumpNicConfig(Backend& backend, const std::string& path) {
+  return DumpDerived(backend, path, [](const Records& nics) { return Result<Records>{nics, std::nullopt}; });
 }
 
-Error dumpStaticIpv6Config(Backend& backend, const std::string& path, util::json::StringStyle style) {
-  return DumpDerived(backend, path, style, getStaticIpv6Config);
+Error dumpStaticIpv6Config(Backend& backend, const std::string& path) {
+  return DumpDerived(backend, path, getStaticIpv6Config);
 }
 
-Error dumpPersistentRoutes(Backend& backend, const std::string& path, util::json::StringStyle style) {
-  return DumpDerived(backend, path, style, getPersistentRoutes);
+Error dumpPersistentRoutes(Backend& backend, const std::string& path) {
+  return DumpDerived(backend, path, getPersistentRoutes);
 }
 
 }  // namespace tidewire

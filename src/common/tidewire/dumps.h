@@ -1,18 +1,18 @@
 // The three dump files written on the source machine: every adapter
 // configuration, the manual IPv6 configuration per interface, and the
-// persistent routes.
+// persistent routes. Their strings are written in the style the back-end's
+// profile gives.
 #pragma once
 
 #include <string>
 
 #include "common/tidewire/backend.h"
-#include "util/json_text.h"
 
 namespace tidewire {
 
-Error dumpNicConfig(Backend& backend, const std::string& path, util::json::StringStyle style);
-Error dumpStaticIpv6Config(Backend& backend, const std::string& path, util::json::StringStyle style);
-Error dumpPersistentRoutes(Backend& backend, const std::string& path, util::json::StringStyle style);
+Error dumpNicConfig(Backend& backend, const std::string& path);
+Error dumpStaticIpv6Config(Backend& backend, const std::string& path);
+Error dumpPersistentRoutes(Backend& backend, const std::string& path);
 
 // One record per interface of "netsh interface ipv6 show addresses" with
 // manual addresses, in listing order.

@@ -130,7 +130,7 @@ TEST(Ipv6Dump, FailuresLeaveTheOldFile) {
     b.adapters = Adapters();
     if (!c.listingFails)
       env.Expect(kShowAddresses, {Block("Interface 12: E", {"Manual  Preferred  infinite  infinite  2001:db8::5"})});
-    Error err = dumpStaticIpv6Config(b, path, {});
+    Error err = dumpStaticIpv6Config(b, path);
     ASSERT_TRUE(err);
     EXPECT_EQ(*err, "exit status 1");
     EXPECT_EQ(env.log, c.log);
@@ -177,7 +177,7 @@ TEST(RouteDump, PersistentRouteLines) {
   FakeEnv env2;
   RecordingBackend b(env2, kPowerShellForms);
   testutil::TempDir dir;
-  Error err = dumpPersistentRoutes(b, dir.path() + "/r.json", {});
+  Error err = dumpPersistentRoutes(b, dir.path() + "/r.json");
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, "exit status 1");
   EXPECT_EQ(env2.log, "");
@@ -194,10 +194,10 @@ TEST(Dumps, FilesOfOneMachine) {
   env.Expect({"netsh", "interface", "ipv4", "show", "route", "store=persistent"},
              {std::string(kRouteHead) + "No       Manual    5    10.20.0.0/16               12  10.0.0.254\r\n"});
   env.Expect({"netsh", "interface", "ipv6", "show", "route", "store=persistent"}, {kRouteHead});
-  util::json::StringStyle style{true, false};
-  ASSERT_FALSE(dumpNicConfig(b, dir.path() + "/nics.json", style));
-  ASSERT_FALSE(dumpStaticIpv6Config(b, dir.path() + "/v6.json", style));
-  ASSERT_FALSE(dumpPersistentRoutes(b, dir.path() + "/routes.json", style));
+  b.rules.dumpStrings = {true, false};
+  ASSERT_FALSE(dumpNicConfig(b, dir.path() + "/nics.json"));
+  ASSERT_FALSE(dumpStaticIpv6Config(b, dir.path() + "/v6.json"));
+  ASSERT_FALSE(dumpPersistentRoutes(b, dir.path() + "/routes.json"));
   EXPECT_EQ(dir.Read("nics.json"),
             "[\n    {\n"
             "        \"IPAddress\": \"10.0.0.5 2001:db8::5\",\n"

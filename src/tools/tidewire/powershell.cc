@@ -56,8 +56,10 @@ struct RegDeleteTexts {
 };
 
 // The attempts of a query, a CIM method call or a registry delete: waits of
-// one second, then two.
-const RetryPlan kCommandTries{MaxRetries, std::chrono::seconds(1), std::chrono::seconds(MaxRetries - 1)};
+// one second, then two (the attempt's number of seconds, which the doubling
+// wait gives for three attempts only).
+static_assert(MaxRetries == 3);
+const RetryPlan kCommandTries{MaxRetries, std::chrono::seconds(1), std::chrono::seconds(2)};
 
 // Up to MaxRetries runs of argv. Success and absence end them (onAbsent logs
 // the latter); returns the last attempt's error when all fail.
