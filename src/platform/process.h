@@ -41,7 +41,9 @@ struct ProcessResult {
   std::string error_output;  // standard error under kSeparate
   // No error on success; otherwise "exit status N" (kind kExitNonZero),
   // "signal: NAME" (kSignaled), `exec: "PROG": reason` when it could not be
-  // started (kNotStarted), "wait: reason" (kWaitFailed).
+  // started (kNotStarted), "wait: reason" (kWaitFailed); on Windows also
+  // "read: reason" (kWaitFailed) when its output could not be read to its
+  // end, the output then holding what was read.
   util::Error err;
   bool ok() const { return !err; }
 };

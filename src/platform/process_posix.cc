@@ -78,7 +78,9 @@ bool MakePipe(Fd& r, Fd& w) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // What our programs ignore for themselves, a child meets as usual.
   ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_DFL);
   auto fail = [&](int err) {
     ssize_t ignored = ::write(report_fd, &err, sizeof err);
     (void)ignored;

@@ -1,7 +1,9 @@
 // The POSIX half of child processes: POSIX tools and shell scripts as the
 // children.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -51,6 +53,22 @@ TEST(Process, KilledBySignal) {
   EXPECT_EQ(r.err.kind(), util::ErrorKind::kSignaled);
   EXPECT_EQ(r.exit_status, -1);
   EXPECT_EQ(r.err, "signal: Killed");
+}
+
+// Our programs ignore SIGXFSZ; a child must not inherit that and go on
+// writing past its file-size limit where it would have stopped.
+TEST(Process, ChildFindsSIGXFSZAtItsDefault) {
+  struct sigaction ignore {}, saved {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
+  char tmpl[] = "/tmp/process_test.XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  // dash and bash both count ulimit -f in blocks of at least 512 bytes.
+  auto r = Launch({"sh", "-c", "ulimit -f 1 && exec head -c 4096 /dev/zero >\"$0/f\"", tmpl}, Capture::kCombined);
+  ::sigaction(SIGXFSZ, &saved, nullptr);
+  fs::remove_all(tmpl);
+  EXPECT_EQ(r.err.kind(), util::ErrorKind::kSignaled) << r.err << "\n" << r.output;
+  EXPECT_EQ(r.err, std::string("signal: ") + ::strsignal(SIGXFSZ));
 }
 
 TEST(Process, ArgumentsReachTheChildUnchangedAndStdinIsEmpty) {

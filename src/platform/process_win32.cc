@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/process_win32.h"
 #include "platform/sysinfo.h"
 #include "util/strformat.h"
 
@@ -88,13 +89,25 @@ std::string OemToUtf8(std::string_view bytes) {
   return util::Narrow(wide);
 }
 
-void Drain(HANDLE h, std::string* out) {
+}  // namespace
+
+namespace win32 {
+
+util::Error ReadPipeToEnd(HANDLE h, std::string* out) {
   char buf[65536];
-  DWORD n = 0;
-  while (::ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out->append(buf, n);
+  while (true) {
+    DWORD n = 0;
+    if (::ReadFile(h, buf, sizeof buf, &n, nullptr)) {
+      out->append(buf, n);  // n is 0 after a zero-length write: read on
+      continue;
+    }
+    DWORD code = ::GetLastError();
+    if (code == ERROR_BROKEN_PIPE) return std::nullopt;
+    return util::Error("read: " + ErrorText(code), util::ErrorKind::kWaitFailed);
+  }
 }
 
-}  // namespace
+}  // namespace win32
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   ProcessResult result;
@@ -166,10 +179,21 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   out_w.Close();
   err_w.Close();
 
+  // Each reader closes its end when done: after a failed read the child's
+  // next write then fails instead of waiting on a full pipe, so it can end.
   std::string out_bytes, err_bytes;
-  std::thread out_reader(Drain, out_r.h, &out_bytes);
+  util::Error out_err, err_err;
+  std::thread out_reader([&] {
+    out_err = win32::ReadPipeToEnd(out_r.h, &out_bytes);
+    out_r.Close();
+  });
   std::thread err_reader;
-  if (err_r.h) err_reader = std::thread(Drain, err_r.h, &err_bytes);
+  if (err_r.h) {
+    err_reader = std::thread([&] {
+      err_err = win32::ReadPipeToEnd(err_r.h, &err_bytes);
+      err_r.Close();
+    });
+  }
   std::thread writer;
   if (in_w.h) {
     writer = std::thread([&] {
@@ -196,6 +220,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       result.err = util::Error(ExitStatusText(code), util::ErrorKind::kExitNonZero);
     }
   }
+  // The child's own failure comes first; else output that was cut short.
+  if (!result.err) result.err = out_err ? out_err : err_err;
   result.output = DecodeWindowsOutput(out_bytes, OemToUtf8);
   result.error_output = DecodeWindowsOutput(err_bytes, OemToUtf8);
   return result;

@@ -366,6 +366,48 @@ TEST(SablefixHostile, HardLinkedFileIsWrittenInPlaceAndSaysSo) {
   EXPECT_EQ(testutil::ReadFile(other), "DEVICE=eth0\nONBOOT=yes\n");
 }
 
+// A process file-size limit the new content does not fit: the write fails
+// with the system's reason and status 1 in every way of writing, instead of
+// the process dying by SIGXFSZ half-way.
+TEST(SablefixHostile, FileSizeLimitFailsTheWriteInEveryWriteMode) {
+  const std::string original = "k000 = \"a\"\nk001 = 1\n";
+  const std::string big(8000, 'z');
+  struct Case {
+    const char* name;
+    bool out;         // -out to a new file beside the input
+    bool hard_link;   // the input has a second name: rewritten in place
+  } cases[] = {
+      {"replaced through a temporary file", false, false},
+      {"a new file named by -out", true, false},
+      {"rewritten in place for its hard link", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string in = dir.Write("a.toml", original);
+    const std::string other = dir.path() + "/other-name";
+    if (c.hard_link) {
+      ASSERT_EQ(::link(in.c_str(), other.c_str()), 0);
+    }
+    const std::string written = c.out ? dir.path() + "/n.toml" : in;
+    std::vector<std::string> args = {SABLEFIX_BIN, "-set", "k000", "-value", big, "-in", in};
+    if (c.out) args.insert(args.end(), {"-out", written});
+    auto r = testutil::Run(testutil::UnderFileSizeLimit(4096, args));
+    EXPECT_EQ(r.status, 1) << "-1: killed by a signal";
+    EXPECT_EQ(r.out, "Writing updated config to file: " + written +
+                         "\nFatal error writing config file: write " + written + ": file too large\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.Read("a.toml"), original);
+    if (c.hard_link) {
+      EXPECT_EQ(testutil::ReadFile(other), original);
+    }
+    // Nothing new beside the input: no temporary, no partial -out file.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, c.hard_link ? 2u : 1u);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -44,6 +44,13 @@ RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, 
   return r;
 }
 
+std::vector<std::string> UnderFileSizeLimit(std::uint64_t bytes, std::vector<std::string> argv) {
+  // By path: the tests of the Windows tools give their children a PATH of
+  // scripted commands alone.
+  argv.insert(argv.begin(), {"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes), "--"});
+  return argv;
+}
+
 TempDir::TempDir() : path_(platform::fixtures::MakeTempDir("gt-")) {
   if (path_.empty()) throw std::runtime_error("cannot create a temporary directory");
 }

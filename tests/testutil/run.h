@@ -1,6 +1,7 @@
 // Runs a program for whole-program tests, capturing its two output streams.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct RunResult {
 // removes one. A program that cannot be started gives status 127.
 RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
               const std::string& cwd = "");
+
+// argv run under a file-size limit of `bytes`, set in the child alone by
+// the system's prlimit program (POSIX only): a program that writes past it
+// gets EFBIG, or SIGXFSZ unless it ignores the signal.
+std::vector<std::string> UnderFileSizeLimit(std::uint64_t bytes, std::vector<std::string> argv);
 
 // A fresh directory under the system temporary directory, removed on destruction.
 class TempDir {

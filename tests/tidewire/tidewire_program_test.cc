@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -130,6 +131,11 @@ class QuietMachine {
     args.insert(args.begin(), t.bin);
     return testutil::Run(args, {{"PATH", bin_.path()}});
   }
+  // The same under a file-size limit of `bytes`.
+  RunResult RunLimited(const Tool& t, std::uint64_t bytes, std::vector<std::string> args) {
+    args.insert(args.begin(), t.bin);
+    return testutil::Run(testutil::UnderFileSizeLimit(bytes, args), {{"PATH", bin_.path()}});
+  }
   std::string File(const std::string& name) const { return files_.path() + "/" + name; }
   const testutil::TempDir& files() const { return files_; }
 
@@ -159,6 +165,23 @@ TEST(TidewireCli, DumpsOfAQuietMachine) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("missing/n.json"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Dump filepath"), std::string::npos) << r.err;
+  }
+}
+
+// A dump past the process's file-size limit is a failed dump (status 1,
+// the system's reason logged), not death by SIGXFSZ.
+TEST(TidewireCli, DumpPastTheFileSizeLimitFailsCleanly) {
+  for (const auto& t : kTools) {
+    SCOPED_TRACE(t.bin);
+    QuietMachine m;
+    const std::string dump = m.File("n.json");
+    // "[]\n" does not fit in two bytes.
+    auto r = m.RunLimited(t, 2, {"-dump", dump, "-dumpStaticIpv6", m.File("v6.json")});
+    EXPECT_EQ(r.status, 1) << "-1: killed by a signal\n" << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(kPrefix + "write " + dump + ": file too large\n$"))) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dump));
+    EXPECT_TRUE(std::filesystem::is_empty(m.files().path()));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "common/version/version.h"
 #include "marlog/marlog.h"
 #include "mgmtserver/models/enum_lists.h"
+#include "platform/startup.h"
 #include "util/flags.h"
 #include "tools/sablefix/editor.h"
 
@@ -45,6 +46,7 @@ int Finish(const sablefix::Outcome& outcome) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::InitProcess();
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   const char* argv0 = argc > 0 ? argv[0] : "sablefix";
 

@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "common/tidewire/cli.h"
+#include "platform/startup.h"
 #include "tools/tidewire/powershell.h"
 
 int main(int argc, char** argv) {
+  platform::InitProcess();
   const char* argv0 = argc > 0 ? argv[0] : "tidewire";
 
   if (tidewire::Error err = tidewire::StartUp(argv0)) {
