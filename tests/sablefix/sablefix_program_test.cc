@@ -478,6 +478,31 @@ TEST(SablefixFidelity, JsonNumbersWrittenElsewhereAreFloats) {
   }
 }
 
+// An integer that a float holds exactly is still written back with its own
+// digits, not the float's shortest form (2^60 as 1152921504606847000); -get
+// and the other formats show it as the float it is, as before.
+TEST(SablefixFidelity, JsonIntegersNotSetKeepTheirDigits) {
+  TempDir dir;
+  std::string json = dir.Write("n.json",
+                               R"({"p60": 1152921504606846976, "p62": 4611686018427387904, "p63": 9223372036854775808,
+                                   "p64": 18446744073709551616, "e22": 10000000000000000000000,
+                                   "neg": -9223372036854775808, "port": 8080, "f": 0.1, "x": 1e22})");
+  auto r = Sablefix({"-type", "json", "-in", json, "-set", "b", "-value", "1"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("n.json"),
+            "{\n  \"b\": \"1\",\n  \"e22\": 10000000000000000000000,\n  \"f\": 0.1,\n"
+            "  \"neg\": -9223372036854775808,\n  \"p60\": 1152921504606846976,\n  \"p62\": 4611686018427387904,\n"
+            "  \"p63\": 9223372036854775808,\n  \"p64\": 18446744073709551616,\n  \"port\": 8080,\n  \"x\": 1e+22\n}");
+  EXPECT_EQ(Sablefix({"-type", "json", "-in", json, "-get", "p60"}).out, "p60 = 1.152921504606847e+18\n");
+  r = Sablefix({"-type", "json", "-in", json, "-set", "b", "-value", "1", "-out", dir.path() + "/n.toml"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("n.toml"),
+            "b = \"1\"\ne22 = 1e+22\nf = 0.1\nneg = -9223372036854776000.0\np60 = 1152921504606847000.0\n"
+            "p62 = 4611686018427388000.0\np63 = 9223372036854776000.0\np64 = 18446744073709552000.0\n"
+            "port = 8080.0\nx = 1e+22\n");
+}
+
+
 // Text that reads only with U+FFFD in place of what the file holds (bytes
 // that are not UTF-8, a lone surrogate escape): -get reads it so, as the
 // appliance does; -set refuses the file rather than change those bytes.

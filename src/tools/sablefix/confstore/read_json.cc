@@ -21,8 +21,9 @@ using util::json::Token;
 // then digits without leading zeros). Every JSON number reads as a 64-bit
 // float, as the appliance's JSON does (so -get shows 1000000 as 1e+06),
 // except where that would round: an integer a float cannot hold exactly
-// keeps its digits, as a 64-bit integer or else a BigInteger. Nothing when
-// the integer is beyond the range of a float.
+// keeps its digits, as a 64-bit integer or else a BigInteger. One a float
+// holds exactly keeps them too, for the JSON writer (Value::IntegerFloat).
+// Nothing when the integer is beyond the range of a float.
 std::optional<Value> WholeNumber(std::string_view spelled) {
   const char* first = spelled.data();
   const char* last = first + spelled.size();
@@ -35,7 +36,7 @@ std::optional<Value> WholeNumber(std::string_view spelled) {
     char exact[512];
     auto r = std::to_chars(exact, exact + sizeof exact, d, std::chars_format::fixed, 0);
     if (r.ec == std::errc() && std::string_view(exact, static_cast<std::size_t>(r.ptr - exact)) == spelled) {
-      return Value(d);
+      return Value::IntegerFloat(d);
     }
   }
   std::int64_t i = 0;

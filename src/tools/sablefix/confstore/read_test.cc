@@ -56,27 +56,31 @@ TEST(JsonReaderTest, ValuesAndKinds) {
 
 // Every JSON number reads as a 64-bit float, as the appliance reads JSON
 // (so -get shows 1000000 as 1e+06); only an integer that a float cannot hold
-// exactly keeps its digits.
+// exactly keeps its digits. One it holds exactly is marked, so that the JSON
+// writer writes its digits again.
 TEST(JsonReaderTest, NumbersAreFloatsUnlessThatWouldRound) {
   struct Case {
     std::string json;
     Value want;
   } cases[] = {
-      {"8080", Value(8080.0)},
-      {"1000000", Value(1e6)},
-      {"0", Value(0.0)},
-      {"-0", Value(-0.0)},
-      {"-876037", Value(-876037.0)},
-      {"9007199254740992", Value(9007199254740992.0)},
+      {"8080", Value::IntegerFloat(8080.0)},
+      {"1000000", Value::IntegerFloat(1e6)},
+      {"0", Value::IntegerFloat(0.0)},
+      {"-0", Value::IntegerFloat(-0.0)},
+      {"-876037", Value::IntegerFloat(-876037.0)},
+      {"9007199254740992", Value::IntegerFloat(9007199254740992.0)},
       {"9007199254740993", Value(std::int64_t{9007199254740993})},
       {"-9007199254740993", Value(std::int64_t{-9007199254740993})},
       {"9223372036854775807", Value(std::int64_t{9223372036854775807})},
-      {"9223372036854775808", Value(9223372036854775808.0)},
+      {"9223372036854775808", Value::IntegerFloat(9223372036854775808.0)},
+      {"1152921504606846976", Value::IntegerFloat(1152921504606846976.0)},
+      {"18446744073709551616", Value::IntegerFloat(18446744073709551616.0)},
       {"18446744073709551615", Value::BigInteger("18446744073709551615")},
-      {"1000000000000000000000", Value(1e21)},
+      {"1000000000000000000000", Value::IntegerFloat(1e21)},
       {"-123456789012345678901234567890", Value::BigInteger("-123456789012345678901234567890")},
       {"1.5", Value(1.5)},
       {"1e21", Value(1e21)},
+      {"100.0", Value(100.0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
