@@ -520,6 +520,99 @@ TEST(SablefixFidelity, JsonNumbersWrittenElsewhereAreFloats) {
   }
 }
 
+// An integer that a float holds exactly is still written back with its own
+// digits, not the float's shortest form (2^60 as 1152921504606847000); -get
+// and the other formats show it as the float it is, as before.
+TEST(SablefixFidelity, JsonIntegersNotSetKeepTheirDigits) {
+  TempDir dir;
+  std::string json = dir.Write("n.json",
+                               R"({"p60": 1152921504606846976, "p62": 4611686018427387904, "p63": 9223372036854775808,
+                                   "p64": 18446744073709551616, "e22": 10000000000000000000000,
+                                   "neg": -9223372036854775808, "port": 8080, "f": 0.1, "x": 1e22})");
+  auto r = Sablefix({"-type", "json", "-in", json, "-set", "b", "-value", "1"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("n.json"),
+            "{\n  \"b\": \"1\",\n  \"e22\": 10000000000000000000000,\n  \"f\": 0.1,\n"
+            "  \"neg\": -9223372036854775808,\n  \"p60\": 1152921504606846976,\n  \"p62\": 4611686018427387904,\n"
+            "  \"p63\": 9223372036854775808,\n  \"p64\": 18446744073709551616,\n  \"port\": 8080,\n  \"x\": 1e+22\n}");
+  EXPECT_EQ(Sablefix({"-type", "json", "-in", json, "-get", "p60"}).out, "p60 = 1.152921504606847e+18\n");
+  r = Sablefix({"-type", "json", "-in", json, "-set", "b", "-value", "1", "-out", dir.path() + "/n.toml"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("n.toml"),
+            "b = \"1\"\ne22 = 1e+22\nf = 0.1\nneg = -9223372036854776000.0\np60 = 1152921504606847000.0\n"
+            "p62 = 4611686018427388000.0\np63 = 9223372036854776000.0\np64 = 18446744073709552000.0\n"
+            "port = 8080.0\nx = 1e+22\n");
+}
+
+
+// Text that reads only with U+FFFD in place of what the file holds (bytes
+// that are not UTF-8, a lone surrogate escape): -get reads it so, as the
+// appliance does; -set refuses the file rather than change those bytes.
+TEST(SablefixJson, ReplacedTextReadsForGetAndStopsSet) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t offset;  // of the first replaced byte or escape
+    std::string a;       // -get a
+  } cases[] = {
+      {"a byte that is not UTF-8", "{\"a\": \"caf\xe9\", \"b\": 1}", 10, "caf\xef\xbf\xbd"},
+      {"a lone surrogate escape", R"({"a": "x\ud800y", "b": 1})", 8, "x\xef\xbf\xbdy"},
+      {"a lone low surrogate escape in a key", R"({"k\udc00": "v", "b": 1, "a": ""})", 3, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json = dir.Write("c.json", c.content);
+    auto r = Sablefix({"-type", "json", "-in", json, "-get", "b"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "b = 1\n");
+    EXPECT_EQ(Sablefix({"-type", "json", "-in", json, "-get", "a", "-rawout"}).out, c.a + "\n");
+    r = Sablefix({"-type", "json", "-in", json, "-set", "b", "-value", "2"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "Fatal error reading config file: While parsing config: text at offset " +
+                         std::to_string(c.offset) +
+                         " is not valid UTF-8 or is a lone surrogate escape; writing the file back would replace "
+                         "it with U+FFFD\n");
+    EXPECT_EQ(dir.Read("c.json"), c.content);
+  }
+  // Escapes of whole characters are no replacement, U+FFFD's own included.
+  std::string json = dir.Write("ok.json", R"({"a": "\ud83d\ude00\ufffd"})");
+  auto r = Sablefix({"-type", "json", "-in", json, "-set", "b", "-value", "2"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("ok.json"), "{\n  \"a\": \"\xf0\x9f\x98\x80\xef\xbf\xbd\",\n  \"b\": \"2\"\n}");
+}
+
+// One JSON value with nothing but white space around it: a byte-order mark
+// before it or anything after it (a NUL byte included) is a syntax error,
+// for -get and -set alike, and the file stays as it is.
+TEST(SablefixJson, OnlyWhiteSpaceAroundTheValue) {
+  TempDir dir;
+  const std::string read_error = "Fatal error reading config file: While parsing config: ";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string error;
+  } cases[] = {
+      {"byte-order mark", "\xef\xbb\xbf{\"a\": 1}", "syntax error at offset 0: unexpected byte 0xef, expected a value"},
+      {"NUL and junk after the value", std::string("{\"a\": 1}\0junk", 13),
+       "syntax error at offset 8: unexpected byte 0x00 after top-level value"},
+      {"text after the value", "{\"a\": 1} x", "syntax error at offset 9: unexpected character 'x' after top-level value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json = dir.Write("c.json", c.content);
+    for (const std::vector<std::string>& op :
+         {std::vector<std::string>{"-get", "a"}, std::vector<std::string>{"-set", "b", "-value", "2"}}) {
+      std::vector<std::string> args = {"-type", "json", "-in", json};
+      args.insert(args.end(), op.begin(), op.end());
+      auto r = Sablefix(args);
+      EXPECT_EQ(r.status, 2) << op[0];
+      EXPECT_EQ(r.out, read_error + c.error + "\n") << op[0];
+      EXPECT_EQ(dir.Read("c.json"), c.content) << op[0];
+    }
+  }
+}
+
 TEST(SablefixFidelity, SetRefusesAYamlFileOfSeveralDocuments) {
   TempDir dir;
   const std::string original = "a: 1\n---\nb: 2\n";

@@ -1,16 +1,14 @@
 #include "common/config/global_config.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cmath>
-#include <limits>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "common/version/version.h"
 #include "platform/env.h"
 #include "util/field_match.h"
-#include "util/json_text.h"
-#include "util/utf8.h"
+#include "util/json_reader.h"
+#include "util/textconv.h"
 
 // The built-in application root. Only the whole-program test build puts a
 // folder of its own in its place, to hold an override file.
@@ -38,120 +36,70 @@ constexpr std::array<std::string_view, kGlobalConfigFieldCount> kFieldNames = {
 #undef GLOBAL_CONFIG_FIELD
 };
 
-// Each surrogate escape that is half of no pair spelled \ufffd, the character
-// the appliance's reader takes it for (the library refuses the file). The
-// rewrite keeps the length, and outside strings nothing changes.
-void ReplaceLoneSurrogates(std::string& text) {
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == '"') {
-      in_string = !in_string;
-    } else if (in_string && c == '\\') {
-      char32_t cp;
-      std::size_t length;
-      if (util::json::DecodeUnicodeEscape(text, i, &cp, &length)) {
-        if (length == 6 && cp == util::utf8::kReplacement) text.replace(i, 6, "\\ufffd");
-        i += length;
-      } else {
-        i += 2;  // another escape, the library's to judge
-      }
-      continue;
+// A member's value over its field: a value of the field's type replaces
+// it; null and a value of another type leave it alone. An integer field
+// takes only an integer literal within its range, a floating-point field any
+// number within the range of a double.
+bool DecodeField(util::json::Reader& in, const FieldInfo& field, globalConfig& cfg) {
+  switch (in.Peek()) {
+    case util::json::Token::kString: {
+      std::string text;
+      if (!in.String(&text)) return false;
+      if (auto member = std::get_if<std::string globalConfig::*>(&field.member)) cfg.*(*member) = std::move(text);
+      return true;
     }
-    ++i;
+    case util::json::Token::kTrue:
+    case util::json::Token::kFalse: {
+      const bool value = in.Peek() == util::json::Token::kTrue;
+      if (!in.Literal(value ? "true" : "false")) return false;
+      if (auto member = std::get_if<bool globalConfig::*>(&field.member)) cfg.*(*member) = value;
+      return true;
+    }
+    case util::json::Token::kNumber: {
+      std::string_view spelled;
+      if (!in.Number(&spelled)) return false;
+      std::visit(
+          [&](auto member) {
+            auto& target = cfg.*member;
+            using T = std::remove_reference_t<decltype(target)>;
+            if constexpr (std::is_same_v<T, double>) {
+              if (auto f = util::ParseFloat(spelled); f.ok()) target = f.value;
+            } else if constexpr (std::is_same_v<T, std::chrono::nanoseconds>) {
+              if (auto i = util::ParseInt(spelled, 10, 64); i.ok()) target = std::chrono::nanoseconds(i.value);
+            } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+              if (auto i = util::ParseInt(spelled, 10, static_cast<int>(sizeof(T) * 8)); i.ok()) {
+                target = static_cast<T>(i.value);
+              }
+            }
+          },
+          field.member);
+      return true;
+    }
+    case util::json::Token::kNull:
+      return in.Literal("null");
+    default:
+      return in.Skip();  // a container, or no value at all (a syntax error)
   }
 }
 
-// Applies the members of the top-level object to the record as they come, so
-// a key given twice counts with its later value.
-class OverrideReader : public nlohmann::json_sax<nlohmann::json> {
- public:
-  static constexpr int kMaxNesting = 10000;
-
-  explicit OverrideReader(globalConfig& cfg) : cfg_(cfg) {}
-
-  bool key(string_t& k) override {
-    if (depth_ == 1) field_ = util::MatchFieldName(kFieldNames, k);
-    return true;
-  }
-  bool start_object(std::size_t) override { return Open(); }
-  bool start_array(std::size_t) override { return Open(); }
-  bool end_object() override { return Close(); }
-  bool end_array() override { return Close(); }
-
-  bool null() override { return Take([](auto&) {}); }
-  bool boolean(bool v) override {
-    return Take([&](auto& target) {
-      if constexpr (std::is_same_v<std::remove_reference_t<decltype(target)>, bool>) target = v;
-    });
-  }
-  bool number_integer(number_integer_t v) override { return Integer(v < 0, static_cast<std::uint64_t>(v), v); }
-  bool number_unsigned(number_unsigned_t v) override { return Integer(false, v, 0); }
-  bool number_float(number_float_t v, const string_t&) override {
-    return Take([&](auto& target) {
-      if constexpr (std::is_same_v<std::remove_reference_t<decltype(target)>, double>) {
-        if (std::isfinite(v)) target = v;
-      }
-    });
-  }
-  bool string(string_t& v) override {
-    return Take([&](auto& target) {
-      if constexpr (std::is_same_v<std::remove_reference_t<decltype(target)>, std::string>) target = v;
-    });
-  }
-  bool binary(binary_t&) override { return Take([](auto&) {}); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
- private:
-  // A container as a member's value is of the wrong type for every field.
-  // Nesting deeper than the appliance's reader goes is a syntax error.
-  bool Open() {
-    if (depth_ == 1) field_ = util::kNoFieldMatch;
-    return ++depth_ <= kMaxNesting;
-  }
-  bool Close() {
-    --depth_;
-    return true;
-  }
-
-  // The value of the current member, if it names a field; a value of another
-  // type leaves the field alone.
-  template <class F>
-  bool Take(F&& set) {
-    if (depth_ == 1 && field_ != util::kNoFieldMatch) {
-      std::visit([&](auto member) { set(cfg_.*member); }, kGlobalConfigFields[field_].member);
+// Applies the members of the top-level object to the record as they come,
+// so a key given twice counts with its later value. Any other top-level
+// value changes nothing. False on a syntax error in the value.
+bool DecodeRecord(util::json::Reader& in, globalConfig& cfg) {
+  if (in.Peek() != util::json::Token::kObject) return in.Skip();
+  bool more;
+  if (!in.OpenObject(&more)) return false;
+  std::string key;
+  while (more) {
+    if (!in.Key(&key)) return false;
+    const std::size_t field = util::MatchFieldName(kFieldNames, key);
+    if (!(field == util::kNoFieldMatch ? in.Skip() : DecodeField(in, kGlobalConfigFields[field], cfg))) {
+      return false;
     }
-    field_ = util::kNoFieldMatch;
-    return true;
+    if (!in.NextMember(&more)) return false;
   }
-
-  // An integer literal fits an integer field only within its range; a
-  // floating-point field takes any number.
-  bool Integer(bool negative, std::uint64_t magnitude_bits, std::int64_t signed_value) {
-    return Take([&](auto& target) {
-      using T = std::remove_reference_t<decltype(target)>;
-      if constexpr (std::is_same_v<T, double>) {
-        target = negative ? static_cast<double>(signed_value) : static_cast<double>(magnitude_bits);
-      } else if constexpr (std::is_same_v<T, std::chrono::nanoseconds>) {
-        if (negative) {
-          target = std::chrono::nanoseconds(signed_value);
-        } else if (magnitude_bits <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-          target = std::chrono::nanoseconds(static_cast<std::int64_t>(magnitude_bits));
-        }
-      } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
-        if (negative) {
-          if (signed_value >= std::numeric_limits<T>::min()) target = static_cast<T>(signed_value);
-        } else if (magnitude_bits <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
-          target = static_cast<T>(magnitude_bits);
-        }
-      }
-    });
-  }
-
-  globalConfig& cfg_;
-  int depth_ = 0;
-  std::size_t field_ = util::kNoFieldMatch;
-};
+  return true;
+}
 
 template <class T> struct DefaultOf { using type = T; };
 template <> struct DefaultOf<std::string> { using type = std::string_view; };
@@ -178,19 +126,12 @@ std::string SnapshotNamePrefix;
 globalConfig GlobalConfig;
 
 void decodeOverride(std::string_view json, globalConfig& cfg) {
-  // The library would step over a byte-order mark; to the appliance's reader
-  // it is a syntax error.
-  if (json.starts_with("\xEF\xBB\xBF")) return;
-  std::string text = util::utf8::Valid(json);
-  ReplaceLoneSurrogates(text);
   // The first JSON value is decoded and what follows it is not read, as a
   // stream decoder does. A first value that is not whole JSON changes
   // nothing, so the fields are set on a copy that counts only on success.
+  util::json::Reader in(json);
   globalConfig decoded = cfg;
-  OverrideReader reader(decoded);
-  if (nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, /*strict=*/false)) {
-    cfg = std::move(decoded);
-  }
+  if (DecodeRecord(in, decoded)) cfg = std::move(decoded);
 }
 
 std::string overrideFilePath() { return std::string(AppRootDefault) + "/conf/global.json"; }

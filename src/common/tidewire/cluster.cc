@@ -1,8 +1,9 @@
 #include "common/tidewire/cluster.h"
 
-#include <nlohmann/json.hpp>
+#include <utility>
 
 #include "common/tidewire/console.h"
+#include "common/tidewire/records.h"
 #include "platform/env.h"
 #include "platform/file.h"
 
@@ -10,44 +11,17 @@ namespace tidewire {
 
 namespace {
 
-// Keys to texts; null values read as absent texts. Throws on another shape.
-Record ToRecord(const nlohmann::json& obj) {
-  Record r;
-  if (obj.is_null()) return r;
-  if (!obj.is_object()) throw std::runtime_error("cannot read a JSON " + std::string(obj.type_name()) + " as a record");
-  for (const auto& [k, v] : obj.items()) {
-    if (v.is_string()) {
-      r[k] = v.get<std::string>();
-    } else if (v.is_null()) {
-      r[k] = "";
-    } else {
-      throw std::runtime_error("cannot read a JSON " + std::string(v.type_name()) + " as the text of key \"" + k +
-                               "\"");
-    }
-  }
-  return r;
-}
-
 // The file as a list of records, or as one record; the second attempt's
-// error when neither fits.
+// error when neither fits. Each takes the whole text.
 Result<Records> DecodeClusterFile(const std::string& bytes) {
+  auto list = DecodeRecordList(bytes, JsonExtent::kWholeText);
+  if (!list.err) return list;
+  auto one = DecodeOneRecord(bytes, JsonExtent::kWholeText);
   Result<Records> res;
-  try {
-    auto doc = nlohmann::json::parse(bytes);
-    if (doc.is_null()) return res;
-    if (!doc.is_array()) throw std::runtime_error("not an array");
-    for (const auto& item : doc) res.value.push_back(ToRecord(item));
-    return res;
-  } catch (const std::exception&) {
-    res.value.clear();
-  }
-  try {
-    auto doc = nlohmann::json::parse(bytes);
-    if (doc.is_array()) throw std::runtime_error("cannot read a JSON array as a record");
-    res.value.push_back(ToRecord(doc));
-  } catch (const std::exception& e) {
-    res.value.clear();
-    res.err = e.what();
+  if (one.err) {
+    res.err = std::move(one.err);
+  } else {
+    res.value.push_back(std::move(one.value));
   }
   return res;
 }

@@ -66,6 +66,61 @@ TEST(ClusterIpFile, ShapesInBothTools) {
   }
 }
 
+// The one decoding rule of the tools: bytes that are not UTF-8 and lone
+// surrogate escapes read as U+FFFD, in either shape of the file.
+TEST(ClusterIpFile, ReplacementCharactersInBothTools) {
+  struct Case {
+    std::string content;
+    Set want;
+  } cases[] = {
+      {R"([{"IP":"10.0.0.5","Note":"\ud800"}])", {"10.0.0.5"}},
+      {R"({"IP":"10.0.0.5","Note":"\udc00"})", {"10.0.0.5"}},
+      {"[{\"IP\":\"10.0.0.5\",\"Note\":\"\xff\"}]", {"10.0.0.5"}},
+      {R"([{"IP":"10.0.0.5\ud800"}])", {"10.0.0.5\xef\xbf\xbd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const std::string path = "C:\\cluster.json";
+    FileTable env;
+    env.files[path] = c.content;
+    auto tw = getClusterIpsLogged(path);
+    EXPECT_FALSE(tw.err) << *tw.err;
+    EXPECT_EQ(tw.value, c.want);
+    auto wmi = getClusterIpsTerse(path);
+    EXPECT_FALSE(wmi.err) << *wmi.err;
+    EXPECT_EQ(wmi.value, c.want);
+  }
+}
+
+// A malformed file is told in the program's words: the second reading's
+// (as one record) complaint, wrapped by tidewire, as it is by wmi-tidewire.
+TEST(ClusterIpFile, MalformedFileMessages) {
+  const std::string path = "C:\\cluster.json";
+  FileTable env;
+  struct Case {
+    std::string content, err;
+  } cases[] = {
+      {"{", "syntax error at offset 1: unexpected end of input, expected a string key"},
+      {"[{\"IP\":\"10.0.0.5\"}] x", "syntax error at offset 20: unexpected character 'x' after top-level value"},
+      {"[{\"IP\":5}]", "cannot read a JSON array as a record"},
+      {"{\"IP\":5}", "cannot read a JSON number as the text of key \"IP\""},
+      {"  ", "syntax error at offset 2: unexpected end of input, expected a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    env.files[path] = c.content;
+    env.log.clear();
+    auto tw = getClusterIpsLogged(path);
+    ASSERT_TRUE(tw.err);
+    EXPECT_EQ(*tw.err, "invalid JSON format in cluster IPs file " + path + ": " + c.err);
+    EXPECT_NE(env.log.find("Error parsing cluster IPs file " + path + " as JSON: " + c.err + "\n"), std::string::npos)
+        << env.log;
+    auto wmi = getClusterIpsTerse(path);
+    ASSERT_TRUE(wmi.err);
+    EXPECT_EQ(*wmi.err, c.err);
+  }
+}
+
 TEST(ClusterIpFile, MessagesOfTidewire) {
   const std::string dir = "C:\\work";
   FileTable env;

@@ -1,57 +1,105 @@
 #include "common/tidewire/records.h"
 
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <utility>
 
 #include "platform/env.h"
-#include "util/utf8.h"
+#include "util/json_reader.h"
 
 namespace tidewire {
 
 namespace {
-std::string KindName(const nlohmann::json& v) { return v.type_name(); }
+
+using util::json::Token;
+
+// Reads records off a JSON value. A value of the wrong kind is noted (the
+// first one) and stepped over, so that a syntax error further on in the
+// value still wins: the text is checked whole before its shape counts.
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view bytes) : in_(bytes) {}
+
+  bool List(Records& out) {
+    const Token t = in_.Peek();
+    if (t == Token::kNull) return in_.Literal("null");
+    if (t == Token::kEnd || t == Token::kOther) return in_.ExpectedValue();
+    if (t != Token::kArray) return Wrong(t, "a list of records");
+    bool more;
+    if (!in_.OpenArray(&more)) return false;
+    while (more) {
+      Record r;
+      if (!One(r)) return false;
+      out.push_back(std::move(r));
+      if (!in_.NextElement(&more)) return false;
+    }
+    return true;
+  }
+
+  bool One(Record& out) {
+    const Token t = in_.Peek();
+    if (t == Token::kNull) return in_.Literal("null");
+    if (t == Token::kEnd || t == Token::kOther) return in_.ExpectedValue();
+    if (t != Token::kObject) return Wrong(t, "a record");
+    bool more;
+    if (!in_.OpenObject(&more)) return false;
+    std::string key;
+    while (more) {
+      if (!in_.Key(&key)) return false;
+      const Token v = in_.Peek();
+      bool ok;
+      if (v == Token::kString) {
+        ok = in_.String(&out[key]);
+      } else if (v == Token::kNull) {
+        out[key].clear();
+        ok = in_.Literal("null");
+      } else if (v == Token::kEnd || v == Token::kOther) {
+        ok = in_.ExpectedValue();
+      } else {
+        ok = Wrong(v, "the text of key \"" + key + "\"");
+      }
+      if (!ok || !in_.NextMember(&more)) return false;
+    }
+    return true;
+  }
+
+  // After the value: whether the extent holds nothing else that is wrong;
+  // then the error, if any.
+  Error Finish(bool read, JsonExtent extent) {
+    if (read && extent == JsonExtent::kWholeText) read = in_.End();
+    if (!read) return in_.error();
+    return wrong_;
+  }
+
+ private:
+  bool Wrong(Token t, const std::string& as) {
+    if (!wrong_) wrong_ = "cannot read a JSON " + std::string(util::json::TokenName(t)) + " as " + as;
+    return in_.Skip();
+  }
+
+  util::json::Reader in_;
+  Error wrong_;
+};
+
 }  // namespace
 
-Result<Records> DecodeRecords(std::string_view bytes) {
+Result<Records> DecodeRecordList(std::string_view bytes, JsonExtent extent) {
   Result<Records> res;
-  nlohmann::json doc;
-  try {
-    // Stream extraction reads one value and leaves what follows unread.
-    // Each byte that is not UTF-8 reads as U+FFFD, as the appliance's JSON
-    // decoding takes it, rather than failing the whole file.
-    std::istringstream in{util::utf8::Valid(bytes)};
-    in >> doc;
-  } catch (const nlohmann::json::exception& e) {
-    res.err = std::string("decode records: ") + e.what();
-    return res;
-  }
-  if (doc.is_null()) return res;
-  if (!doc.is_array()) {
-    res.err = "decode records: cannot read a JSON " + KindName(doc) + " as a list of records";
-    return res;
-  }
-  for (const auto& item : doc) {
-    Record r;
-    if (!item.is_null()) {
-      if (!item.is_object()) {
-        res.err = "decode records: cannot read a JSON " + KindName(item) + " as a record";
-        res.value.clear();
-        return res;
-      }
-      for (const auto& [k, v] : item.items()) {
-        if (v.is_null()) {
-          r[k] = "";
-        } else if (v.is_string()) {
-          r[k] = v.get<std::string>();
-        } else {
-          res.err = "decode records: cannot read a JSON " + KindName(v) + " as the text of key \"" + k + "\"";
-          res.value.clear();
-          return res;
-        }
-      }
-    }
-    res.value.push_back(std::move(r));
-  }
+  RecordReader reader(bytes);
+  const bool read = reader.List(res.value);
+  if ((res.err = reader.Finish(read, extent))) res.value.clear();
+  return res;
+}
+
+Result<Record> DecodeOneRecord(std::string_view bytes, JsonExtent extent) {
+  Result<Record> res;
+  RecordReader reader(bytes);
+  const bool read = reader.One(res.value);
+  if ((res.err = reader.Finish(read, extent))) res.value.clear();
+  return res;
+}
+
+Result<Records> DecodeRecords(std::string_view bytes) {
+  Result<Records> res = DecodeRecordList(bytes, JsonExtent::kFirstValue);
+  if (res.err) res.err = "decode records: " + *res.err;
   return res;
 }
 

@@ -10,11 +10,23 @@
 
 namespace tidewire {
 
-// The first JSON value of bytes as a list of records with text values: null
-// in place of the list reads as an empty list, a null value as the empty
-// text; anything after the first value is not read; a byte that is not
-// UTF-8 reads as U+FFFD. Any other shape is a decode error, and so is empty
-// input.
+// How much of the bytes a reading takes: the dumps' first JSON value (what
+// follows it is not read), or the cluster file's whole text (only white
+// space may follow the value).
+enum class JsonExtent { kFirstValue, kWholeText };
+
+// The bytes as a list of records with text values, by the program's JSON
+// rules (util/json_reader.h: a byte that is not UTF-8 or a lone surrogate
+// escape reads as U+FFFD). null in place of the list reads as an empty
+// list, in place of a record as a record without keys, in place of a value
+// as the empty text. Any other shape is a decode error, and so is empty
+// input; a syntax error anywhere in the value wins over a wrong shape.
+Result<Records> DecodeRecordList(std::string_view bytes, JsonExtent extent);
+// The same for bytes that hold one record.
+Result<Record> DecodeOneRecord(std::string_view bytes, JsonExtent extent);
+
+// A dump file's bytes: DecodeRecordList of the first value, its error
+// prefixed with "decode records: ".
 Result<Records> DecodeRecords(std::string_view bytes);
 
 // Reads the whole file at path through the current Env and decodes it as

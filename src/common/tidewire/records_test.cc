@@ -91,6 +91,65 @@ TEST(DumpReader, BytesThatAreNotUTF8ReadAsReplacementCharacters) {
   }
 }
 
+// A surrogate escape that is half of no pair reads as U+FFFD, as a bad byte
+// does: one such escape must not cost the whole restore.
+TEST(DumpReader, LoneSurrogateEscapesReadAsReplacementCharacters) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Records want;
+  } cases[] = {
+      {"a high one in a value", R"([{"DNSDomain": "corp\ud800.example"}])", {{{"DNSDomain", "corp\xef\xbf\xbd.example"}}}},
+      {"a low one, in a key", R"([{"k\udc00": "v"}])", {{{"k\xef\xbf\xbd", "v"}}}},
+      {"two high ones", R"([{"k": "\uD800\uDBFF"}])", {{{"k", "\xef\xbf\xbd\xef\xbf\xbd"}}}},
+      {"a high one before a plain escape", R"([{"k": "\ud800\u0041"}])", {{{"k", "\xef\xbf\xbd" "A"}}}},
+      {"a pair stays one character", R"([{"k": "\ud83d\ude00"}])", {{{"k", "\xf0\x9f\x98\x80"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = DecodeRecords(c.bytes);
+    ASSERT_FALSE(got.err) << *got.err;
+    EXPECT_EQ(got.value, c.want);
+  }
+}
+
+// The first value is read and what follows it is not; its faults are told in
+// the program's own words, a syntax error before a value of the wrong kind.
+TEST(DumpReader, FirstValueAndItsFaults) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string err;  // empty: read, as one record {"a": "1"} unless null
+  } cases[] = {
+      {"text after the value", "[{\"a\": \"1\"}] x", ""},
+      {"a NUL and junk after the value", std::string("[{\"a\": \"1\"}]\0junk", 17), ""},
+      {"a second value", "[{\"a\": \"1\"}][", ""},
+      {"null in place of a record", "[null, {\"a\": \"1\"}]", ""},
+      {"empty", "", "decode records: syntax error at offset 0: unexpected end of input, expected a value"},
+      {"byte-order mark", "\xef\xbb\xbf[]", "decode records: syntax error at offset 0: unexpected byte 0xef, expected a value"},
+      {"cut off", "[{\"a\": \"1\"}", "decode records: syntax error at offset 11: unexpected end of input, expected ',' or ']'"},
+      {"trailing comma", "[{\"a\": \"1\",}]",
+       "decode records: syntax error at offset 11: unexpected character '}', expected a string key"},
+      {"a number as a text", "[{\"a\": 1}]", "decode records: cannot read a JSON number as the text of key \"a\""},
+      {"an object as the list", "{}", "decode records: cannot read a JSON object as a list of records"},
+      {"a flag as a record", "[true]", "decode records: cannot read a JSON boolean as a record"},
+      {"a syntax error after a wrong kind", "[{\"a\": 1}, {\"b\": x}]",
+       "decode records: syntax error at offset 17: unexpected character 'x', expected a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = DecodeRecords(c.bytes);
+    if (c.err.empty()) {
+      ASSERT_FALSE(got.err) << *got.err;
+      EXPECT_EQ(got.value.back(), (Record{{"a", "1"}}));
+    } else {
+      ASSERT_TRUE(got.err);
+      EXPECT_EQ(*got.err, c.err);
+      EXPECT_TRUE(got.value.empty());
+    }
+  }
+}
+
 TEST(DumpWriter, ReplacesTheFileAndLeavesItWritable) {
   testutil::TempDir dir;
   const std::string path = dir.path() + "/nics.json";

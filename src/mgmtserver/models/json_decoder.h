@@ -1,4 +1,5 @@
-// A JSON decoder that fills model records straight from the text.
+// A JSON decoder that fills model records straight from the text, read by
+// the program's one set of JSON rules (util/json_reader.h).
 //
 // Records are decoded member by member as the keys come, so a key given twice
 // is decoded twice over the same field (a document tree would keep only one
@@ -28,12 +29,13 @@
 #include "mgmtserver/models/nic_config_mode.h"
 #include "util/error.h"
 #include "util/field_match.h"
+#include "util/json_reader.h"
 
 namespace models {
 
 class JSONDecoder {
  public:
-  explicit JSONDecoder(std::string_view input) : in_(input) {}
+  explicit JSONDecoder(std::string_view input) : in_(input, util::json::Reader::kNoLimit) {}
 
   // Each decodes the one value at the current position into its target.
   // false means a syntax error: the caller stops and the text is in Error().
@@ -60,47 +62,33 @@ class JSONDecoder {
   bool Members(std::span<const std::string_view> fields, F&& onField);
 
   // After the top-level value: only white space may follow.
-  bool End();
+  bool End() { return in_.End(); }
 
   // The syntax error (kSyntax), else the first type mismatch
   // (kTypeMismatch), else none. The text includes the offset.
-  const util::Error& Error() const { return error_; }
+  const util::Error& Error() const { return in_.error() ? in_.error() : mismatch_; }
   // The byte offset of the offending character or value; 0 without an error.
-  std::size_t ErrorOffset() const { return error_offset_; }
+  std::size_t ErrorOffset() const { return in_.error() ? in_.error_offset() : mismatch_offset_; }
 
  private:
-  enum class Kind { kObject, kArray, kString, kNumber, kTrue, kFalse, kNull, kEnd, kOther };
+  using Kind = util::json::Token;
   static constexpr std::size_t kNoField = util::kNoFieldMatch;
 
-  Kind PeekValue();
-  bool Syntax(std::size_t at, std::string_view what);
-  bool SyntaxAtCurrent(std::string_view expected);
+  Kind PeekValue() { return in_.Peek(); }
+  bool ParseLiteral(std::string_view word) { return in_.Literal(word); }
+  bool ValueExpected() { return in_.ExpectedValue(); }
   // Records a mismatch (the first only) and skips the value.
   bool Mismatch(std::string_view expected);
-  bool SkipValue();
-  bool ParseString(std::string* out);
-  bool ParseNumber(std::string_view* text);
-  bool ParseLiteral(std::string_view word);
-  bool Expect(char c, std::string_view expected);
-  void SkipSpace();
+  void NoteMismatch(std::size_t at, std::string_view expected, const std::string& got);
   std::string PathText() const;
-
-  bool OpenObject(bool* more) { return OpenItem('}', more); }
   bool MemberKey(std::span<const std::string_view> fields, std::size_t* index);
-  bool AfterMember(bool* more) { return AfterItem('}', "',' or '}'", more); }
-  bool OpenArray(bool* more) { return OpenItem(']', more); }
-  // Past the opening bracket the caller saw: whether any member or element follows.
-  bool OpenItem(char close, bool* more);
-  bool AfterElement(bool* more) { return AfterItem(']', "',' or ']'", more); }
-  // After a member or element: a comma (more follow) or the closing bracket.
-  bool AfterItem(char close, std::string_view expected, bool* more);
 
-  std::string_view in_;
-  std::size_t pos_ = 0;
+  // Record fields nest only as deep as the model does; values skipped over
+  // may nest as deep as they like, at no cost in stack.
+  util::json::Reader in_;
   std::vector<std::string> path_;
-  util::Error error_;
-  std::size_t error_offset_ = 0;
-  bool mismatched_ = false;
+  util::Error mismatch_;
+  std::size_t mismatch_offset_ = 0;
 };
 
 // Decodes a whole document whose top-level value is a T or null. value is
@@ -131,7 +119,7 @@ bool JSONDecoder::OptRecord(std::optional<T>& out) {
     out.reset();
     return ParseLiteral("null");
   }
-  if (kind == Kind::kEnd || kind == Kind::kOther) return SyntaxAtCurrent("a value");
+  if (kind == Kind::kEnd || kind == Kind::kOther) return ValueExpected();
   if (!out) out.emplace();
   if (kind != Kind::kObject) return Mismatch("an object or null");
   return DecodeMembers(*this, *out);
@@ -144,10 +132,10 @@ bool JSONDecoder::OptList(std::optional<std::vector<std::optional<T>>>& out) {
     out.reset();
     return ParseLiteral("null");
   }
-  if (kind == Kind::kEnd || kind == Kind::kOther) return SyntaxAtCurrent("a value");
+  if (kind == Kind::kEnd || kind == Kind::kOther) return ValueExpected();
   if (kind != Kind::kArray) return Mismatch("an array or null");
   bool more;
-  if (!OpenArray(&more)) return false;
+  if (!in_.OpenArray(&more)) return false;
   if (!out) out.emplace();
   std::size_t n = 0;
   while (more) {
@@ -160,7 +148,7 @@ bool JSONDecoder::OptList(std::optional<std::vector<std::optional<T>>>& out) {
     path_.pop_back();
     if (!ok) return false;
     ++n;
-    if (!AfterElement(&more)) return false;
+    if (!in_.NextElement(&more)) return false;
   }
   out->resize(n);
   return true;
@@ -169,19 +157,19 @@ bool JSONDecoder::OptList(std::optional<std::vector<std::optional<T>>>& out) {
 template <class F>
 bool JSONDecoder::Members(std::span<const std::string_view> fields, F&& onField) {
   bool more;
-  if (!OpenObject(&more)) return false;
+  if (!in_.OpenObject(&more)) return false;
   while (more) {
     std::size_t index;
     if (!MemberKey(fields, &index)) return false;
     bool ok;
     if (index == kNoField) {
-      ok = SkipValue();
+      ok = in_.Skip();
     } else {
       path_.emplace_back(fields[index]);
       ok = onField(index);
       path_.pop_back();
     }
-    if (!ok || !AfterMember(&more)) return false;
+    if (!ok || !in_.NextMember(&more)) return false;
   }
   return true;
 }

@@ -137,6 +137,11 @@ Outcome EditorState::validateAndPopulateConfigFile() {
   if (op_ == vOpSet || op_ == vOpSetFromMeta) {
     if (auto err = platform::CurrentEnv().LockFile(opts_.inFile, inputLock_))
       return {ExitFailConfigRead, "Fatal error reading config file: " + confstore::text::EscapeControl(*err)};
+    // These write the file back: text that reads only with U+FFFD in place
+    // of the user's bytes would be changed without a word.
+    confstore::ReadOptions read = GetReadOptions();
+    read.must_round_trip = true;
+    SetReadOptions(read);
   }
   if (auto err = ReadInConfig())
     return {ExitFailConfigRead, "Fatal error reading config file: " + confstore::text::EscapeControl(*err)};

@@ -10,7 +10,7 @@ Error UnsupportedTypeError(std::string_view type) {
 
 Error ParseConfig(std::string_view type, std::string_view data, const ReadOptions& options,
                   Table& out, ReadInfo* info) {
-  if (type == "json") return ParseJson(data, out);
+  if (type == "json") return ParseJson(data, out, options);
   if (type == "toml") return ParseToml(data, out);
   if (type == "yaml" || type == "yml") return ParseYaml(data, out, info);
   if (type == "ini") return ParseIni(data, out);

@@ -22,6 +22,10 @@ struct ReadOptions {
   // the environment's value, else an earlier key's, else nothing. Off for
   // files whose values must come back unchanged.
   bool expand_references = true;
+  // JSON: refuse a file whose strings read only with U+FFFD in place of
+  // bytes that are not UTF-8 or of lone surrogate escapes. On when the file
+  // is to be written back, which would replace those bytes silently.
+  bool must_round_trip = false;
 };
 
 // What a reader saw beside the values it returns.
@@ -33,7 +37,7 @@ struct ReadInfo {
 // Readers. Each fills `out` (replaced whole) with lower-case keys at every
 // level; two keys that differ only in letter case leave the later one.
 // On failure the parser's message is returned and `out` holds nothing useful.
-Error ParseJson(std::string_view data, Table& out);
+Error ParseJson(std::string_view data, Table& out, const ReadOptions& options = {});
 Error ParseToml(std::string_view data, Table& out);
 Error ParseYaml(std::string_view data, Table& out, ReadInfo* info = nullptr);
 Error ParseIni(std::string_view data, Table& out);

@@ -24,7 +24,7 @@ inline bool Identical(const Table& a, const Table& b) {
 
 inline bool Identical(const Value& a, const Value& b) {
   if (a.kind() != b.kind() || a.is_big_integer() != b.is_big_integer() ||
-      a.is_toml_local() != b.is_toml_local()) {
+      a.is_toml_local() != b.is_toml_local() || a.is_integer_float() != b.is_integer_float()) {
     return false;
   }
   switch (a.kind()) {

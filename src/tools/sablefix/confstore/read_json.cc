@@ -1,81 +1,81 @@
-// JSON through the library's event interface: values are built directly,
-// with lower-case keys, and a later key replaces an earlier one.
+// JSON by the program's one set of decoding rules (util/json_reader.h), read
+// as a whole document: values are built directly, with lower-case keys, and
+// a later key replaces an earlier one.
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "tools/sablefix/confstore/codec.h"
+#include "util/json_reader.h"
+#include "util/textconv.h"
 
 namespace sablefix::confstore {
 namespace {
+
+using util::json::Token;
 
 // A JSON number without fraction or exponent, as spelled (an optional "-",
 // then digits without leading zeros). Every JSON number reads as a 64-bit
 // float, as the appliance's JSON does (so -get shows 1000000 as 1e+06),
 // except where that would round: an integer a float cannot hold exactly
-// keeps its digits, as a 64-bit integer or else a BigInteger.
-Value WholeNumber(std::string_view spelled) {
+// keeps its digits, as a 64-bit integer or else a BigInteger. One a float
+// holds exactly keeps them too, for the JSON writer (Value::IntegerFloat).
+// Nothing when the integer is beyond the range of a float.
+std::optional<Value> WholeNumber(std::string_view spelled) {
   const char* first = spelled.data();
   const char* last = first + spelled.size();
   double d = 0;
-  if (auto [ptr, ec] = std::from_chars(first, last, d); ec == std::errc() && ptr == last) {
+  auto [end, ec] = std::from_chars(first, last, d);
+  if (ec == std::errc::result_out_of_range) return std::nullopt;  // integers do not underflow
+  if (ec == std::errc() && end == last) {
     // The float's exact decimal value, which is the spelling only when the
     // float holds the integer exactly (JSON has no leading zeros or "+").
     char exact[512];
     auto r = std::to_chars(exact, exact + sizeof exact, d, std::chars_format::fixed, 0);
     if (r.ec == std::errc() && std::string_view(exact, static_cast<std::size_t>(r.ptr - exact)) == spelled) {
-      return Value(d);
+      return Value::IntegerFloat(d);
     }
   }
   std::int64_t i = 0;
-  if (auto [ptr, ec] = std::from_chars(first, last, i); ec == std::errc() && ptr == last) return Value(i);
-  return Value::BigInteger(std::string(spelled));
+  if (auto [ptr, iec] = std::from_chars(first, last, i); iec == std::errc() && ptr == last) return Value(i);
+  return Value::BigInteger(spelled);
 }
 
-class Builder final : public nlohmann::json_sax<nlohmann::json> {
+// A number with a fraction or an exponent; nothing beyond the range of a
+// float (one too small for it reads as zero).
+std::optional<Value> FloatNumber(std::string_view spelled) {
+  double d = 0;
+  auto [end, ec] = std::from_chars(spelled.data(), spelled.data() + spelled.size(), d);
+  if (ec == std::errc() && end == spelled.data() + spelled.size()) return Value(d);
+  // Out of range either way: the slower reader tells overflow from underflow.
+  auto parsed = util::ParseFloat(spelled);
+  if (!parsed.ok()) return std::nullopt;
+  return Value(parsed.value);
+}
+
+class Builder {
  public:
-  bool null() override { return Put(Value()); }
-  bool boolean(bool b) override { return Put(Value(b)); }
-  // The library gives negative integers here and the others as unsigned;
-  // so a zero here was spelled "-0", which as a float keeps its sign.
-  bool number_integer(number_integer_t i) override {
-    return Put(i == 0 ? Value(-0.0) : WholeNumber(std::to_string(i)));
-  }
-  bool number_unsigned(number_unsigned_t u) override { return Put(WholeNumber(std::to_string(u))); }
-  bool number_float(number_float_t f, const string_t& spelled) override {
-    // An integer beyond 64 bits comes here too.
-    if (spelled.find_first_of(".eE") == string_t::npos) return Put(WholeNumber(spelled));
-    return Put(Value(f));
-  }
-  bool string(string_t& s) override { return Put(Value(std::move(s))); }
-  bool binary(binary_t&) override { return Fail("unexpected binary value"); }
+  explicit Builder(std::string_view data) : in_(data, static_cast<std::size_t>(kMaxNesting)) {}
 
-  bool start_object(std::size_t) override { return Open(Value(Table{})); }
-  bool key(string_t& k) override {
-    stack_.back().key = ToLowerAscii(k);
-    return true;
-  }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(Value(List{})); }
-  bool end_array() override { return Close(); }
-
-  bool parse_error(std::size_t, const std::string&,
-                   const nlohmann::detail::exception& ex) override {
-    // Drop the library's "[json.exception.parse_error.N] " tag.
-    std::string what = ex.what();
-    if (!what.empty() && what[0] == '[') {
-      auto end = what.find("] ");
-      if (end != std::string::npos) what.erase(0, end + 2);
+  // The document's object into out, or why not. A syntax error anywhere
+  // comes first, then a value that has no reading (a number beyond a
+  // float's range), then a top-level value that is no object.
+  Error Read(Table& out) {
+    const Token top = in_.Peek();
+    if (top != Token::kObject) {
+      if (!in_.Skip() || !in_.End()) return in_.error();
+      return std::string("top-level value is not an object");
     }
-    return Fail(std::move(what));
+    if (!Build() || !in_.End()) return in_.error();
+    if (unreadable_) return unreadable_;
+    out = std::move(root_.table());
+    return std::nullopt;
   }
 
-  Error error;  // the first failure
-  Value root;
-  bool done = false;
+  const util::json::Reader& reader() const { return in_; }
 
  private:
   struct Frame {
@@ -83,60 +83,112 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
     std::string key;
   };
 
-  bool Fail(std::string message) {
-    if (!error) error = std::move(message);
-    return false;
-  }
-
-  bool Open(Value container) {
-    if (static_cast<int>(stack_.size()) >= kMaxNesting) return Fail("nesting too deep");
-    // Built in place: a moved temporary frame trips GCC's uninitialised-use
-    // warning on the value's variant.
-    stack_.emplace_back();
-    stack_.back().container = std::move(container);
-    return true;
-  }
-
-  bool Close() {
-    Value done_value = std::move(stack_.back().container);
-    stack_.pop_back();
-    return Put(std::move(done_value));
-  }
-
-  bool Put(Value v) {
-    if (stack_.empty()) {
-      root = std::move(v);
-      done = true;
-      return true;
+  // The value at the position, containers through an explicit stack so
+  // that the depth costs no native stack.
+  bool Build() {
+    std::vector<Frame> stack;
+    while (true) {
+      // A value is due here.
+      Value v;
+      const Token token = in_.Peek();
+      const std::size_t at = in_.offset();
+      switch (token) {
+        case Token::kObject:
+        case Token::kArray: {
+          const bool object = token == Token::kObject;
+          bool more;
+          if (!(object ? in_.OpenObject(&more) : in_.OpenArray(&more))) return false;
+          // Built in place: a moved temporary frame trips GCC's
+          // uninitialised-use warning on the value's variant.
+          stack.emplace_back();
+          stack.back().container = object ? Value(Table{}) : Value(List{});
+          if (more) {
+            if (object && !in_.Key(&stack.back().key)) return false;
+            if (object) LowerAsciiInPlace(stack.back().key);
+            continue;
+          }
+          v = std::move(stack.back().container);
+          stack.pop_back();
+          break;
+        }
+        case Token::kString: {
+          std::string text;
+          if (!in_.String(&text)) return false;
+          v = Value(text);
+          break;
+        }
+        case Token::kNumber: {
+          std::string_view spelled;
+          if (!in_.Number(&spelled)) return false;
+          const bool whole = spelled.find_first_of(".eE") == std::string_view::npos;
+          std::optional<Value> n = whole ? WholeNumber(spelled) : FloatNumber(spelled);
+          if (n) {
+            v = std::move(*n);
+          } else if (!unreadable_) {
+            unreadable_ = "number " + std::string(spelled.substr(0, 40)) + (spelled.size() > 40 ? "..." : "") +
+                          " at offset " + std::to_string(at) + " is beyond the range of a 64-bit float";
+          }
+          break;
+        }
+        case Token::kTrue:
+        case Token::kFalse: {
+          const bool b = token == Token::kTrue;
+          if (!in_.Literal(b ? "true" : "false")) return false;
+          v = Value(b);
+          break;
+        }
+        case Token::kNull:
+          if (!in_.Literal("null")) return false;
+          break;
+        case Token::kEnd:
+        case Token::kOther:
+          return in_.ExpectedValue();
+      }
+      // A value is complete: put it in its container, and close those that
+      // end here, until another value is due.
+      while (true) {
+        if (stack.empty()) {
+          root_ = std::move(v);
+          return true;
+        }
+        Frame& top = stack.back();
+        bool more;
+        if (top.container.is_table()) {
+          top.container.table().insert_or_assign(std::move(top.key), std::move(v));
+          top.key.clear();
+          if (!in_.NextMember(&more)) return false;
+          if (more) {
+            if (!in_.Key(&top.key)) return false;
+            LowerAsciiInPlace(top.key);
+            break;
+          }
+        } else {
+          top.container.list().push_back(std::move(v));
+          if (!in_.NextElement(&more)) return false;
+          if (more) break;
+        }
+        v = std::move(top.container);
+        stack.pop_back();
+      }
     }
-    Frame& top = stack_.back();
-    if (top.container.is_table()) {
-      top.container.table().insert_or_assign(std::move(top.key), std::move(v));
-      top.key.clear();
-    } else {
-      top.container.list().push_back(std::move(v));
-    }
-    return true;
   }
 
-  std::vector<Frame> stack_;
+  util::json::Reader in_;
+  Value root_;
+  Error unreadable_;
 };
 
 }  // namespace
 
-Error ParseJson(std::string_view data, Table& out) {
-  Builder builder;
-  bool ok = false;
-  try {
-    ok = nlohmann::json::sax_parse(data.begin(), data.end(), &builder);
-  } catch (const std::exception& ex) {
-    return std::string(ex.what());
+Error ParseJson(std::string_view data, Table& out, const ReadOptions& options) {
+  Builder builder(data);
+  Table parsed;
+  if (Error err = builder.Read(parsed)) return err;
+  if (options.must_round_trip && builder.reader().replaced()) {
+    return "text at offset " + std::to_string(builder.reader().replaced_offset()) +
+           " is not valid UTF-8 or is a lone surrogate escape; writing the file back would replace it with U+FFFD";
   }
-  if (!ok || !builder.done) {
-    return builder.error ? builder.error : Error("invalid JSON document");
-  }
-  if (!builder.root.is_table()) return std::string("top-level value is not an object");
-  out = std::move(builder.root.table());
+  out = std::move(parsed);
   return std::nullopt;
 }
 

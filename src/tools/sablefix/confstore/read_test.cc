@@ -56,27 +56,31 @@ TEST(JsonReaderTest, ValuesAndKinds) {
 
 // Every JSON number reads as a 64-bit float, as the appliance reads JSON
 // (so -get shows 1000000 as 1e+06); only an integer that a float cannot hold
-// exactly keeps its digits.
+// exactly keeps its digits. One it holds exactly is marked, so that the JSON
+// writer writes its digits again.
 TEST(JsonReaderTest, NumbersAreFloatsUnlessThatWouldRound) {
   struct Case {
     std::string json;
     Value want;
   } cases[] = {
-      {"8080", Value(8080.0)},
-      {"1000000", Value(1e6)},
-      {"0", Value(0.0)},
-      {"-0", Value(-0.0)},
-      {"-876037", Value(-876037.0)},
-      {"9007199254740992", Value(9007199254740992.0)},
+      {"8080", Value::IntegerFloat(8080.0)},
+      {"1000000", Value::IntegerFloat(1e6)},
+      {"0", Value::IntegerFloat(0.0)},
+      {"-0", Value::IntegerFloat(-0.0)},
+      {"-876037", Value::IntegerFloat(-876037.0)},
+      {"9007199254740992", Value::IntegerFloat(9007199254740992.0)},
       {"9007199254740993", Value(std::int64_t{9007199254740993})},
       {"-9007199254740993", Value(std::int64_t{-9007199254740993})},
       {"9223372036854775807", Value(std::int64_t{9223372036854775807})},
-      {"9223372036854775808", Value(9223372036854775808.0)},
+      {"9223372036854775808", Value::IntegerFloat(9223372036854775808.0)},
+      {"1152921504606846976", Value::IntegerFloat(1152921504606846976.0)},
+      {"18446744073709551616", Value::IntegerFloat(18446744073709551616.0)},
       {"18446744073709551615", Value::BigInteger("18446744073709551615")},
-      {"1000000000000000000000", Value(1e21)},
+      {"1000000000000000000000", Value::IntegerFloat(1e21)},
       {"-123456789012345678901234567890", Value::BigInteger("-123456789012345678901234567890")},
       {"1.5", Value(1.5)},
       {"1e21", Value(1e21)},
+      {"100.0", Value(100.0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -97,13 +101,58 @@ TEST(JsonReaderTest, LaterKeyWinsWhateverItsCase) {
 TEST(JsonReaderTest, Errors) {
   EXPECT_EQ(MustFail("json", "[1, 2]"), "top-level value is not an object");
   EXPECT_EQ(MustFail("json", "\"text\""), "top-level value is not an object");
-  std::string err = MustFail("json", "{\"a\": }");
-  EXPECT_THAT(err, HasSubstr("line 1"));
-  EXPECT_THAT(err, ::testing::Not(StartsWith("[json.exception")));
-  MustFail("json", "");
-  MustFail("json", "{\"a\": 1} trailing");
-  MustFail("json", "{\"bad\xff\": 1}");
-  EXPECT_EQ(MustFail("json", std::string(600, '[') + std::string(600, ']')), "nesting too deep");
+  EXPECT_EQ(MustFail("json", "{\"a\": }"), "syntax error at offset 6: unexpected character '}', expected a value");
+  EXPECT_EQ(MustFail("json", ""), "syntax error at offset 0: unexpected end of input, expected a value");
+  EXPECT_EQ(MustFail("json", "{\"a\": 1} trailing"),
+            "syntax error at offset 9: unexpected character 't' after top-level value");
+  EXPECT_EQ(MustFail("json", std::string(600, '[') + std::string(600, ']')),
+            "syntax error at offset 512: nesting deeper than 512 levels");
+  // A syntax error anywhere comes before the shape of the document.
+  EXPECT_EQ(MustFail("json", "[1] x"), "syntax error at offset 4: unexpected character 'x' after top-level value");
+}
+
+// What reads only with U+FFFD in place of the file's bytes reads so, unless
+// the file is to be written back.
+TEST(JsonReaderTest, ReplacementCharactersUnlessTheFileMustRoundTrip) {
+  const ReadOptions round_trip{.must_round_trip = true};
+  struct Case {
+    std::string json;
+    std::string key;
+    std::string want;
+    std::size_t offset;
+  } cases[] = {
+      {"{\"a\": \"caf\xe9\", \"b\": 1}", "a", "caf\xEF\xBF\xBD", 10},
+      {R"({"a": "x\ud800y"})", "a", "x\xEF\xBF\xBDy", 8},
+      {R"({"a": "\udc00\ud800"})", "a", "\xEF\xBF\xBD\xEF\xBF\xBD", 7},
+      {"{\"b\xff\": 1}", "b\xEF\xBF\xBD", "", 3},
+      {R"({"x": {"k\udbff": [1]}})", "x", "", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    Table t = MustParse("json", c.json);
+    if (!c.want.empty()) {
+      EXPECT_EQ(t[c.key], Value(c.want));
+    }
+    EXPECT_TRUE(t.contains(c.key));
+    EXPECT_EQ(MustFail("json", c.json, round_trip),
+              "text at offset " + std::to_string(c.offset) +
+                  " is not valid UTF-8 or is a lone surrogate escape; writing the file back would replace it with "
+                  "U+FFFD");
+  }
+  // Whole characters, however spelled, round-trip.
+  EXPECT_EQ(MustParse("json", R"({"a": "\ud83d\ude00\ufffd\u00e9"})", round_trip)["a"],
+            Value("\xF0\x9F\x98\x80\xEF\xBF\xBD\xC3\xA9"));
+}
+
+// A number beyond a float has no reading, as in the appliance; a syntax
+// error anywhere still comes first.
+TEST(JsonReaderTest, NumbersBeyondAFloat) {
+  EXPECT_EQ(MustFail("json", R"({"a": 1, "b": 1e400})"),
+            "number 1e400 at offset 14 is beyond the range of a 64-bit float");
+  EXPECT_EQ(MustFail("json", "{\"a\": [-1" + std::string(400, '0') + "]}"),
+            "number -1" + std::string(38, '0') + "... at offset 7 is beyond the range of a 64-bit float");
+  EXPECT_EQ(MustFail("json", R"({"a": 1e400,})"), "syntax error at offset 12: unexpected character '}', expected a string key");
+  EXPECT_TRUE(testing::Identical(MustParse("json", R"({"a": -1e-400})")["a"], Value(-0.0)));
 }
 
 std::string Nested(int depth) {
@@ -139,7 +188,7 @@ void AddEveryOffset(std::vector<AcceptCase>& cases) {
     cases.push_back({"end quote" + at, "{\"" + run + "\":\"" + run + "\"}", true});
     cases.push_back({"escape" + at, "{\"" + run + "\\n" + run + "\":\"" + run + "\\u00e9\"}", true});
     cases.push_back({"UTF-8" + at, "{\"k\":\"" + run + "\xC3\xA9" + run + "\"}", true});
-    cases.push_back({"bad UTF-8" + at, "{\"k\":\"" + run + "\xC3(" + run + "\"}", false});
+    cases.push_back({"bad UTF-8" + at, "{\"k\":\"" + run + "\xC3(" + run + "\"}", true});
     cases.push_back({"control" + at, "{\"k\":\"" + run + "\x1F" + run + "\"}", false});
     cases.push_back({"unterminated" + at, "{\"k\":\"" + run, false});
     std::string blanks(n, ' ');
@@ -158,7 +207,7 @@ std::vector<AcceptCase> AcceptCases() {
       {"benchmark records", Records(), true},
       {"empty object", "{}", true},
       {"whitespace all round", " \t\r\n{ \n\t\"a\" \r: [ 1 , { } , [ ] ] \n} \r\n\t", true},
-      {"byte-order mark", "\xEF\xBB\xBF{\"a\":1}", true},
+      {"byte-order mark", "\xEF\xBB\xBF{\"a\":1}", false},
       {"broken byte-order mark", "\xEF\xBB{\"a\":1}", false},
       {"space before byte-order mark", " \xEF\xBB\xBF{}", false},
       {"form feed is not whitespace", "{\f}", false},
@@ -180,7 +229,7 @@ std::vector<AcceptCase> AcceptCases() {
       {"unterminated object", "{\"a\": 1", false},
       {"unterminated string", "{\"a\": \"b", false},
       {"NUL between values", "{\"a\": 1\0}"s, false},
-      {"NUL after the document", "{\"a\": 1}\0 junk"s, true},  // the library stops reading there
+      {"NUL after the document", "{\"a\": 1}\0 junk"s, false},
 
       // Keys.
       {"later key wins whatever its case", R"({"Key": 1, "KEY": 2, "key": {"x": 1}, "kEy": [3]})", true},
@@ -240,10 +289,12 @@ std::vector<AcceptCase> AcceptCases() {
        true},
       {"DEL is plain", "{\"a\": \"\x7F\"}", true},
       {"escape then UTF-8", "{\"a\": \"\\n\xC3\xA9\\t\xE2\x82\xAC\"}", true},
-      {"lone high surrogate", R"({"a": "\uD800"})", false},
-      {"high surrogate then text", R"({"a": "\uD800x"})", false},
-      {"high surrogate then other escape", R"({"a": "\uD800\u0041"})", false},
-      {"lone low surrogate", R"({"a": "\uDC00"})", false},
+      // A lone surrogate escape and each byte outside well-formed UTF-8
+      // read as U+FFFD.
+      {"lone high surrogate", R"({"a": "\uD800"})", true},
+      {"high surrogate then text", R"({"a": "\uD800x"})", true},
+      {"high surrogate then other escape", R"({"a": "\uD800\u0041"})", true},
+      {"lone low surrogate", R"({"a": "\uDC00"})", true},
       {"bad hex", R"({"a": "\u12G4"})", false},
       {"short hex", R"({"a": "\u12"})", false},
       {"unknown escape", R"({"a": "\q"})", false},
@@ -251,17 +302,17 @@ std::vector<AcceptCase> AcceptCases() {
       {"raw tab", "{\"a\": \"x\ty\"}", false},
       {"raw NUL in string", "{\"a\": \"x\0y\"}"s, false},
       {"raw control after escape", "{\"a\": \"\\n\x1F\"}", false},
-      {"overlong two bytes", "{\"a\": \"\xC0\x80\"}", false},
-      {"overlong three bytes", "{\"a\": \"\xE0\x80\x80\"}", false},
-      {"overlong four bytes", "{\"a\": \"\xF0\x80\x80\x80\"}", false},
-      {"encoded surrogate", "{\"a\": \"\xED\xA0\x80\"}", false},
-      {"above U+10FFFF", "{\"a\": \"\xF4\x90\x80\x80\"}", false},
-      {"lead byte F5", "{\"a\": \"\xF5\x80\x80\x80\"}", false},
-      {"stray continuation", "{\"a\": \"\x80\"}", false},
-      {"truncated sequence", "{\"a\": \"\xE2\x82\"}", false},
+      {"overlong two bytes", "{\"a\": \"\xC0\x80\"}", true},
+      {"overlong three bytes", "{\"a\": \"\xE0\x80\x80\"}", true},
+      {"overlong four bytes", "{\"a\": \"\xF0\x80\x80\x80\"}", true},
+      {"encoded surrogate", "{\"a\": \"\xED\xA0\x80\"}", true},
+      {"above U+10FFFF", "{\"a\": \"\xF4\x90\x80\x80\"}", true},
+      {"lead byte F5", "{\"a\": \"\xF5\x80\x80\x80\"}", true},
+      {"stray continuation", "{\"a\": \"\x80\"}", true},
+      {"truncated sequence", "{\"a\": \"\xE2\x82\"}", true},
       {"sequence cut by the end", "{\"a\": \"\xE2\x82", false},
-      {"invalid UTF-8 in key", "{\"bad\xFF\": 1}", false},
-      {"invalid UTF-8 after escape", "{\"a\": \"\\n\xFF\"}", false},
+      {"invalid UTF-8 in key", "{\"bad\xFF\": 1}", true},
+      {"invalid UTF-8 after escape", "{\"a\": \"\\n\xFF\"}", true},
       {"non-ASCII outside strings", "{\"a\": 1\xC2\xA0}", false},
   };
   AddEveryOffset(cases);
@@ -284,8 +335,8 @@ TEST(JsonReaderTest, EdgeReadings) {
     std::string key;
     Value want;
   } cases[] = {
-      {"\xEF\xBB\xBF{\"a\":1}", "a", Value(1.0)},
-      {"{\"a\": 1}\0 junk"s, "a", Value(1.0)},
+      {R"({"a": "\uD800x"})", "a", Value("\xEF\xBF\xBDx")},
+      {"{\"a\": \"\xC0\x80\"}", "a", Value("\xEF\xBF\xBD\xEF\xBF\xBD")},
       {"{\"a\": 1" + std::string(308, '0') + "}", "a", Value::BigInteger("1" + std::string(308, '0'))},
       {R"({"a": 1e-400, "b": -1e-400})", "a", Value(0.0)},
       {R"({"a": 1e-400, "b": -1e-400})", "b", Value(-0.0)},

@@ -25,6 +25,7 @@ class Store {
 
   // Options of the readers; dotenv reference expansion is on by default.
   void SetReadOptions(const ReadOptions& options) { read_options_ = options; }
+  const ReadOptions& GetReadOptions() const { return read_options_; }
 
   // Reads the whole file with the store's type, replacing the file layer.
   // Errors: the file system's ("open PATH: no such file or directory"),

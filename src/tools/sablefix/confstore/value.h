@@ -83,6 +83,16 @@ class Value {
     return v;
   }
 
+  // A float read from an integer's digits that it holds exactly (JSON
+  // 1152921504606846976): a float everywhere but in the JSON writer, which
+  // writes those digits again rather than the float's shortest form
+  // (1152921504606847000), so a number nobody set keeps its value.
+  static Value IntegerFloat(double whole) {
+    Value v(whole);
+    v.flags_ |= kIntegerFloat;
+    return v;
+  }
+
   // A text as read, with the text that spelled it in the file (quotes,
   // escapes and references as written). The dotenv writer writes that text
   // back, so a value nobody set reads in a shell exactly as before. The
@@ -101,6 +111,7 @@ class Value {
   bool is_table() const { return kind_ == Kind::kTable; }
   bool is_toml_local() const { return (flags_ & kTomlLocal) != 0; }
   bool is_big_integer() const { return (flags_ & kBigInteger) != 0; }
+  bool is_integer_float() const { return (flags_ & kIntegerFloat) != 0; }
   // The file's spelling of a text read from a dotenv file, if it has one.
   std::optional<std::string_view> spelling() const;
 
@@ -128,6 +139,7 @@ class Value {
   static constexpr std::uint8_t kSpelled = 4;
   static constexpr std::uint8_t kSpelledAsText = 8;  // the spelling is the text itself
   static constexpr std::uint8_t kInline = 16;         // the text is in raw_, its length last
+  static constexpr std::uint8_t kIntegerFloat = 32;
   static constexpr std::size_t kInlineMax = 13;
 
   bool Boxed() const {

@@ -1,8 +1,10 @@
 // JSON: two blanks per level, keys in order, <, > and & escaped so the text
 // can sit inside HTML, no line end after the closing brace. Floats take the
 // usual JSON encoder's form: shortest digits, a whole float without ".0",
-// the exponent form only below 1e-6 or from 1e21 up; times are RFC 3339
-// texts, durations integer nanoseconds.
+// the exponent form only below 1e-6 or from 1e21 up, but a float read from
+// an integer's digits takes those digits again; times are RFC 3339 texts,
+// durations integer nanoseconds.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -39,6 +41,16 @@ Error AppendValue(const Value& v, int depth, std::string& out) {
     case Value::Kind::kFloat:
       if (!std::isfinite(v.floating())) {
         return "json: unsupported value: " + util::FormatFloat(v.floating());
+      }
+      if (v.is_integer_float()) {
+        // The float holds the integer it was read from: its exact value
+        // is those digits.
+        char digits[400];
+        auto r = std::to_chars(digits, digits + sizeof digits, v.floating(), std::chars_format::fixed, 0);
+        if (r.ec == std::errc()) {
+          out.append(digits, r.ptr);
+          return std::nullopt;
+        }
       }
       out += util::FormatFloat(v.floating(), util::FloatStyle::kJson);
       return std::nullopt;

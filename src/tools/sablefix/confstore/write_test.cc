@@ -187,6 +187,29 @@ TEST(JsonWriterTest, FloatsAsTheUsualJsonEncoderWritesThem) {
   }
 }
 
+// A float read from an integer's digits gets those digits again in JSON,
+// where the shortest form would name another integer; every other writer
+// writes it as the float it is.
+TEST(JsonWriterTest, FloatsReadFromIntegersKeepTheirDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {1152921504606846976.0, "1152921504606846976"},   // 2^60, shortest 1152921504606847000
+      {-9223372036854775808.0, "-9223372036854775808"},  // -2^63
+      {18446744073709551616.0, "18446744073709551616"},  // 2^64
+      {1e22, "10000000000000000000000"},                  // shortest 1e+22
+      {8080.0, "8080"},
+      {-0.0, "-0"},
+  };
+  for (const auto& [value, want] : cases) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(MustEncode("json", Table{{"f", Value::IntegerFloat(value)}}), std::string("{\n  \"f\": ") + want + "\n}");
+    for (const char* format : {"toml", "yaml", "env", "ini"}) {
+      EXPECT_EQ(MustEncode(format, Table{{"f", Value::IntegerFloat(value)}}), MustEncode(format, Table{{"f", Value(value)}}))
+          << format;
+    }
+  }
+  EXPECT_EQ(MustEncode("json", Table{{"f", Value(1152921504606846976.0)}}), "{\n  \"f\": 1152921504606847000\n}");
+}
+
 TEST(WriterTest, NonFiniteFloats) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
