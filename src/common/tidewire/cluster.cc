@@ -103,7 +103,7 @@ Result<ClusterIpSet> getClusterIpsLogged(const std::string& path) {
   auto decoded = DecodeClusterFile(file.bytes);
   if (decoded.err) {
     Logf("Error parsing cluster IPs file %s as JSON: %s", path.c_str(), decoded.err->c_str());
-    res.err = Sprintf("invalid JSON format in cluster IPs file %s: %s", path.c_str(), decoded.err->c_str());
+    res.err = Textf("invalid JSON format in cluster IPs file %s: %s", path.c_str(), decoded.err->c_str());
     return res;
   }
   for (size_t i = 0; i < decoded.value.size(); ++i) {
