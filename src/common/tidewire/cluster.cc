@@ -21,8 +21,8 @@ Record ToRecord(const nlohmann::json& obj) {
     } else if (v.is_null()) {
       r[k] = "";
     } else {
-      throw std::runtime_error("cannot read a JSON " + std::string(v.type_name()) + " as the text of key \"" + k +
-                               "\"");
+      throw std::runtime_error("cannot read a JSON " + std::string(v.type_name()) + " as the text of key \"" +
+                               console::Escaped(k) + "\"");
     }
   }
   return r;

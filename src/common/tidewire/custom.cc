@@ -200,7 +200,8 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
   auto parsed = netaddr::ParseMAC(macText);
   if (!parsed.ok()) {
     Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", macText.c_str(), parsed.err->c_str());
-    return {{}, parsed.err};
+    // The parser's text quotes the MAC as it was given.
+    return {{}, console::Escaped(*parsed.err)};
   }
   CustomNicPlan plan;
   plan.confMacAddrS = netaddr::MacString(parsed.value);
@@ -258,7 +259,8 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
       Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", first.c_str(), mac.err->c_str());
-      return {{}, mac.err};
+      // The parser's text quotes the machine's MAC as it was read.
+      return {{}, console::Escaped(*mac.err)};
     }
     if (mac.value == parsed.value) {
       plan.adapter = i;
@@ -347,7 +349,7 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
       Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", first.c_str(), mac.err->c_str());
-      return {"", mac.err};
+      return {"", console::Escaped(*mac.err)};
     }
     return {netaddr::MacString(mac.value), std::nullopt};
   };

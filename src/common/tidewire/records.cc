@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/env.h"
+#include "util/strformat.h"
 #include "util/utf8.h"
 
 namespace tidewire {
@@ -44,7 +45,9 @@ Result<Records> DecodeRecords(std::string_view bytes) {
         } else if (v.is_string()) {
           r[k] = v.get<std::string>();
         } else {
-          res.err = "decode records: cannot read a JSON " + KindName(v) + " as the text of key \"" + k + "\"";
+          // The key is the file's: it goes into the text escaped, as the log shows values.
+          res.err = "decode records: cannot read a JSON " + KindName(v) + " as the text of key \"" +
+                    util::EscapeControl(k) + "\"";
           res.value.clear();
           return res;
         }
