@@ -38,6 +38,12 @@ std::string Escaped(Lines lines) {
   }
 }
 
+std::string Escaped(Output output) {
+  std::string_view text = output.text;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return util::EscapeControl(text);
+}
+
 namespace {
 bool g_prefix = true;
 std::function<void(const std::string&)> g_sink;

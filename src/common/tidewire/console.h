@@ -11,9 +11,10 @@
 // "\x1b", ...); only the format, this program's own literal, goes in as
 // written. The one way to keep a line feed is to wrap the text in Lines:
 // it keeps line ends and tabs and escapes every other control character.
-// Lines is for a command's output listing and for texts laid out by this
-// program (error texts included, whose outside values were escaped where
-// the text was built, by Textf or ListText).
+// Lines is for texts laid out by this program (error texts included, whose
+// outside values were escaped where the text was built, by Textf or
+// ListText). A command's output is a value from outside like any other: it
+// goes in as Output, escaped whole but for the line ends that close it.
 #pragma once
 
 #include <functional>
@@ -44,12 +45,22 @@ struct Lines {
   std::string_view text;
 };
 
+// A command's output as a record quotes it: the line ends that close it are
+// the record's own, every other control character (inner line feeds
+// included) is escaped, as the machine's names travel in such output.
+struct Output {
+  explicit Output(std::string_view t) : text(t) {}
+  std::string_view text;
+};
+
 // How a record shows a value: every control character escaped.
 std::string Escaped(std::string_view value);
 // How a record shows Lines: line ends (a line feed with the carriage
 // returns just before it) and tabs kept, every other control character
 // escaped as for a value.
 std::string Escaped(Lines lines);
+// How a record shows Output: without its closing line ends, escaped whole.
+std::string Escaped(Output output);
 
 // Writes one record: the prefix (when on), msg as it is and a line end
 // unless msg already ends with one. Logf and Logln make msg safe.
@@ -77,7 +88,7 @@ void Put(std::ostringstream& out, const T& v) {
     out << (v ? "true" : "false");
   } else if constexpr (std::is_arithmetic_v<T>) {
     out << v;
-  } else if constexpr (std::is_same_v<T, Lines>) {
+  } else if constexpr (std::is_same_v<T, Lines> || std::is_same_v<T, Output>) {
     out << Escaped(v);
   } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
     out << ListText(v);
@@ -106,6 +117,7 @@ T Held(T v) {
 inline std::string Held(const char* s) { return Escaped(std::string_view(s)); }
 inline std::string Held(char* s) { return Escaped(std::string_view(s)); }
 inline std::string Held(Lines l) { return Escaped(l); }
+inline std::string Held(Output o) { return Escaped(o); }
 
 template <typename T>
 T Raw(T v) {

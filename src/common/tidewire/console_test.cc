@@ -82,18 +82,42 @@ TEST_F(ConsoleRecords, TextArgumentsAndOperandsHaveTheirControlCharactersEscaped
   }
 }
 
-// Lines keeps line ends (with their carriage returns) and tabs, as command
-// listings have them, and nothing else.
+// A command's output is a value like any other: a line feed inside it (a
+// machine's adapter name can hold one) must not start a record of its own.
+// Only the line ends that close it go: the record ends there anyway.
+TEST_F(ConsoleRecords, CommandOutputIsEscapedButForItsClosingLineEnds) {
+  struct Case {
+    std::string output;
+    std::string shown;
+  } cases[] = {
+      {"The operation completed successfully.\r\n\r\n", "The operation completed successfully.\n"},
+      {"\r\nName    ifIndex\r\n----    -------\r\nLAN_bak      22\r\n\r\n",
+       "\\r\\nName    ifIndex\\r\\n----    -------\\r\\nLAN_bak      22\n"},
+      {std::string("NetConnectionID=") + kForged + "\r\r\n", std::string("NetConnectionID=") + kForgedShown + "\n"},
+      {"\x1b[1A\x1b[2KLAN_bak      22\r\n", "\\x1b[1A\\x1b[2KLAN_bak      22\n"},
+      {"done\rforged", "done\\rforged\n"},
+      {"\r\n", "\n"},
+      {"", "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    out.clear();
+    Logln{console::Output(c.output)};
+    Logf("Registry deletion successful: %s", console::Output(c.output));
+    EXPECT_EQ(out, c.shown + "Registry deletion successful: " + c.shown);
+  }
+}
+
+// Lines keeps line ends (with their carriage returns) and tabs, as texts the
+// program lays out over several lines have them, and nothing else.
 TEST_F(ConsoleRecords, LinesKeepTheirLineEndsOnly) {
   struct Case {
     std::string text;
     std::string shown;
   } cases[] = {
-      {"\r\nName    ifIndex\r\n----    -------\r\nLAN_bak      22\r\n\r\n",
-       "\r\nName    ifIndex\r\n----    -------\r\nLAN_bak      22\r\n\r\n"},
-      {"Method execution successful.\r\r\n{\r\r\n\tReturnValue = 0;\r\r\n};\r\r\n",
-       "Method execution successful.\r\r\n{\r\r\n\tReturnValue = 0;\r\r\n};\r\r\n"},
-      {"\x1b[1A\x1b[2KLAN_bak      22\r\n", "\\x1b[1A\\x1b[2KLAN_bak      22\r\n"},
+      {"{\n  \"customized_nics_info\": null\n}", "{\n  \"customized_nics_info\": null\n}\n"},
+      {"attempt 1 failed\r\nOutput:\tnone\r\n", "attempt 1 failed\r\nOutput:\tnone\r\n"},
+      {"\x1b[1A\x1b[2Kfailed\n", "\\x1b[1A\\x1b[2Kfailed\n"},
       // A carriage return that ends no line would overwrite this one.
       {"done\rforged\r\n", "done\\rforged\r\n"},
       {"done\r", "done\\r\n"},
@@ -111,9 +135,9 @@ TEST_F(ConsoleRecords, LinesKeepTheirLineEndsOnly) {
 // Error texts are built as records are, and logged whole with their own
 // line breaks.
 TEST_F(ConsoleRecords, ErrorTextsAreBuiltAsRecordsAre) {
-  const std::string output = "Access denied\r\n\x1b[2K";
-  const std::string err = Textf("attempt %d failed: %s\nOutput: %s", 3, kForged, console::Lines(output));
-  EXPECT_EQ(err, std::string("attempt 3 failed: ") + kForgedShown + "\nOutput: Access denied\r\n\\x1b[2K");
+  const std::string output = "Access denied\r\n\x1b[2K\r\n";
+  const std::string err = Textf("attempt %d failed: %s\nOutput: %s", 3, kForged, console::Output(output));
+  EXPECT_EQ(err, std::string("attempt 3 failed: ") + kForgedShown + "\nOutput: Access denied\\r\\n\\x1b[2K");
   EXPECT_EQ(ListText({"10.0.0.5", kForged}), std::string("[10.0.0.5 ") + kForgedShown + "]");
 
   const std::string wrapped = "Got error:[" + Textf("No NIC found for IPs %s\n", ListText({kForged}).c_str()) + "].";

@@ -68,7 +68,7 @@ Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTex
   return RetryCommand(kCommandTries, [&](int attempt) -> Error {
     auto r = RunCommand(argv, Capture::kCombined);
     if (r.ok()) {
-      Logf(t.success, console::Lines(r.output));
+      Logf(t.success, console::Output(r.output));
       return std::nullopt;
     }
     if (RegistryAbsent(r)) {
@@ -76,7 +76,7 @@ Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTex
       return std::nullopt;
     }
     Logf(t.attemptLog, attempt, r.err.text().c_str());
-    return Textf(t.attemptErr, attempt, r.err.text().c_str(), console::Lines(r.output));
+    return Textf(t.attemptErr, attempt, r.err.text().c_str(), console::Output(r.output));
   });
 }
 
@@ -129,7 +129,7 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
     cimIssue = Contains(run.output, "RemoteException") || Contains(run.output, "RPC server is unavailable");
     if (cimIssue) Logf("Detected PowerShell/CIM issue, will retry");
     return Textf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(),
-                 console::Lines(run.output));
+                 console::Output(run.output));
   });
   if (res.err) return res;
 
@@ -202,7 +202,7 @@ Error call(const std::string& index, const std::string& method, const std::vecto
     Logf("PowerShell attempt %d failed: %s", attempt, run.err.text().c_str());
     if (Contains(run.output, "RemoteException")) Logf("Detected RemoteException, will retry with different approach");
     return Textf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(),
-                 console::Lines(run.output));
+                 console::Output(run.output));
   });
   if (err) return err;
 
@@ -223,10 +223,10 @@ Error call(const std::string& index, const std::string& method, const std::vecto
     }
   }
   if (Contains(out, "Exception") || Contains(out, "Error")) {
-    Logf("PowerShell output contains error indicators: %s", console::Lines(out));
-    return Textf("PowerShell execution completed but with errors: %s", console::Lines(out));
+    Logf("PowerShell output contains error indicators: %s", console::Output(out));
+    return Textf("PowerShell execution completed but with errors: %s", console::Output(out));
   }
-  Logln{console::Lines(out)};
+  Logln{console::Output(out)};
   return std::nullopt;
 }
 
@@ -330,9 +330,9 @@ Error PowerShellBackend::deleteRegistryEntry(const std::string& path, const std:
   auto r = RunCommand({kReg, "add", path, "/v", key, "/t", "REG_SZ", "/d", "", "/f"}, Capture::kCombined);
   if (!r.ok()) {
     Logf("Warning: Failed to clear registry value after %d attempts: %s\nOutput: %s", MaxRetries,
-         console::Lines(*last), console::Lines(r.output));
+         console::Lines(*last), console::Output(r.output));
   } else {
-    Logf("Registry value cleared successfully: %s", console::Lines(r.output));
+    Logf("Registry value cleared successfully: %s", console::Output(r.output));
   }
   return std::nullopt;
 }
