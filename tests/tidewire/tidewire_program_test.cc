@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -217,6 +218,54 @@ TEST(TidewireCli, RestoresOnAQuietMachine) {
     // An empty route dump needs no source NIC file.
     r = m.Run(c.tool, {"-restoreRoutes", routes, "-sourceNICs", m.File("absent.json")});
     EXPECT_EQ(r.status, 0) << r.err;
+  }
+}
+
+// A failure that quotes what a file held is logged as one record: a line
+// feed in the quoted text does not start a line that reads as a record.
+TEST(TidewireCli, FailuresQuotingAFileStayOneRecord) {
+  const std::string forged = "\n2026/01/01 00:00:00 cli.cc:111:";
+  // As a JSON text: a line feed, then a record's prefix and message.
+  const std::string value = "x\\n2026/01/01 00:00:00 cli.cc:111: Successfully configured custom IPs.";
+  const std::string prep = R"({"customized_nics_info": {"NicsInfo": [{"Mac": "00-50-56-AA-BB-01",
+      "IpsInfo": [{"SourceIpAddress": "10.0.0.5", "TargetIpAddress": "10.1.0.5", "PrefixLength": 24}]}]}})";
+  const std::vector<std::string> restore = {"-restoreStatic", "nics.json", "-excludeClusterIps", "cluster.json",
+                                            "-restoreStaticIpv6", "v6.json"};
+  std::vector<std::string> custom = {"-isCustomStaticIP", "-customConfFile", "prep.json"};
+  custom.insert(custom.end(), restore.begin(), restore.end());
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    const std::vector<std::string>& args;
+    int status;
+  } cases[] = {
+      {"a key of the NIC dump", {{"nics.json", "[{\"" + value + "\": 5}]"}, {"v6.json", "[]"}}, restore, 2},
+      {"a key of the IPv6 dump", {{"nics.json", "[]"}, {"v6.json", "[{\"" + value + "\": 5}]"}}, restore, 2},
+      {"a key of the cluster file",
+       {{"nics.json", "[]"}, {"v6.json", "[]"}, {"cluster.json", "{\"" + value + "\": 5}"}},
+       restore,
+       2},
+      // tidewire reads the MAC text as a blank-separated list: only
+      // wmi-tidewire's list form keeps the line feed in the first item.
+      {"the MAC address of a source record in custom mode",
+       {{"nics.json", "[{\"IPEnabled\": \"TRUE\", \"IPAddress\": \"10.0.0.5\", \"MACAddress\": \"" + value + "\"}]"},
+        {"v6.json", "[]"},
+        {"prep.json", prep}},
+       custom,
+       7},
+  };
+  for (const auto& t : kTools) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(t.bin) + ": " + c.what);
+      QuietMachine m;
+      for (const auto& [name, content] : c.files) m.files().Write(name, content);
+      std::vector<std::string> args;
+      for (const auto& a : c.args) args.push_back(a.ends_with(".json") ? m.File(a) : a);
+      auto r = m.Run(t, args);
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_EQ(r.err.find(forged), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("x\\n2026/01/01 00:00:00 cli.cc:111:"), std::string::npos) << r.err;  // shown escaped
+    }
   }
 }
 

@@ -33,7 +33,7 @@ Error StartUp(const char* argv0) {
 Error printManufacturer(Backend& backend) {
   auto recs = backend.QueryManufacturer();
   if (recs.err) return recs.err;
-  for (const auto& r : recs.value) Logln(util::EscapeControl(Prop(r, "Manufacturer")));
+  for (const auto& r : recs.value) Logln(Prop(r, "Manufacturer"));
   return std::nullopt;
 }
 
@@ -42,7 +42,7 @@ Error printStaticIPs(Backend& backend) {
   if (recs.err) return recs.err;
   Records statics = filterStaticIPs(recs.value, nullptr, backend.Forms());
   if (statics.empty()) return std::string(backend.profile().noStaticIPs);
-  for (const auto& r : statics) Logln(util::EscapeControl(Prop(r, "IPAddress")));
+  for (const auto& r : statics) Logln(Prop(r, "IPAddress"));
   return std::nullopt;
 }
 
@@ -107,8 +107,9 @@ int RunTool(int argc, char** argv, Backend& backend) {
     Logf(format, value.c_str());
     return code;
   };
+  // Error texts are laid out by this program, some over more than one line.
   auto fail = [](const Error& err, ExitCode code) {
-    Logf("%s", err->c_str());
+    Logf("%s", console::Lines(*err));
     return static_cast<int>(code);
   };
 

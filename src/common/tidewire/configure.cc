@@ -109,9 +109,9 @@ Error configureSubnetByMacAddress(bool isCustomStatic, RestoreTargets& t, const 
   }
   IPv4Config cfg = getIPV4Config(v.ips, v.subnets, t.clusterIpSet);
   if (!picked) {
-    std::string err = Sprintf("No NIC found with MAC address %s for IPs %s\n", v.macaddr.c_str(),
-                              ListText(v.ips).c_str());
-    Logf("%s", err.c_str());
+    std::string err = Textf("No NIC found with MAC address %s for IPs %s\n", v.macaddr.c_str(),
+                            ListText(v.ips).c_str());
+    Logf("%s", console::Lines(err));
     return err;
   }
   if (isCustomStatic) {

@@ -10,12 +10,40 @@ namespace tidewire {
 
 std::string ListText(const std::vector<std::string>& items) {
   std::string out = "[";
-  out += Join(items, " ");
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ' ';
+    out += console::Escaped(items[i]);
+  }
   out += "]";
   return out;
 }
 
 namespace console {
+
+std::string Escaped(std::string_view value) { return util::EscapeControl(value); }
+
+std::string Escaped(Lines lines) {
+  std::string out;
+  std::string_view rest = lines.text;
+  for (;;) {
+    const size_t kept = rest.find_first_of("\n\t");
+    if (kept == std::string_view::npos) return out + util::EscapeControl(rest);
+    // Carriage returns right before a line feed end the line with it.
+    size_t start = kept;
+    if (rest[kept] == '\n')
+      while (start > 0 && rest[start - 1] == '\r') --start;
+    out += util::EscapeControl(rest.substr(0, start));
+    out += rest.substr(start, kept + 1 - start);
+    rest.remove_prefix(kept + 1);
+  }
+}
+
+std::string Escaped(Output output) {
+  std::string_view text = output.text;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return util::EscapeControl(text);
+}
+
 namespace {
 bool g_prefix = true;
 std::function<void(const std::string&)> g_sink;

@@ -63,7 +63,7 @@ Error NotALiteral(const std::string& name, const std::string& value, const char*
 // A customised NIC's failure as the run reports it.
 std::string CustomNicFailure(const std::string& err) {
   std::string text = "Could not apply custom IP configuration. Got error:[" + err + "].";
-  Logln("Error: ", text);
+  Logln("Error: ", console::Lines(text));
   return text;
 }
 
@@ -97,7 +97,7 @@ Result<std::vector<CustomNicPlan>> PlanCustomRun(const TextForms& forms, const s
         "Not enough available enabled NICs found to configure static/dhcp IPs - unassignedCnt:[%d], "
         "sourceCnt:[%d], enabledCnt:[%d]\n",
         static_cast<int>(unassigned.size()), static_cast<int>(sourceCount), static_cast<int>(enabledNics.size()));
-    Logln("Error: ", err);
+    Logln("Error: ", console::Lines(err));
     return {{}, err};
   }
   // The fallback takes one adapter per left-over record from those the
@@ -105,7 +105,7 @@ Result<std::vector<CustomNicPlan>> PlanCustomRun(const TextForms& forms, const s
   const std::size_t freeNics = enabledNics.size() - plans.size();
   if (unassigned.size() > freeNics) {
     std::string err = noFreeNicError(forms.parseList(Prop(*unassigned[freeNics], "IPAddress")));
-    Logln("Error: ", err);
+    Logln("Error: ", console::Lines(err));
     return {{}, err};
   }
   return {std::move(plans), std::nullopt};
@@ -199,9 +199,9 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
   const std::string macText = nicInfo.Mac.value_or("");
   auto parsed = netaddr::ParseMAC(macText);
   if (!parsed.ok()) {
-    Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", util::EscapeControl(macText).c_str(),
-         parsed.err->c_str());
-    return {{}, parsed.err};
+    Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", macText.c_str(), parsed.err->c_str());
+    // The parser's text quotes the MAC as it was given.
+    return {{}, console::Escaped(*parsed.err)};
   }
   CustomNicPlan plan;
   plan.confMacAddrS = netaddr::MacString(parsed.value);
@@ -258,9 +258,9 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
     const std::string first = items.empty() ? std::string() : items.front();
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
-      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", util::EscapeControl(first).c_str(),
-           mac.err->c_str());
-      return {{}, mac.err};
+      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", first.c_str(), mac.err->c_str());
+      // The parser's text quotes the machine's MAC as it was read.
+      return {{}, console::Escaped(*mac.err)};
     }
     if (mac.value == parsed.value) {
       plan.adapter = i;
@@ -271,7 +271,7 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
   }
   std::string err = Sprintf("No NIC found with MAC address [%s] for IPs [%s]\n", plan.confMacAddrS.c_str(),
                             ListText(plan.ips).c_str());
-  Logln("Error: ", err);
+  Logln("Error: ", console::Lines(err));
   return {{}, err};
 }
 
@@ -321,16 +321,17 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
 
   auto read = customizevm::GetPrepConfFromFile(paths.confFilePath);
   if (read.ec) {
-    std::string err = Sprintf("Could not properly read the prep conf file:[%s]. Got error:[%s]\n",
-                              paths.confFilePath.c_str(), read.ec->Error().c_str());
-    Logln("Error: ", err);
+    std::string err = Textf("Could not properly read the prep conf file:[%s]. Got error:[%s]\n",
+                            paths.confFilePath.c_str(), read.ec->Error().c_str());
+    Logln("Error: ", console::Lines(err));
     return err;
   }
   Logln("Content of prep conf file --v");
-  Logln(read.prepConf ? models::ToJSON(*read.prepConf, 2) : std::string("null"));
+  Logln{console::Lines(read.prepConf ? models::ToJSON(*read.prepConf, 2) : std::string("null"))};
   // Nothing on the machine changes for a file that is wrong anywhere.
   if (auto bad = validatePrepConfig(read.prepConf)) {
-    std::string err = "Invalid prep conf file:[" + paths.confFilePath + "]. First bad field: " + *bad;
+    std::string err =
+        Textf("Invalid prep conf file:[%s]. First bad field: %s", paths.confFilePath.c_str(), bad->c_str());
     Logln("Error: ", err);
     return err;
   }
@@ -347,9 +348,8 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
     const std::string first = items.empty() ? std::string() : items.front();
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
-      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", util::EscapeControl(first).c_str(),
-           mac.err->c_str());
-      return {"", mac.err};
+      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", first.c_str(), mac.err->c_str());
+      return {"", console::Escaped(*mac.err)};
     }
     return {netaddr::MacString(mac.value), std::nullopt};
   };
@@ -404,7 +404,7 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   for (const Record* r : unassignedNics) printObj(*r, kUnassignedNames);
   for (const Record* r : unassignedNics) {
     if (Error err = configureSubnet(targets, deriveSourceValues(*r, forms))) {
-      Logln("Error: ", *err);
+      Logln("Error: ", console::Lines(*err));
       return err;
     }
   }

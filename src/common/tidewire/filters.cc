@@ -95,8 +95,7 @@ void printObj(const Record& obj, const std::vector<std::string>& names) {
   for (const auto& name : names) {
     auto it = obj.find(name);
     if (it != obj.end()) {
-      // Values come from dump files and the machine.
-      Logf("    %s=%s\n", name.c_str(), util::EscapeControl(it->second).c_str());
+      Logf("    %s=%s\n", name.c_str(), it->second.c_str());
     } else {
       Logf("Warning key:%s not present\n", name.c_str());
     }

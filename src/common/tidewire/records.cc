@@ -4,6 +4,7 @@
 
 #include "platform/env.h"
 #include "util/json_reader.h"
+#include "util/strformat.h"
 
 namespace tidewire {
 
@@ -54,7 +55,8 @@ class RecordReader {
       } else if (v == Token::kEnd || v == Token::kOther) {
         ok = in_.ExpectedValue();
       } else {
-        ok = Wrong(v, "the text of key \"" + key + "\"");
+        // The key is the file's: it goes into the text escaped, as the log shows values.
+        ok = Wrong(v, "the text of key \"" + util::EscapeControl(key) + "\"");
       }
       if (!ok || !in_.NextMember(&more)) return false;
     }

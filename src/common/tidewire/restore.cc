@@ -73,7 +73,7 @@ void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping, con
     const std::string queried = nic->Get("Name");
     Logf(mappedFormat, queried.c_str(), sourceName.c_str());
     if (backend.setNICName(*nic, sourceName)) {
-      if (revertLine) Logf("%s", revertLine);
+      if (revertLine) Logf("%s", console::Lines(revertLine));
       // Nothing is left to fall back to: the adapter keeps its temporary name.
       (void)backend.setNICName(*nic, queried);
     }

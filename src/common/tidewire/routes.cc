@@ -55,8 +55,7 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     if (!BoolTextIs(Prop(r, "IPEnabled"), "TRUE", forms)) continue;
     // Without an index there is nothing a route could be mapped from.
     if (Prop(r, "InterfaceIndex").empty()) {
-      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex",
-           util::EscapeControl(Prop(r, "Index")).c_str());
+      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", Prop(r, "Index").c_str());
       continue;
     }
     sources.push_back(std::move(r));
@@ -98,8 +97,7 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
   }
 
   for (const auto& [from, to] : indexMap)
-    Logf("Interface %s mapped to Interface %s\n", util::EscapeControl(from).c_str(),
-         util::EscapeControl(to).c_str());
+    Logf("Interface %s mapped to Interface %s\n", from.c_str(), to.c_str());
 
   for (const auto& route : routes.value) {
     printObj(route, {"network", "gateway", "metric", "ipaddress", "macaddress", "interfaceindex"});
@@ -111,7 +109,7 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     if (index == "0") continue;
     auto to = indexMap.find(index);
     if (to == indexMap.end()) {
-      Logf("No matching NIC found for Interface Index %s\n", util::EscapeControl(index).c_str());
+      Logf("No matching NIC found for Interface Index %s\n", index.c_str());
       continue;
     }
     // The listing shows an on-link route's interface name where a gateway

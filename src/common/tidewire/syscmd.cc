@@ -32,7 +32,7 @@ Error RunRenameTries(const std::vector<std::string>& argv, platform::Capture cap
   platform::ProcessResult r;
   Error err = RetryCommand({3, kPause, kPause}, [&](int) -> Error {
     r = RunCommand(argv, capture);
-    Logln(r.output);
+    Logln{console::Output(r.output)};
     if (r.ok()) return std::nullopt;
     return r.err;
   });

@@ -68,7 +68,7 @@ Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTex
   return RetryCommand(kCommandTries, [&](int attempt) -> Error {
     auto r = RunCommand(argv, Capture::kCombined);
     if (r.ok()) {
-      Logf(t.success, r.output.c_str());
+      Logf(t.success, console::Output(r.output));
       return std::nullopt;
     }
     if (RegistryAbsent(r)) {
@@ -76,7 +76,7 @@ Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTex
       return std::nullopt;
     }
     Logf(t.attemptLog, attempt, r.err.text().c_str());
-    return Sprintf(t.attemptErr, attempt, r.err.text().c_str(), r.output.c_str());
+    return Textf(t.attemptErr, attempt, r.err.text().c_str(), console::Output(r.output));
   });
 }
 
@@ -128,7 +128,8 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
     Logf("netGet PowerShell attempt %d failed: %s", attempt, run.err.text().c_str());
     cimIssue = Contains(run.output, "RemoteException") || Contains(run.output, "RPC server is unavailable");
     if (cimIssue) Logf("Detected PowerShell/CIM issue, will retry");
-    return Sprintf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(), run.output.c_str());
+    return Textf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(),
+                 console::Output(run.output));
   });
   if (res.err) return res;
 
@@ -200,8 +201,8 @@ Error call(const std::string& index, const std::string& method, const std::vecto
     if (run.ok()) return std::nullopt;
     Logf("PowerShell attempt %d failed: %s", attempt, run.err.text().c_str());
     if (Contains(run.output, "RemoteException")) Logf("Detected RemoteException, will retry with different approach");
-    return Sprintf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(),
-                   run.output.c_str());
+    return Textf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(),
+                 console::Output(run.output));
   });
   if (err) return err;
 
@@ -222,10 +223,10 @@ Error call(const std::string& index, const std::string& method, const std::vecto
     }
   }
   if (Contains(out, "Exception") || Contains(out, "Error")) {
-    Logf("PowerShell output contains error indicators: %s", out.c_str());
-    return Sprintf("PowerShell execution completed but with errors: %s", out.c_str());
+    Logf("PowerShell output contains error indicators: %s", console::Output(out));
+    return Textf("PowerShell execution completed but with errors: %s", console::Output(out));
   }
-  Logln{out};
+  Logln{console::Output(out)};
   return std::nullopt;
 }
 
@@ -306,7 +307,7 @@ Error PowerShellBackend::deleteNameRegistryEntry(const std::string& settingID) {
         Logf("Registry key does not exist (attempt %d): %s - treating as success", attempt, key.c_str());
       });
   if (!last) return std::nullopt;
-  Logf("Warning: Failed to delete registry key after %d attempts: %s", MaxRetries, last->c_str());
+  Logf("Warning: Failed to delete registry key after %d attempts: %s", MaxRetries, console::Lines(*last));
   return std::nullopt;
 }
 
@@ -328,10 +329,10 @@ Error PowerShellBackend::deleteRegistryEntry(const std::string& path, const std:
   Logf("Attempting to clear registry value by setting to empty: %s\\%s", path.c_str(), key.c_str());
   auto r = RunCommand({kReg, "add", path, "/v", key, "/t", "REG_SZ", "/d", "", "/f"}, Capture::kCombined);
   if (!r.ok()) {
-    Logf("Warning: Failed to clear registry value after %d attempts: %s\nOutput: %s", MaxRetries, last->c_str(),
-         r.output.c_str());
+    Logf("Warning: Failed to clear registry value after %d attempts: %s\nOutput: %s", MaxRetries,
+         console::Lines(*last), console::Output(r.output));
   } else {
-    Logf("Registry value cleared successfully: %s", r.output.c_str());
+    Logf("Registry value cleared successfully: %s", console::Output(r.output));
   }
   return std::nullopt;
 }

@@ -117,7 +117,7 @@ Error RunCall(std::vector<std::string> args) {
   Logln{args};
   auto r = RunWmic(args);
   if (!r.ok()) return r.err;
-  Logln(r.output);
+  Logln{console::Output(r.output)};
   return std::nullopt;
 }
 }  // namespace
@@ -212,7 +212,7 @@ Error WmicBackend::deleteNameRegistryEntry(const std::string& settingID) {
     Logln(r.err.text());
     return r.err;
   }
-  Logln(r.output);
+  Logln{console::Output(r.output)};
   return std::nullopt;
 }
 
@@ -223,7 +223,7 @@ Error WmicBackend::deleteRegistryEntry(const std::string& path, const std::strin
   Logf("Execute reg %s\n", ("add " + path + " /v " + key + " /f").c_str());
   auto r = RunCommand({kReg, "add", path, "/v", key, "/f"}, Capture::kStdout);
   if (!r.ok()) return r.err;
-  Logln(r.output);
+  Logln{console::Output(r.output)};
   return std::nullopt;
 }
 
