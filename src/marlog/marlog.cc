@@ -9,7 +9,9 @@
 #include "marlog/logging.h"
 #include "marlog/marlog_testing.h"
 #include "platform/env.h"
+#include "platform/sysinfo.h"
 #include "util/flags.h"
+#include "util/path.h"
 #include "util/strformat.h"
 #include "util/textconv.h"
 
@@ -251,10 +253,7 @@ struct CallSite {
 // The caller's file (the last element of its path) and line.
 CallSite header(const char* path, int line) {
   if (!path || !*path) return {"???", 1};
-  std::string_view p(path);
-  std::size_t slash = p.rfind('/');
-  if (slash != std::string_view::npos) p.remove_prefix(slash + 1);
-  return {std::string(p), line};
+  return {util::BaseName(path), line};
 }
 
 void output(loggingT& l, int s, Buffer* buf, const std::string& file, int line) {
@@ -319,7 +318,7 @@ void ExitProcess(int status) {
   std::_Exit(status);
 }
 
-std::string ProgramName(const char* argv0) { return sys::BaseName(argv0 ? argv0 : ""); }
+std::string ProgramName(const char* argv0) { return util::LastElement(argv0 ? argv0 : "", platform::IsPathSeparator); }
 
 int SyslogSeverity(int sev) {
   static constexpr int kMap[numSeverity] = {6, 4, 3, 0};

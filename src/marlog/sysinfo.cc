@@ -13,15 +13,6 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + PreferredSeparator() + name;
 }
 
-std::string BaseName(std::string_view path) {
-  if (path.empty()) return ".";
-  while (path.size() > 1 && IsPathSeparator(path.back())) path.remove_suffix(1);
-  if (path.size() == 1 && IsPathSeparator(path[0])) return std::string(path);
-  std::size_t start = path.size();
-  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
-  return std::string(path.substr(start));
-}
-
 std::string ShortHostName(std::string_view host) {
   return std::string(host.substr(0, host.find('.')));
 }

@@ -8,8 +8,6 @@
 namespace marlog::sys {
 
 std::string JoinPath(const std::string& dir, const std::string& name);
-// The last element of a path, ignoring trailing separators.
-std::string BaseName(std::string_view path);
 
 // The host name up to its first point.
 std::string ShortHostName(std::string_view host);

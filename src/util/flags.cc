@@ -145,12 +145,6 @@ Error FlagSet::Set(std::string_view name, std::string_view value) {
   return it->second.value->Set(value);
 }
 
-std::vector<const Flag*> FlagSet::All() const {
-  std::vector<const Flag*> all;
-  for (const auto& [_, f] : formal_) all.push_back(&f);
-  return all;
-}
-
 void FlagSet::PrintDefaults(std::ostream& out) const {
   for (const auto& [name, f] : formal_) {
     std::string line = "  -" + name;

@@ -72,8 +72,6 @@ class FlagSet {
   const Flag* Lookup(std::string_view name) const;
   // Sets an option as if given on the command line.
   Error Set(std::string_view name, std::string_view value);
-  // Every option, sorted by name.
-  std::vector<const Flag*> All() const;
 
   // "  -name type\n    \thelp (default ...)" per option, sorted by name.
   void PrintDefaults(std::ostream& out) const;

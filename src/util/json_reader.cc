@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "util/ascii.h"
 #include "util/json_text.h"
 #include "util/utf8.h"
 
@@ -10,7 +11,6 @@ namespace util::json {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // How a byte is named in a syntax error.
@@ -50,7 +50,7 @@ std::string_view TokenName(Token token) {
 }
 
 void Reader::SkipSpace() {
-  while (pos_ < in_.size() && IsSpace(in_[pos_])) ++pos_;
+  while (pos_ < in_.size() && ascii::IsBlankOrLineEnd(in_[pos_])) ++pos_;
 }
 
 bool Reader::Syntax(std::size_t at, std::string_view what) {

@@ -39,6 +39,15 @@ std::string BaseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::string LastElement(std::string_view path, bool (*is_separator)(char)) {
+  if (path.empty()) return ".";
+  while (path.size() > 1 && is_separator(path.back())) path.remove_suffix(1);
+  if (path.size() == 1 && is_separator(path[0])) return std::string(path);
+  std::size_t start = path.size();
+  while (start > 0 && !is_separator(path[start - 1])) --start;
+  return std::string(path.substr(start));
+}
+
 std::string EscapePattern(std::string_view text) {
   std::string out;
   for (char c : text) {

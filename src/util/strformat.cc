@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "util/ascii.h"
+
 namespace util {
 
 std::string Sprintf(const char* format, ...) {
@@ -40,6 +42,18 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
 std::vector<std::string> SplitOwned(std::string_view text, char sep) {
   auto pieces = Split(text, sep);
   return {pieces.begin(), pieces.end()};
+}
+
+std::string_view TrimSpace(std::string_view text) {
+  while (!text.empty() && ascii::IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && ascii::IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii::Upper(c);
+  return out;
 }
 
 std::string EscapeControl(std::string_view s) {

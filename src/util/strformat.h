@@ -1,4 +1,5 @@
-// printf into a std::string, and joining and splitting texts.
+// printf into a std::string; joining, splitting, trimming and searching
+// texts.
 #pragma once
 
 #include <string>
@@ -19,6 +20,17 @@ std::string Join(const std::vector<std::string>& items, const std::string& sep);
 std::vector<std::string_view> Split(std::string_view text, char sep);
 // Split's pieces as strings of their own.
 std::vector<std::string> SplitOwned(std::string_view text, char sep);
+
+// text without the ASCII white space (util::ascii::IsSpace) at either end.
+std::string_view TrimSpace(std::string_view text);
+
+// Whether what occurs in text.
+inline bool Contains(std::string_view text, std::string_view what) {
+  return text.find(what) != std::string_view::npos;
+}
+
+// text with its ASCII letters in upper case; other bytes as they are.
+std::string UpperAscii(std::string_view text);
 
 // The text with its control characters (below 0x20, and 0x7f) written as
 // \n, \r, \t or \xHH, so that a message quoting an outside value can

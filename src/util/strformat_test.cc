@@ -28,5 +28,23 @@ TEST(Strformat, SplitKeepsEveryPiece) {
   EXPECT_EQ(SplitOwned(" a,,b ", ','), (std::vector<std::string>{" a", "", "b "}));
 }
 
+// Only ASCII white space goes: a no-break space or a NUL is text.
+TEST(Strformat, TrimSpaceTakesAsciiWhiteSpaceFromBothEnds) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"\r\n  Ethernet 2 \r\r\n", "Ethernet 2"},
+      {"a b", "a b"},
+      {"\xc2\xa0x\xc2\xa0", "\xc2\xa0x\xc2\xa0"},
+      {std::string_view("\0x\0", 3), std::string_view("\0x\0", 3)},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(TrimSpace(in), want) << in;
+}
+
+TEST(Strformat, UpperAsciiLeavesOtherBytes) {
+  EXPECT_EQ(UpperAscii("True"), "TRUE");
+  EXPECT_EQ(UpperAscii("f\xc3\xa4lse-1"), "F\xc3\xa4LSE-1");
+}
+
 }  // namespace
 }  // namespace util

@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "util/field_match.h"
 #include "util/json_reader.h"
+#include "util/strformat.h"
 #include "util/textconv.h"
 
 // The built-in application root. Only the whole-program test build puts a
@@ -104,14 +105,6 @@ bool DecodeRecord(util::json::Reader& in, globalConfig& cfg) {
 template <class T> struct DefaultOf { using type = T; };
 template <> struct DefaultOf<std::string> { using type = std::string_view; };
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 }  // namespace
 
 const std::string_view AppRootDefault = GUESTTOOLS_APP_ROOT;
@@ -156,7 +149,7 @@ globalConfig newGlobalConfigFromFile(const std::string& path) {
 globalConfig newGlobalConfig() { return newGlobalConfigFromFile(overrideFilePath()); }
 
 void Init() {
-  SnapshotNamePrefix = Upper(version::AppDisplayName) + "Snap-";
+  SnapshotNamePrefix = util::UpperAscii(version::AppDisplayName) + "Snap-";
   GlobalConfig = newGlobalConfig();
 }
 

@@ -15,7 +15,6 @@ struct Piece {
   std::string_view text;  // literal text, or the field name of an action
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsIdentStart(char c) { return IsAsciiAlpha(c) || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
@@ -36,8 +35,8 @@ std::optional<std::vector<Piece>> Parse(std::string_view text) {
     const std::size_t close = text.find("}}", open + 2);
     if (close == std::string_view::npos) return std::nullopt;
     std::string_view action = text.substr(open + 2, close - open - 2);
-    while (!action.empty() && IsSpace(action.front())) action.remove_prefix(1);
-    while (!action.empty() && IsSpace(action.back())) action.remove_suffix(1);
+    while (!action.empty() && util::ascii::IsBlankOrLineEnd(action.front())) action.remove_prefix(1);
+    while (!action.empty() && util::ascii::IsBlankOrLineEnd(action.back())) action.remove_suffix(1);
     if (action.size() < 2 || action[0] != '.' || !IsIdentStart(action[1])) return std::nullopt;
     for (const char c : action.substr(1)) {
       if (!IsIdentChar(c)) return std::nullopt;
@@ -159,7 +158,7 @@ class Context {
       after_equals_ = true;
       return;
     }
-    if (!IsSpace(c)) after_equals_ = false;
+    if (!util::ascii::IsBlankOrLineEnd(c)) after_equals_ = false;
     if (c == '>') {
       if (!end_tag_ && IsRawTextElement(tag_name_)) {
         state_ = State::kRawText;
@@ -178,7 +177,7 @@ class Context {
       if (Lower(s[2 + k]) != raw_text_element_[k]) return false;
     }
     const std::size_t after = 2 + raw_text_element_.size();
-    return after == s.size() || IsSpace(s[after]) || s[after] == '/' || s[after] == '>';
+    return after == s.size() || util::ascii::IsBlankOrLineEnd(s[after]) || s[after] == '/' || s[after] == '>';
   }
 
   State state_ = State::kText;

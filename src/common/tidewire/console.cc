@@ -5,6 +5,7 @@
 
 #include "platform/env.h"
 #include "platform/sysinfo.h"
+#include "util/path.h"
 
 namespace tidewire {
 
@@ -46,18 +47,18 @@ std::string Escaped(Output output) {
 
 namespace {
 bool g_prefix = true;
+
+// A Windows build may name its sources with either separator.
+std::string SourceFileName(const char* file) {
+  if (!file) return "???";
+  return util::LastElement(file, [](char c) { return c == '/' || c == '\\'; });
+}
 std::function<void(const std::string&)> g_sink;
 std::function<void(const std::string&)> g_stdout_sink;
 
-std::string BaseName(const char* file) {
-  std::string f = file ? file : "???";
-  auto slash = f.find_last_of("/\\");
-  return slash == std::string::npos ? f : f.substr(slash + 1);
-}
 }  // namespace
 
 void SetPrefix(bool on) { g_prefix = on; }
-bool Prefix() { return g_prefix; }
 void SetSink(std::function<void(const std::string&)> sink) { g_sink = std::move(sink); }
 
 void Print(const std::string& msg, const char* file, int line) {
@@ -68,7 +69,7 @@ void Print(const std::string& msg, const char* file, int line) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    rec.append(stamp).append(BaseName(file)).append(":").append(std::to_string(line)).append(": ");
+    rec.append(stamp).append(SourceFileName(file)).append(":").append(std::to_string(line)).append(": ");
   }
   rec += msg;
   if (rec.empty() || rec.back() != '\n') rec += '\n';

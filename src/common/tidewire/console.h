@@ -68,7 +68,6 @@ void Print(const std::string& msg, const char* file, int line);
 
 // Whether records carry the date, time and source prefix (on by default).
 void SetPrefix(bool on);
-bool Prefix();
 
 // Where records go instead of standard error (tests); nullptr restores it.
 void SetSink(std::function<void(const std::string&)> sink);

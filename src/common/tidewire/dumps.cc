@@ -7,6 +7,7 @@
 #include "common/tidewire/literal.h"
 #include "common/tidewire/records.h"
 #include "common/tidewire/syscmd.h"
+#include "util/strformat.h"
 
 namespace tidewire {
 
@@ -60,13 +61,6 @@ std::string RestAfterFields(const std::string& line, size_t n) {
   return line.substr(i, end - i);
 }
 
-std::string TrimSpace(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 platform::ProcessResult RunNetsh(std::vector<std::string> args) {
   args.insert(args.begin(), kNetsh);
   return RunCommand(args, platform::Capture::kStdout);
@@ -91,11 +85,11 @@ Result<std::string> getIpv6DnsConfigForInterface(const std::string& interfaceInd
   std::vector<std::string> entries;
   bool capture = false;
   for (const auto& raw : Lines(r.output)) {
-    std::string line = TrimSpace(raw);
+    std::string line(util::TrimSpace(raw));
     if (line.compare(0, kHead.size(), kHead) == 0) {
       std::string rest = line.substr(kHead.size());
       if (!rest.empty() && rest[0] == ':') rest = rest.substr(1);
-      rest = TrimSpace(rest);
+      rest = std::string(util::TrimSpace(rest));
       if (rest != "None") entries.push_back(rest);
       capture = true;
     } else if (capture && isIPv6(line)) {
@@ -139,7 +133,7 @@ Result<Records> getStaticIpv6Config(const Records& nics) {
     std::smatch m;
     const bool header = std::regex_search(line, m, kHeader);
     anyHeader = anyHeader || header;
-    anyText = anyText || !TrimSpace(line).empty();
+    anyText = anyText || !util::TrimSpace(line).empty();
     if (header || last) {
       if (!current.empty() && !addrs.empty()) {
         auto rec = getStaticIpv6ConfigForNic(nics, addrs, current);

@@ -6,15 +6,11 @@
 #include "common/netaddr/ip.h"
 #include "common/tidewire/console.h"
 #include "common/tidewire/records.h"
+#include "util/strformat.h"
 
 namespace tidewire {
 
 namespace {
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
 
 bool BoolIs(const Record& r, const std::string& key, const char* want, const TextForms& forms) {
   return BoolTextIs(Prop(r, key), want, forms);
@@ -54,7 +50,7 @@ size_t DotParts(const std::string& s) { return static_cast<size_t>(std::count(s.
 }  // namespace
 
 bool BoolTextIs(const std::string& text, const char* want, const TextForms& forms) {
-  return (forms.fold_case ? Upper(text) : text) == want;
+  return (forms.fold_case ? util::UpperAscii(text) : text) == want;
 }
 
 bool IsLinkLocalUnicast(const std::string& text) {

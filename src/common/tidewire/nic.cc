@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "util/ascii.h"
 #include "util/strformat.h"
 
 namespace tidewire {
@@ -24,14 +25,6 @@ const std::vector<std::string> kAdapterProperties = {
 
 namespace tidewire {
 namespace {
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string_view TrimQuotes(std::string_view s) {
   while (!s.empty() && s.front() == '"') s.remove_prefix(1);
   while (!s.empty() && s.back() == '"') s.remove_suffix(1);
@@ -48,20 +41,20 @@ std::string_view StripBraces(std::string_view s) {
 
 std::vector<std::string> parseList(std::string_view val) {
   std::vector<std::string> items;
-  val = TrimSpace(val);
+  val = util::TrimSpace(val);
   if (val.empty()) return items;
   if (val.size() >= 2 && val.front() == '{' && val.back() == '}') {
     for (auto part : util::Split(StripBraces(val), ',')) {
-      part = TrimQuotes(TrimSpace(part));
+      part = TrimQuotes(util::TrimSpace(part));
       if (!part.empty()) items.emplace_back(part);
     }
     return items;
   }
   size_t i = 0;
   while (i < val.size()) {
-    while (i < val.size() && IsSpace(val[i])) ++i;
+    while (i < val.size() && util::ascii::IsSpace(val[i])) ++i;
     size_t start = i;
-    while (i < val.size() && !IsSpace(val[i])) ++i;
+    while (i < val.size() && !util::ascii::IsSpace(val[i])) ++i;
     if (i > start) items.emplace_back(val.substr(start, i - start));
   }
   return items;

@@ -8,12 +8,13 @@
 #include "common/tidewire/literal.h"
 #include "common/tidewire/records.h"
 #include "common/tidewire/syscmd.h"
+#include "util/strformat.h"
 
 namespace tidewire {
 
 namespace {
 
-bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
+using util::Contains;
 
 // Route records need these keys to be added; the others only show in the log.
 const char* MissingRouteKey(const Record& route) {

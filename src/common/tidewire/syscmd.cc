@@ -13,10 +13,6 @@ platform::ProcessResult RunCommand(const std::vector<std::string>& argv, platfor
   return platform::CurrentEnv().Run(argv, platform::ProcessOptions(capture));
 }
 
-void SleepSeconds(long long seconds) {
-  if (seconds > 0) platform::CurrentEnv().Sleep(std::chrono::seconds(seconds));
-}
-
 void SleepMillis(long long millis) {
   if (millis > 0) platform::CurrentEnv().Sleep(std::chrono::milliseconds(millis));
 }

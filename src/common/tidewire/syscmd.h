@@ -26,7 +26,6 @@ inline constexpr const char* kWmic = "wmic";
 // Runs argv through the current Env.
 platform::ProcessResult RunCommand(const std::vector<std::string>& argv, platform::Capture capture);
 // Waits through the current Env.
-void SleepSeconds(long long seconds);
 void SleepMillis(long long millis);
 
 // The attempts of a retried command: up to `attempts` of them, the waits

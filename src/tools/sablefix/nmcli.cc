@@ -4,6 +4,7 @@
 
 #include "platform/env.h"
 #include "tools/sablefix/console.h"
+#include "util/strformat.h"
 
 namespace sablefix {
 namespace {
@@ -45,14 +46,6 @@ platform::ProcessResult RunNmcli(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"nmcli"};
   argv.insert(argv.end(), args.begin(), args.end());
   return platform::CurrentEnv().Run(argv, platform::ProcessOptions(platform::Capture::kCombined));
-}
-
-std::string Trim(const std::string& s) {
-  constexpr const char* kSpace = " \t\r\n\v\f";
-  auto b = s.find_first_not_of(kSpace);
-  if (b == std::string::npos) return "";
-  auto e = s.find_last_not_of(kSpace);
-  return s.substr(b, e - b + 1);
 }
 
 }  // namespace
@@ -139,7 +132,7 @@ Outcome Nmcli::chkNmcliVersionEqual0(bool& zero) {
   }
   std::string v = version;
   if (v.rfind(kVersionPrefix, 0) == 0) v.erase(0, std::char_traits<char>::length(kVersionPrefix));
-  v = Trim(v);
+  v = std::string(util::TrimSpace(v));
   zero = v.substr(0, v.find('.')) == "0";
   return {};
 }

@@ -17,14 +17,7 @@ namespace {
 
 using platform::Capture;
 
-bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
-
-std::string TrimSpace(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
+using util::Contains;
 
 std::vector<std::string> PowerShellArgv(const std::string& command, bool bypass) {
   std::vector<std::string> argv{kPowerShell, "-NoProfile", "-NonInteractive"};
@@ -100,7 +93,7 @@ Result<std::string> getInterfaceNameFromIndex(const std::string& index) {
   Logf("Execute PowerShell: %s\n", command.c_str());
   auto r = RunPowerShell(command, false, Capture::kStdout);
   if (!r.ok()) return {"", "failed to get interface name: " + r.err.text()};
-  std::string name = TrimSpace(r.output);
+  std::string name(util::TrimSpace(r.output));
   if (name.empty()) return {"", Sprintf("interface name not found for NIC with index %s", index.c_str())};
   return {name, std::nullopt};
 }
@@ -149,7 +142,7 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
     current.clear();
   };
   for (std::string_view piece : util::Split(run.output, '\n')) {
-    std::string line = TrimSpace(std::string(piece));
+    std::string line(util::TrimSpace(piece));
     if (line.empty()) {
       close(true);
     } else if (auto eq = line.find('='); eq != std::string::npos) {
@@ -210,7 +203,7 @@ Error call(const std::string& index, const std::string& method, const std::vecto
   if (Contains(out, "ReturnValue")) {
     bool rows = false;
     for (std::string_view piece : util::Split(out, '\n')) {
-      std::string line = TrimSpace(std::string(piece));
+      std::string line(util::TrimSpace(piece));
       if (Contains(line, "-------")) {
         rows = true;
       } else if (rows && !line.empty() && line.size() <= 4 && IsDecimal(line)) {

@@ -13,13 +13,6 @@ namespace {
 
 using platform::Capture;
 
-std::string TrimSpace(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 // The output's lines, each without one trailing "\r\r".
 std::vector<std::string> WmicLines(const std::string& out) {
   std::vector<std::string> lines;
@@ -78,7 +71,9 @@ Result<std::string> getInterfaceNamefromIndex(const std::string& index) {
     auto eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::string value = line.substr(eq + 1);
-    if (TrimSpace(line.substr(0, eq)) == "NetConnectionID" && IsUTF8(value)) return {TrimSpace(value), std::nullopt};
+    if (util::TrimSpace(line.substr(0, eq)) == "NetConnectionID" && IsUTF8(value)) {
+      return {std::string(util::TrimSpace(value)), std::nullopt};
+    }
   }
   return {"", Sprintf("Interface Name not found for NIC with index %s", index.c_str())};
 }

@@ -4,31 +4,59 @@
 
 namespace sablefix::confstore {
 
+namespace {
+
+Error ReadJson(std::string_view data, const ReadOptions& options, Table& out, ReadInfo*) {
+  return ParseJson(data, out, options);
+}
+Error ReadToml(std::string_view data, const ReadOptions&, Table& out, ReadInfo*) { return ParseToml(data, out); }
+Error ReadYaml(std::string_view data, const ReadOptions&, Table& out, ReadInfo* info) {
+  return ParseYaml(data, out, info);
+}
+Error ReadIni(std::string_view data, const ReadOptions&, Table& out, ReadInfo*) { return ParseIni(data, out); }
+Error ReadDotenv(std::string_view data, const ReadOptions& options, Table& out, ReadInfo*) {
+  return ParseDotenv(data, options, out);
+}
+
+constexpr Format kFormats[] = {
+    {"json", ReadJson, EncodeJson},
+    {"toml", ReadToml, EncodeToml},
+    {"yaml", ReadYaml, EncodeYaml},
+    {"yml", ReadYaml, EncodeYaml},
+    {"properties", nullptr, EncodeProperties},
+    {"props", nullptr, EncodeProperties},
+    {"prop", nullptr, EncodeProperties},
+    {"hcl", nullptr, EncodeHcl},
+    {"tfvars", nullptr, EncodeHcl},
+    {"dotenv", ReadDotenv, EncodeDotenv},
+    {"env", ReadDotenv, EncodeDotenv},
+    {"ini", ReadIni, EncodeIni},
+};
+
+}  // namespace
+
+const Format* FindFormat(std::string_view name) {
+  for (const Format& f : kFormats) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
 Error UnsupportedTypeError(std::string_view type) {
   return "Unsupported Config Type " + util::Quote(type);
 }
 
 Error ParseConfig(std::string_view type, std::string_view data, const ReadOptions& options,
                   Table& out, ReadInfo* info) {
-  if (type == "json") return ParseJson(data, out, options);
-  if (type == "toml") return ParseToml(data, out);
-  if (type == "yaml" || type == "yml") return ParseYaml(data, out, info);
-  if (type == "ini") return ParseIni(data, out);
-  if (type == "env" || type == "dotenv") return ParseDotenv(data, options, out);
-  return UnsupportedTypeError(type);
+  const Format* f = FindFormat(type);
+  if (f == nullptr || f->parse == nullptr) return UnsupportedTypeError(type);
+  return f->parse(data, options, out, info);
 }
 
 Error EncodeConfig(std::string_view format, const Table& settings, std::string& out) {
-  if (format == "json") return EncodeJson(settings, out);
-  if (format == "toml") return EncodeToml(settings, out);
-  if (format == "yaml" || format == "yml") return EncodeYaml(settings, out);
-  if (format == "ini") return EncodeIni(settings, out);
-  if (format == "dotenv" || format == "env") return EncodeDotenv(settings, out);
-  if (format == "properties" || format == "props" || format == "prop") {
-    return EncodeProperties(settings, out);
-  }
-  if (format == "hcl" || format == "tfvars") return EncodeHcl(settings, out);
-  return UnsupportedTypeError(format);
+  const Format* f = FindFormat(format);
+  if (f == nullptr) return UnsupportedTypeError(format);
+  return f->encode(settings, out);
 }
 
 }  // namespace sablefix::confstore

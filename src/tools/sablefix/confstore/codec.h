@@ -43,8 +43,20 @@ Error ParseYaml(std::string_view data, Table& out, ReadInfo* info = nullptr);
 Error ParseIni(std::string_view data, Table& out);
 Error ParseDotenv(std::string_view data, const ReadOptions& options, Table& out);
 
-// The reader for a store type: "json", "toml", "yaml"/"yml", "ini",
-// "env"/"dotenv". Another type gives `Unsupported Config Type "x"`.
+// The formats by name, each with its reader (for the names a store may read
+// as) and its writer: "json", "toml", "yaml", "yml", "ini", "env", "dotenv"
+// read and write; "properties", "props", "prop", "hcl" and "tfvars" are
+// written only. The one list of the format names: the store's type and an
+// output file's extension are looked up here.
+struct Format {
+  std::string_view name;
+  Error (*parse)(std::string_view data, const ReadOptions& options, Table& out, ReadInfo* info);  // or null
+  Error (*encode)(const Table& settings, std::string& out);
+};
+// The format of that name, or null.
+const Format* FindFormat(std::string_view name);
+
+// The reader for a store type. Another type gives `Unsupported Config Type "x"`.
 Error ParseConfig(std::string_view type, std::string_view data, const ReadOptions& options,
                   Table& out, ReadInfo* info = nullptr);
 
@@ -57,9 +69,8 @@ Error EncodeDotenv(const Table& settings, std::string& out);
 Error EncodeProperties(const Table& settings, std::string& out);
 Error EncodeHcl(const Table& settings, std::string& out);
 
-// The writer for a file extension or store type: "json", "toml", "yaml",
-// "yml", "properties", "props", "prop", "hcl", "tfvars", "dotenv", "env",
-// "ini". Another name gives `Unsupported Config Type "x"`.
+// The writer for a file extension or store type. Another name gives
+// `Unsupported Config Type "x"`.
 Error EncodeConfig(std::string_view format, const Table& settings, std::string& out);
 
 // `Unsupported Config Type "x"`, with x quoted and escaped.

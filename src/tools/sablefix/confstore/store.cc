@@ -147,13 +147,11 @@ Error Store::ReadInConfig() {
 
 Error Store::ReadConfig(std::string_view data) {
   Table parsed;
-  if (type_ != "json" && type_ != "toml" && type_ != "yaml" && type_ != "yml" && type_ != "ini" &&
-      type_ != "env" && type_ != "dotenv") {
-    return UnsupportedTypeError(type_);
-  }
+  const Format* format = FindFormat(type_);
+  if (format == nullptr || format->parse == nullptr) return UnsupportedTypeError(type_);
   ReadInfo info;
   try {
-    if (Error err = ParseConfig(type_, data, read_options_, parsed, &info)) {
+    if (Error err = format->parse(data, read_options_, parsed, &info)) {
       return "While parsing config: " + *err;
     }
   } catch (const std::bad_alloc&) {
@@ -214,13 +212,8 @@ Error Store::OutputFormat(const std::string& path, std::string& format) const {
   std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
   std::size_t dot = base.rfind('.');
   format = (dot == std::string_view::npos || dot == 0) ? type_ : std::string(base.substr(dot + 1));
-  static constexpr std::string_view kFormats[] = {"json",  "toml", "yaml",   "yml",
-                                                  "properties", "props", "prop", "hcl",
-                                                  "tfvars", "dotenv", "env", "ini"};
-  for (std::string_view f : kFormats) {
-    if (format == f) return std::nullopt;
-  }
-  return UnsupportedTypeError(format);
+  if (FindFormat(format) == nullptr) return UnsupportedTypeError(format);
+  return std::nullopt;
 }
 
 Error Store::WriteConfigAs(const std::string& path, platform::WriteReport* report) const {
