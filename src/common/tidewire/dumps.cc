@@ -72,9 +72,9 @@ platform::ProcessResult RunNetsh(std::vector<std::string> args) {
   return RunCommand(args, platform::Capture::kStdout);
 }
 
-const Record* FindByInterfaceIndex(const Records& nics, const std::string& index) {
+const AdapterRecord* FindByInterfaceIndex(const AdapterRecords& nics, const std::string& index) {
   for (const auto& r : nics)
-    if (Prop(r, "InterfaceIndex") == index) return &r;
+    if (r.InterfaceIndex == index) return &r;
   return nullptr;
 }
 
@@ -105,22 +105,22 @@ Result<std::string> getIpv6DnsConfigForInterface(const std::string& interfaceInd
   return {Join(entries, ","), std::nullopt};
 }
 
-Result<Record> getStaticIpv6ConfigForNic(const Records& nics, const std::vector<std::string>& ipv6AddrList,
+Result<Record> getStaticIpv6ConfigForNic(const AdapterRecords& nics, const std::vector<std::string>& ipv6AddrList,
                                          const std::string& currentInterface) {
   Result<Record> res;
   for (const auto& nic : nics) {
-    if (Prop(nic, "InterfaceIndex") != currentInterface) continue;
-    auto dns = getIpv6DnsConfigForInterface(Prop(nic, "InterfaceIndex"));
+    if (nic.InterfaceIndex != currentInterface) continue;
+    auto dns = getIpv6DnsConfigForInterface(nic.InterfaceIndex);
     if (dns.err) return {{}, dns.err};
     res.value["IPv6address"] = Join(ipv6AddrList, ",");
-    res.value["MACAddress"] = Prop(nic, "MACAddress");
-    res.value["InterfaceIndex"] = Prop(nic, "InterfaceIndex");
+    res.value["MACAddress"] = nic.MACAddress;
+    res.value["InterfaceIndex"] = nic.InterfaceIndex;
     res.value["DNS"] = dns.value;
   }
   return res;
 }
 
-Result<Records> getStaticIpv6Config(const Records& nics) {
+Result<Records> getStaticIpv6Config(const AdapterRecords& nics) {
   Result<Records> res;
   auto r = RunNetsh({"interface", "ipv6", "show", "addresses"});
   if (!r.ok()) {
@@ -167,7 +167,7 @@ Result<Records> getStaticIpv6Config(const Records& nics) {
   return res;
 }
 
-Result<Records> getPersistentRoutes(const Records& nics) {
+Result<Records> getPersistentRoutes(const AdapterRecords& nics) {
   Result<Records> res;
   for (const char* proto : {"ipv4", "ipv6"}) {
     auto r = RunNetsh({"interface", proto, "show", "route", "store=persistent"});
@@ -182,11 +182,11 @@ Result<Records> getPersistentRoutes(const Records& nics) {
       const std::string &metric = f[2], &network = f[3], &index = f[4];
       const std::string gateway = RestAfterFields(lines[i], 5);
       if (network == "0.0.0.0/0") continue;
-      const Record* nic = index == "0" ? nullptr : FindByInterfaceIndex(nics, index);
+      const AdapterRecord* nic = index == "0" ? nullptr : FindByInterfaceIndex(nics, index);
       res.value.push_back({{"gateway", gateway},
                            {"interfaceindex", index},
-                           {"ipaddress", nic ? Prop(*nic, "IPAddress") : ""},
-                           {"macaddress", nic ? Prop(*nic, "MACAddress") : ""},
+                           {"ipaddress", nic ? nic->IPAddress : ""},
+                           {"macaddress", nic ? nic->MACAddress : ""},
                            {"metric", metric},
                            {"network", network}});
     }
@@ -197,18 +197,23 @@ Result<Records> getPersistentRoutes(const Records& nics) {
 namespace {
 // Queries the adapters, derives the file's records from them, and writes the
 // file only when every step succeeded.
-Error DumpDerived(Backend& backend, const std::string& path, Result<Records> (*derive)(const Records&)) {
+Error DumpDerived(Backend& backend, const std::string& path, Result<Records> (*derive)(const AdapterRecords&)) {
   auto nics = backend.QueryAdapters();
   if (nics.err) return nics.err;
   auto recs = derive(nics.value);
   if (recs.err) return recs.err;
   return WriteRecordsFile(path, recs.value, backend.profile().dumpStrings);
 }
+
+// Every property as the query returned it, those no restore reads included.
+Result<Records> AsQueried(const AdapterRecords& nics) {
+  Result<Records> res;
+  for (const auto& nic : nics) res.value.push_back(nic.record);
+  return res;
+}
 }  // namespace
 
-Error dumpNicConfig(Backend& backend, const std::string& path) {
-  return DumpDerived(backend, path, [](const Records& nics) { return Result<Records>{nics, std::nullopt}; });
-}
+Error dumpNicConfig(Backend& backend, const std::string& path) { return DumpDerived(backend, path, AsQueried); }
 
 Error dumpStaticIpv6Config(Backend& backend, const std::string& path) {
   return DumpDerived(backend, path, getStaticIpv6Config);

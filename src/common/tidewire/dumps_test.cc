@@ -77,7 +77,7 @@ TEST(Ipv6Dump, AddressListing) {
     env.Expect(kShowAddresses, {c.listing});
     env.Expect(ShowDns("12"), {kDnsNone});
     env.Expect(ShowDns("14"), {kDnsNone});
-    auto r = getStaticIpv6Config(Adapters());
+    auto r = getStaticIpv6Config(DecodeAdapters(Adapters()));
     ASSERT_FALSE(r.err) << *r.err;
     EXPECT_EQ(r.value, c.want);
     std::vector<std::vector<std::string>> want{kShowAddresses};
@@ -155,7 +155,7 @@ TEST(RouteDump, PersistentRouteLines) {
   env.Expect({"netsh", "interface", "ipv6", "show", "route", "store=persistent"},
              {std::string(kRouteHead) + "No       Manual    256  ::/0                       14  fe80::1\r\n" +
               "No       Manual    256  fe80::/64                  12  Local Area  Connection\r\n"});
-  auto r = getPersistentRoutes(Adapters());
+  auto r = getPersistentRoutes(DecodeAdapters(Adapters()));
   ASSERT_FALSE(r.err);
   auto route = [](const char* gw, const char* idx, const char* ip, const char* mac, const char* metric,
                   const char* net) {

@@ -141,4 +141,9 @@ Result<Records> ReadRecordsFile(const std::string& path) {
   return DecodeRecords(bytes);
 }
 
+Result<AdapterRecords> ReadNicDump(const std::string& path) {
+  auto recs = ReadRecordsFile(path);
+  return {DecodeAdapters(std::move(recs.value)), recs.err};
+}
+
 }  // namespace tidewire

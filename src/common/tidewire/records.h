@@ -32,6 +32,8 @@ Result<Records> DecodeRecords(std::string_view bytes);
 // Reads the whole file at path through the current Env and decodes it as
 // above. Read and decode failures are returned unchanged.
 Result<Records> ReadRecordsFile(const std::string& path);
+// The NIC dump read by ReadRecordsFile and decoded record by record.
+Result<AdapterRecords> ReadNicDump(const std::string& path);
 
 // The list as a dump file holds it: an array of objects indented by four
 // blanks per level, keys in byte order, every value a string, a line feed

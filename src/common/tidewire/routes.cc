@@ -26,15 +26,15 @@ const char* MissingRouteKey(const Record& route) {
 // mapping lines.
 using IndexMap = std::map<std::string, std::string>;
 
-void SetMetric(const std::string& targetIndex, const Record& source) {
-  if (Error err = setInterfaceMetric(targetIndex, Prop(source, "IPConnectionMetric"))) Logln{*err};
+void SetMetric(const std::string& targetIndex, const AdapterRecord& source) {
+  if (Error err = setInterfaceMetric(targetIndex, source.IPConnectionMetric)) Logln{*err};
 }
 
 }  // namespace
 
 Error deleteOldRoutes(const std::string& interfaceIndex, const std::vector<NIC>& nicList) {
   for (const auto& nic : nicList)
-    if (nic.Get("InterfaceIndex") == interfaceIndex) return std::nullopt;
+    if (nic.props->InterfaceIndex == interfaceIndex) return std::nullopt;
   return routeDeleteAll(interfaceIndex);
 }
 
@@ -48,14 +48,14 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
   if (enabled.err) return enabled.err;
   const std::vector<NIC>& targets = enabled.value;
 
-  auto all = ReadRecordsFile(sourceNICPath);
+  auto all = ReadNicDump(sourceNICPath);
   if (all.err) return all.err;
-  Records sources;
+  AdapterRecords sources;
   for (auto& r : all.value) {
-    if (!BoolTextIs(Prop(r, "IPEnabled"), "TRUE", forms)) continue;
+    if (!BoolTextIs(r.IPEnabled, "TRUE", forms)) continue;
     // Without an index there is nothing a route could be mapped from.
-    if (Prop(r, "InterfaceIndex").empty()) {
-      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", Prop(r, "Index").c_str());
+    if (r.InterfaceIndex.empty()) {
+      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", r.Index.c_str());
       continue;
     }
     sources.push_back(std::move(r));
@@ -63,35 +63,32 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
 
   IndexMap indexMap;
   for (const auto& target : targets) {
-    printObj(*target.props, {"Index", "IPAddress", "IPSubnet", "MACAddress", "DefaultIPGateway", "DNSDomain",
-                             "DNSServerSearchOrder", "InterfaceIndex"});
-    const std::string targetIndex = target.Get("InterfaceIndex");
-    const std::string targetMAC = target.Get("MACAddress");
-    const std::string targetIPs = target.Get("IPAddress");
-    const Record* candidate = nullptr;
-    const Record* matched = nullptr;
+    printObj(target.props->record, {"Index", "IPAddress", "IPSubnet", "MACAddress", "DefaultIPGateway", "DNSDomain",
+                                    "DNSServerSearchOrder", "InterfaceIndex"});
+    const AdapterRecord& targetNic = *target.props;
+    const std::string& targetIndex = targetNic.InterfaceIndex;
+    const AdapterRecord* candidate = nullptr;
+    const AdapterRecord* matched = nullptr;
     for (const auto& source : sources) {
-      const std::string sourceIndex = Prop(source, "InterfaceIndex");
-      if (indexMap.count(sourceIndex)) continue;
-      auto items = forms.parseList(Prop(source, "IPAddress"));
+      if (indexMap.count(source.InterfaceIndex)) continue;
+      auto items = forms.parseList(source.IPAddress);
       // A source without addresses takes part by MAC address and DHCP
       // setting only; an empty MAC text matches nothing.
       const std::string firstIP = items.empty() ? std::string() : items.front();
-      const std::string sourceMAC = Prop(source, "MACAddress");
-      if ((!sourceMAC.empty() && targetMAC == sourceMAC) ||
-          (!firstIP.empty() && targetIPs.find(firstIP) != std::string::npos)) {
+      if ((!source.MACAddress.empty() && targetNic.MACAddress == source.MACAddress) ||
+          (!firstIP.empty() && targetNic.IPAddress.find(firstIP) != std::string::npos)) {
         matched = &source;
         break;
       }
-      if (!candidate && Prop(source, "DHCPEnabled") == target.Get("DHCPEnabled")) {
+      if (!candidate && source.DHCPEnabled == targetNic.DHCPEnabled) {
         candidate = &source;
         SetMetric(targetIndex, source);
       }
     }
-    const Record* mapped = matched ? matched : candidate;
+    const AdapterRecord* mapped = matched ? matched : candidate;
     if (!mapped) continue;
     if (matched) SetMetric(targetIndex, *matched);
-    const std::string sourceIndex = Prop(*mapped, "InterfaceIndex");
+    const std::string& sourceIndex = mapped->InterfaceIndex;
     indexMap[sourceIndex] = targetIndex;
     if (Error err = deleteOldRoutes(sourceIndex, targets)) return err;
   }
