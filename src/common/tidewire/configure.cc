@@ -45,7 +45,7 @@ void ApplyIPv6(RestoreTargets& t, const NIC& nic, const SourceValues& v, const c
   // Each netsh step logs its own failure; the next one still runs.
   if (!ipv6s.empty()) (void)enableStaticIPv6(nic, ipv6s);
   if (!v.ipv6Gateways.empty()) (void)setIpv6Gateway(nic, v.ipv6Gateways, v.ipv6Gatewaycostmetrics);
-  (void)setIpv6Dns(nic, Prop(entry->second, "DNS"));
+  (void)setIpv6Dns(nic, entry->second.DNS.value_or(""));
 }
 
 // The temporary name; the map entry only when the rename took.

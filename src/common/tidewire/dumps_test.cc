@@ -29,6 +29,14 @@ Records Adapters() {
   };
 }
 
+// The records as the dump file holds them.
+template <typename T>
+Records AsWritten(const std::vector<T>& recs, Record (*encode)(const T&)) {
+  Records out;
+  for (const auto& r : recs) out.push_back(encode(r));
+  return out;
+}
+
 std::string Block(const std::string& header, const std::vector<std::string>& rows) {
   std::string s = header + "\r\n\r\nAddr Type  DAD State   Valid Life Pref. Life Address\r\n"
                            "---------  ----------- ---------- ---------- ------------------------\r\n";
@@ -79,7 +87,7 @@ TEST(Ipv6Dump, AddressListing) {
     env.Expect(ShowDns("14"), {kDnsNone});
     auto r = getStaticIpv6Config(DecodeAdapters(Adapters()));
     ASSERT_FALSE(r.err) << *r.err;
-    EXPECT_EQ(r.value, c.want);
+    EXPECT_EQ(AsWritten(r.value, EncodeIpv6), c.want);
     std::vector<std::vector<std::string>> want{kShowAddresses};
     for (const auto& i : c.dnsLookups) want.push_back(ShowDns(i));
     EXPECT_EQ(env.Argvs(), want);
@@ -171,7 +179,7 @@ TEST(RouteDump, PersistentRouteLines) {
       route("fe80::1", "14", "10.1.0.5", "00:50:56:AA:BB:02", "256", "::/0"),
       route("Local Area  Connection", "12", "10.0.0.5 2001:db8::5", "00:50:56:AA:BB:01", "256", "fe80::/64"),
   };
-  EXPECT_EQ(r.value, want);
+  EXPECT_EQ(AsWritten(r.value, EncodeRoute), want);
 
   // A failing listing: its error, no file.
   FakeEnv env2;

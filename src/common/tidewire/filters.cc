@@ -118,13 +118,13 @@ GatewayConfig getGatewayConfig(const std::vector<std::string>& gateways, const s
 
 Result<StaticIpv6ConfigMap> getIPv6StaticConfig(const std::string& path) {
   Result<StaticIpv6ConfigMap> res;
-  auto recs = ReadRecordsFile(path);
+  auto recs = ReadIpv6Dump(path);
   if (recs.err) {
     res.err = recs.err;
     return res;
   }
   for (auto& r : recs.value) {
-    std::string idx = Prop(r, "InterfaceIndex");
+    std::string idx = r.InterfaceIndex.value_or("");
     if (!idx.empty()) res.value[idx] = std::move(r);
   }
   return res;

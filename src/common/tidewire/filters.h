@@ -9,11 +9,12 @@
 
 #include "common/tidewire/cluster.h"
 #include "common/tidewire/nic.h"
+#include "common/tidewire/records.h"
 
 namespace tidewire {
 
 // IPv6 dump records by "InterfaceIndex".
-using StaticIpv6ConfigMap = std::map<std::string, Record>;
+using StaticIpv6ConfigMap = std::map<std::string, Ipv6Record>;
 
 // Records with an IP-enabled usable address (an IP literal that is not
 // link-local), in input order; static ones also need DHCP off or an entry in

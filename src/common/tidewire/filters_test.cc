@@ -134,8 +134,8 @@ TEST(Ipv6Dump, LaterRecordWinsAndEmptyIndexIsDropped) {
   auto m = getIPv6StaticConfig(path);
   ASSERT_FALSE(m.err) << *m.err;
   ASSERT_EQ(m.value.size(), 1u);
-  EXPECT_EQ(Prop(m.value["12"], "DNS"), "c");
-  EXPECT_EQ(Prop(m.value["12"], "IPv6address"), "");
+  EXPECT_EQ(m.value["12"].DNS, "c");
+  EXPECT_EQ(m.value["12"].IPv6address, "");
 
   EXPECT_TRUE(getIPv6StaticConfig(dir.Write("bad.json", R"([{"InterfaceIndex":12}])")).err);
   EXPECT_TRUE(getIPv6StaticConfig(dir.Write("empty.json", "")).err);

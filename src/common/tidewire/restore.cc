@@ -134,7 +134,7 @@ Error restoreStaticNicConfig(Backend& backend, const RestorePaths& paths) {
   for (const auto& r : statics) {
     printObj(r.record, kRecordNames);
     auto entry = staticIpv6ConfigMap.find(r.InterfaceIndex);
-    if (entry != staticIpv6ConfigMap.end()) printObj(entry->second, {"IPv6address", "DNS"});
+    if (entry != staticIpv6ConfigMap.end()) printObj(EncodeIpv6(entry->second), {"IPv6address", "DNS"});
   }
 
   auto enabled = enabledNicsLogged(backend, kRecordNames, true, sourceNics.size(), paths);

@@ -16,9 +16,11 @@ namespace {
 bool Contains(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 
 // Route records need these keys to be added; the others only show in the log.
-const char* MissingRouteKey(const Record& route) {
-  for (const char* key : {"network", "gateway", "metric", "interfaceindex"})
-    if (!route.count(key)) return key;
+const char* MissingRouteKey(const RouteRecord& route) {
+  for (const auto& [key, field] : kRouteKeys) {
+    if (field == &RouteRecord::ipaddress || field == &RouteRecord::macaddress) continue;
+    if (!(route.*field)) return key;
+  }
   return nullptr;
 }
 
@@ -40,7 +42,7 @@ Error deleteOldRoutes(const std::string& interfaceIndex, const std::vector<NIC>&
 
 Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const std::string& sourceNICPath) {
   const TextForms& forms = backend.Forms();
-  auto routes = ReadRecordsFile(routesPath);
+  auto routes = ReadRouteDump(routesPath);
   if (routes.err) return routes.err;
   if (routes.value.empty()) return std::nullopt;
 
@@ -97,12 +99,12 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     Logf("Interface %s mapped to Interface %s\n", from.c_str(), to.c_str());
 
   for (const auto& route : routes.value) {
-    printObj(route, {"network", "gateway", "metric", "ipaddress", "macaddress", "interfaceindex"});
+    printObj(EncodeRoute(route), RouteKeys());
     if (const char* key = MissingRouteKey(route)) {
       Logf("Skipping route record without \"%s\"\n", key);
       continue;
     }
-    const std::string index = Prop(route, "interfaceindex");
+    const std::string& index = *route.interfaceindex;
     if (index == "0") continue;
     auto to = indexMap.find(index);
     if (to == indexMap.end()) {
@@ -111,9 +113,9 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     }
     // The listing shows an on-link route's interface name where a gateway
     // would stand: a gateway that is no address means no next hop.
-    const std::string gateway = Prop(route, "gateway");
-    auto r = IsIP(gateway) ? routeAdd(Prop(route, "network"), gateway, to->second, Prop(route, "metric"))
-                           : routeAddOnLink(Prop(route, "network"), to->second, Prop(route, "metric"));
+    const std::string& gateway = *route.gateway;
+    auto r = IsIP(gateway) ? routeAdd(*route.network, gateway, to->second, *route.metric)
+                           : routeAddOnLink(*route.network, to->second, *route.metric);
     if (!r.err) continue;
     if (Contains(r.output, "The object already exists") || Contains(*r.err, "The object already exists")) continue;
     return r.err;
