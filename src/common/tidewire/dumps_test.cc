@@ -191,6 +191,24 @@ TEST(RouteDump, PersistentRouteLines) {
   EXPECT_EQ(env2.log, "");
 }
 
+// wmi-tidewire's NIC dump holds every property that the query returned,
+// also those no restore reads; a record without "Name" stays without it.
+TEST(Dumps, NicDumpWritesTheRecordsAsQueried) {
+  testutil::TempDir dir;
+  FakeEnv env;
+  RecordingBackend b(env, kWmicForms);
+  b.adapters = {{{"Caption", "[00000001] Intel(R) 82574L"}, {"IPEnabled", "TRUE"}, {"Index", "1"},
+                 {"ServiceName", "e1i65x64"}}};
+  ASSERT_FALSE(dumpNicConfig(b, dir.path() + "/nics.json"));
+  EXPECT_EQ(dir.Read("nics.json"),
+            "[\n    {\n"
+            "        \"Caption\": \"[00000001] Intel(R) 82574L\",\n"
+            "        \"IPEnabled\": \"TRUE\",\n"
+            "        \"Index\": \"1\",\n"
+            "        \"ServiceName\": \"e1i65x64\"\n"
+            "    }\n]\n");
+}
+
 // The three files of one source machine, byte for byte.
 TEST(Dumps, FilesOfOneMachine) {
   testutil::TempDir dir;
