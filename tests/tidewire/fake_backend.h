@@ -30,7 +30,7 @@ class RecordingBackend : public Backend {
   std::set<std::string> refusedNames;  // setNICName fails for these
   Error registryErr;                   // what deleteRegistryEntry returns
 
-  Result<Records> QueryAdapters() override;
+  Result<AdapterRecords> QueryAdapters() override;
   Result<Records> QueryManufacturer() override { return {}; }
   const Profile& profile() const override { return rules; }
 

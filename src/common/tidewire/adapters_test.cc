@@ -19,11 +19,11 @@ class QueueBackend : public Backend {
   std::deque<Result<Records>> answers;
   int queries = 0;
 
-  Result<Records> QueryAdapters() override {
+  Result<AdapterRecords> QueryAdapters() override {
     ++queries;
     auto r = answers.front();
     if (answers.size() > 1) answers.pop_front();
-    return r;
+    return {DecodeAdapters(r.value), r.err};
   }
   Result<Records> QueryManufacturer() override { return {}; }
   const Profile& profile() const override { return profile_; }
@@ -59,11 +59,11 @@ TEST(EnabledNics, CaseOfTheEnabledFlag) {
   wmi.answers = ps.answers;
   auto a = getEnabledNics(ps);
   ASSERT_EQ(a.value.size(), 2u);
-  EXPECT_EQ(a.value[0].Get("Index"), "1");
+  EXPECT_EQ(a.value[0].props->Index, "1");
   EXPECT_FALSE(a.value[0].configured);
   auto b = getEnabledNics(wmi);
   ASSERT_EQ(b.value.size(), 1u);
-  EXPECT_EQ(b.value[0].Get("Index"), "2");
+  EXPECT_EQ(b.value[0].props->Index, "2");
 }
 
 TEST(EnabledNics, RetriesUntilEnoughOrOutOfTries) {

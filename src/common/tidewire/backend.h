@@ -20,8 +20,8 @@ class Backend {
   virtual ~Backend() = default;
 
   // Every adapter configuration, with its connection name as "Name" when
-  // the lookup succeeds.
-  virtual Result<Records> QueryAdapters() = 0;
+  // the lookup succeeds; decoded here, once, for every caller.
+  virtual Result<AdapterRecords> QueryAdapters() = 0;
   // The computer-system records with their "Manufacturer".
   virtual Result<Records> QueryManufacturer() = 0;
 

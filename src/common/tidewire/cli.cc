@@ -40,9 +40,9 @@ Error printManufacturer(Backend& backend) {
 Error printStaticIPs(Backend& backend) {
   auto recs = backend.QueryAdapters();
   if (recs.err) return recs.err;
-  Records statics = filterStaticIPs(recs.value, nullptr, backend.Forms());
+  AdapterRecords statics = filterStaticIPs(recs.value, nullptr, backend.Forms());
   if (statics.empty()) return std::string(backend.profile().noStaticIPs);
-  for (const auto& r : statics) Logln(Prop(r, "IPAddress"));
+  for (const auto& r : statics) Logln(r.IPAddress);
   return std::nullopt;
 }
 

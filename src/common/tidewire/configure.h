@@ -31,7 +31,7 @@ struct SourceValues {
   std::string sourceInterfaceIndex;
 };
 
-SourceValues deriveSourceValues(const Record& r, const TextForms& forms);
+SourceValues deriveSourceValues(const AdapterRecord& r, const TextForms& forms);
 
 // The adapters of this machine and what one restore run shares between its
 // steps.

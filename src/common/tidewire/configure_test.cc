@@ -15,8 +15,8 @@ using testing::RecordingBackend;
 using testing::Reply;
 
 NIC Adapter(const char* index, const char* mac, const char* dhcp, bool configured = false) {
-  NIC n = NewNIC({{"Index", index}, {"InterfaceIndex", std::string("2") + index}, {"MACAddress", mac},
-                  {"DHCPEnabled", dhcp}});
+  NIC n = NewNIC(DecodeAdapter({{"Index", index}, {"InterfaceIndex", std::string("2") + index},
+                                {"MACAddress", mac}, {"DHCPEnabled", dhcp}}));
   n.configured = configured;
   return n;
 }

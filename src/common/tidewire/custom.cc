@@ -73,8 +73,8 @@ std::string CustomNicFailure(const std::string& err) {
 // command can stop the run after this.
 Result<std::vector<CustomNicPlan>> PlanCustomRun(const TextForms& forms, const std::vector<NIC>& enabledNics,
                                                  const models::VMCustomizedNicsInfo& nicsInfo,
-                                                 const MacToIPs& srcIPv4sInOrderForAllNics, const Records& statics,
-                                                 std::size_t sourceCount) {
+                                                 const MacToIPs& srcIPv4sInOrderForAllNics,
+                                                 const AdapterRecords& statics, std::size_t sourceCount) {
   std::vector<CustomNicPlan> plans;
   std::vector<NIC> planned = enabledNics;  // taken as the customised pass will take them
   if (nicsInfo.NicsInfo) {
@@ -87,9 +87,9 @@ Result<std::vector<CustomNicPlan>> PlanCustomRun(const TextForms& forms, const s
   }
   // The static pass of a custom run takes no adapter, so a static record is
   // left over exactly when no adapter has its MAC text.
-  std::vector<const Record*> unassigned;
+  std::vector<const AdapterRecord*> unassigned;
   for (const auto& r : statics) {
-    if (!sameMacAdapter(enabledNics, firstMAC(Prop(r, "MACAddress"), forms).value_or(""), forms))
+    if (!sameMacAdapter(enabledNics, firstMAC(r.MACAddress, forms).value_or(""), forms))
       unassigned.push_back(&r);
   }
   if (!unassigned.empty() && enabledNics.size() < sourceCount) {
@@ -104,7 +104,7 @@ Result<std::vector<CustomNicPlan>> PlanCustomRun(const TextForms& forms, const s
   // customised NICs left free.
   const std::size_t freeNics = enabledNics.size() - plans.size();
   if (unassigned.size() > freeNics) {
-    std::string err = noFreeNicError(forms.parseList(Prop(*unassigned[freeNics], "IPAddress")));
+    std::string err = noFreeNicError(forms.parseList(unassigned[freeNics]->IPAddress));
     Logln("Error: ", console::Lines(err));
     return {{}, err};
   }
@@ -254,7 +254,7 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
   for (std::size_t i = 0; i < enabledNics.size(); ++i) {
     const NIC& nic = enabledNics[i];
     if (nic.configured) continue;
-    auto items = forms.parseList(nic.Get("MACAddress"));
+    auto items = forms.parseList(nic.props->MACAddress);
     const std::string first = items.empty() ? std::string() : items.front();
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
@@ -264,7 +264,7 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
     }
     if (mac.value == parsed.value) {
       plan.adapter = i;
-      Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.Get("Index").c_str(),
+      Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.props->Index.c_str(),
            netaddr::MacString(mac.value).c_str(), ListText(plan.ips).c_str());
       return {std::move(plan), std::nullopt};
     }
@@ -337,14 +337,14 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   }
   const auto& nicsInfo = *read.prepConf->CustomizedNicsInfo;
 
-  auto nics = ReadRecordsFile(rp.dumpFilePath);
+  auto nics = ReadNicDump(rp.dumpFilePath);
   if (nics.err) return nics.err;
   const TextForms& forms = backend.Forms();
-  Records sourceNics = filterSourceIPs(nics.value, forms);
+  AdapterRecords sourceNics = filterSourceIPs(nics.value, forms);
 
   // The canonical text of a record's first MAC, or the logged parse failure.
-  auto canonicalMAC = [&](const Record& r) -> Result<std::string> {
-    auto items = forms.parseList(Prop(r, "MACAddress"));
+  auto canonicalMAC = [&](const AdapterRecord& r) -> Result<std::string> {
+    auto items = forms.parseList(r.MACAddress);
     const std::string first = items.empty() ? std::string() : items.front();
     auto mac = netaddr::ParseMAC(first);
     if (!mac.ok()) {
@@ -357,17 +357,17 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   Logln("All Source NICs from dumped file");
   MacToName srcNicsMacToNameMap;
   for (const auto& r : sourceNics) {
-    printObj(r, kSourceNames);
+    printObj(r.record, kSourceNames);
     auto mac = canonicalMAC(r);
     if (mac.err) return mac.err;
-    srcNicsMacToNameMap[mac.value] = Prop(r, "Name");
+    srcNicsMacToNameMap[mac.value] = r.Name.value_or("");
   }
 
   auto ipv6 = getIPv6StaticConfig(rp.ipv6StaticConfigPath);
   if (ipv6.err) return ipv6.err;
-  Records statics = filterStaticIPs(nics.value, &ipv6.value, forms);
+  AdapterRecords statics = filterStaticIPs(nics.value, &ipv6.value, forms);
   Logln("Static NICs from dumped file");
-  for (const auto& r : statics) printObj(r, kSourceNames);
+  for (const auto& r : statics) printObj(r.record, kSourceNames);
 
   auto enabled = enabledNicsLogged(backend, kSourceNames, backend.profile().customModeRetries, sourceNics.size(), rp);
   if (enabled.err) return enabled.err;
@@ -377,7 +377,7 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   for (const auto& r : sourceNics) {
     auto mac = canonicalMAC(r);
     if (mac.err) return mac.err;
-    srcIPv4sInOrderForAllNics[mac.value] = getOnlyIPv4Ips(forms.parseList(Prop(r, "IPAddress")));
+    srcIPv4sInOrderForAllNics[mac.value] = getOnlyIPv4Ips(forms.parseList(r.IPAddress));
   }
 
   auto cluster = backend.profile().getClusterIps(rp.clusterIpsFilePath);
@@ -388,7 +388,7 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
 
   NICNameMapping NICNamemapping;
   RestoreTargets targets{backend, enabledNics, NICNamemapping, ipv6.value, cluster.value};
-  std::vector<const Record*> unassignedNics;
+  std::vector<const AdapterRecord*> unassignedNics;
   if (Error err = staticPass(targets, nics.value, statics, true, unassignedNics)) return err;
 
   std::set<std::string> customNames;  // on their customised adapters for good
@@ -401,8 +401,8 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
 
   Logln("Operations related to IP customization completed.");
   Logln("Unassigned NICs");
-  for (const Record* r : unassignedNics) printObj(*r, kUnassignedNames);
-  for (const Record* r : unassignedNics) {
+  for (const AdapterRecord* r : unassignedNics) printObj(r->record, kUnassignedNames);
+  for (const AdapterRecord* r : unassignedNics) {
     if (Error err = configureSubnet(targets, deriveSourceValues(*r, forms))) {
       Logln("Error: ", console::Lines(*err));
       return err;

@@ -111,7 +111,7 @@ std::string Unmapped(const std::string& mac) {
 }
 
 NIC Adapter(const char* index, const char* mac, bool configured = false) {
-  NIC n = NewNIC({{"Index", index}, {"MACAddress", mac}, {"DHCPEnabled", "False"}});
+  NIC n = NewNIC(DecodeAdapter({{"Index", index}, {"MACAddress", mac}, {"DHCPEnabled", "False"}}));
   n.configured = configured;
   return n;
 }

@@ -66,9 +66,9 @@ platform::ProcessResult RunNetsh(std::vector<std::string> args) {
   return RunCommand(args, platform::Capture::kStdout);
 }
 
-const Record* FindByInterfaceIndex(const Records& nics, const std::string& index) {
+const AdapterRecord* FindByInterfaceIndex(const AdapterRecords& nics, const std::string& index) {
   for (const auto& r : nics)
-    if (Prop(r, "InterfaceIndex") == index) return &r;
+    if (r.InterfaceIndex == index) return &r;
   return nullptr;
 }
 
@@ -99,23 +99,23 @@ Result<std::string> getIpv6DnsConfigForInterface(const std::string& interfaceInd
   return {Join(entries, ","), std::nullopt};
 }
 
-Result<Record> getStaticIpv6ConfigForNic(const Records& nics, const std::vector<std::string>& ipv6AddrList,
-                                         const std::string& currentInterface) {
-  Result<Record> res;
+Result<Ipv6Record> getStaticIpv6ConfigForNic(const AdapterRecords& nics, const std::vector<std::string>& ipv6AddrList,
+                                             const std::string& currentInterface) {
+  Result<Ipv6Record> res;
   for (const auto& nic : nics) {
-    if (Prop(nic, "InterfaceIndex") != currentInterface) continue;
-    auto dns = getIpv6DnsConfigForInterface(Prop(nic, "InterfaceIndex"));
+    if (nic.InterfaceIndex != currentInterface) continue;
+    auto dns = getIpv6DnsConfigForInterface(nic.InterfaceIndex);
     if (dns.err) return {{}, dns.err};
-    res.value["IPv6address"] = Join(ipv6AddrList, ",");
-    res.value["MACAddress"] = Prop(nic, "MACAddress");
-    res.value["InterfaceIndex"] = Prop(nic, "InterfaceIndex");
-    res.value["DNS"] = dns.value;
+    res.value = {.DNS = dns.value,
+                 .IPv6address = Join(ipv6AddrList, ","),
+                 .InterfaceIndex = nic.InterfaceIndex,
+                 .MACAddress = nic.MACAddress};
   }
   return res;
 }
 
-Result<Records> getStaticIpv6Config(const Records& nics) {
-  Result<Records> res;
+Result<std::vector<Ipv6Record>> getStaticIpv6Config(const AdapterRecords& nics) {
+  Result<std::vector<Ipv6Record>> res;
   auto r = RunNetsh({"interface", "ipv6", "show", "addresses"});
   if (!r.ok()) {
     Logf("Error while fetching IPv6 addresses: %s", r.err.text().c_str());
@@ -161,8 +161,8 @@ Result<Records> getStaticIpv6Config(const Records& nics) {
   return res;
 }
 
-Result<Records> getPersistentRoutes(const Records& nics) {
-  Result<Records> res;
+Result<std::vector<RouteRecord>> getPersistentRoutes(const AdapterRecords& nics) {
+  Result<std::vector<RouteRecord>> res;
   for (const char* proto : {"ipv4", "ipv6"}) {
     auto r = RunNetsh({"interface", proto, "show", "route", "store=persistent"});
     if (!r.ok()) return {{}, r.err};
@@ -176,13 +176,13 @@ Result<Records> getPersistentRoutes(const Records& nics) {
       const std::string &metric = f[2], &network = f[3], &index = f[4];
       const std::string gateway = RestAfterFields(lines[i], 5);
       if (network == "0.0.0.0/0") continue;
-      const Record* nic = index == "0" ? nullptr : FindByInterfaceIndex(nics, index);
-      res.value.push_back({{"gateway", gateway},
-                           {"interfaceindex", index},
-                           {"ipaddress", nic ? Prop(*nic, "IPAddress") : ""},
-                           {"macaddress", nic ? Prop(*nic, "MACAddress") : ""},
-                           {"metric", metric},
-                           {"network", network}});
+      const AdapterRecord* nic = index == "0" ? nullptr : FindByInterfaceIndex(nics, index);
+      res.value.push_back(RouteRecord{.network = network,
+                                      .gateway = gateway,
+                                      .metric = metric,
+                                      .ipaddress = nic ? nic->IPAddress : "",
+                                      .macaddress = nic ? nic->MACAddress : "",
+                                      .interfaceindex = index});
     }
   }
   return res;
@@ -191,25 +191,39 @@ Result<Records> getPersistentRoutes(const Records& nics) {
 namespace {
 // Queries the adapters, derives the file's records from them, and writes the
 // file only when every step succeeded.
-Error DumpDerived(Backend& backend, const std::string& path, Result<Records> (*derive)(const Records&)) {
+Error DumpDerived(Backend& backend, const std::string& path, Result<Records> (*derive)(const AdapterRecords&)) {
   auto nics = backend.QueryAdapters();
   if (nics.err) return nics.err;
   auto recs = derive(nics.value);
   if (recs.err) return recs.err;
   return WriteRecordsFile(path, recs.value, backend.profile().dumpStrings);
 }
-}  // namespace
 
-Error dumpNicConfig(Backend& backend, const std::string& path) {
-  return DumpDerived(backend, path, [](const Records& nics) { return Result<Records>{nics, std::nullopt}; });
+// Every property as the query returned it, those no restore reads included.
+Result<Records> AsQueried(const AdapterRecords& nics) {
+  Result<Records> res;
+  for (const auto& nic : nics) res.value.push_back(nic.record);
+  return res;
 }
 
+// What derive finds, as the file holds it.
+template <typename T, Result<std::vector<T>> (*derive)(const AdapterRecords&), Record (*encode)(const T&)>
+Result<Records> Encoded(const AdapterRecords& nics) {
+  auto derived = derive(nics);
+  Result<Records> res{{}, derived.err};
+  for (const auto& d : derived.value) res.value.push_back(encode(d));
+  return res;
+}
+}  // namespace
+
+Error dumpNicConfig(Backend& backend, const std::string& path) { return DumpDerived(backend, path, AsQueried); }
+
 Error dumpStaticIpv6Config(Backend& backend, const std::string& path) {
-  return DumpDerived(backend, path, getStaticIpv6Config);
+  return DumpDerived(backend, path, Encoded<Ipv6Record, getStaticIpv6Config, EncodeIpv6>);
 }
 
 Error dumpPersistentRoutes(Backend& backend, const std::string& path) {
-  return DumpDerived(backend, path, getPersistentRoutes);
+  return DumpDerived(backend, path, Encoded<RouteRecord, getPersistentRoutes, EncodeRoute>);
 }
 
 }  // namespace tidewire

@@ -29,6 +29,14 @@ Records Adapters() {
   };
 }
 
+// The records as the dump file holds them.
+template <typename T>
+Records AsWritten(const std::vector<T>& recs, Record (*encode)(const T&)) {
+  Records out;
+  for (const auto& r : recs) out.push_back(encode(r));
+  return out;
+}
+
 std::string Block(const std::string& header, const std::vector<std::string>& rows) {
   std::string s = header + "\r\n\r\nAddr Type  DAD State   Valid Life Pref. Life Address\r\n"
                            "---------  ----------- ---------- ---------- ------------------------\r\n";
@@ -77,9 +85,9 @@ TEST(Ipv6Dump, AddressListing) {
     env.Expect(kShowAddresses, {c.listing});
     env.Expect(ShowDns("12"), {kDnsNone});
     env.Expect(ShowDns("14"), {kDnsNone});
-    auto r = getStaticIpv6Config(Adapters());
+    auto r = getStaticIpv6Config(DecodeAdapters(Adapters()));
     ASSERT_FALSE(r.err) << *r.err;
-    EXPECT_EQ(r.value, c.want);
+    EXPECT_EQ(AsWritten(r.value, EncodeIpv6), c.want);
     std::vector<std::vector<std::string>> want{kShowAddresses};
     for (const auto& i : c.dnsLookups) want.push_back(ShowDns(i));
     EXPECT_EQ(env.Argvs(), want);
@@ -155,7 +163,7 @@ TEST(RouteDump, PersistentRouteLines) {
   env.Expect({"netsh", "interface", "ipv6", "show", "route", "store=persistent"},
              {std::string(kRouteHead) + "No       Manual    256  ::/0                       14  fe80::1\r\n" +
               "No       Manual    256  fe80::/64                  12  Local Area  Connection\r\n"});
-  auto r = getPersistentRoutes(Adapters());
+  auto r = getPersistentRoutes(DecodeAdapters(Adapters()));
   ASSERT_FALSE(r.err);
   auto route = [](const char* gw, const char* idx, const char* ip, const char* mac, const char* metric,
                   const char* net) {
@@ -171,7 +179,7 @@ TEST(RouteDump, PersistentRouteLines) {
       route("fe80::1", "14", "10.1.0.5", "00:50:56:AA:BB:02", "256", "::/0"),
       route("Local Area  Connection", "12", "10.0.0.5 2001:db8::5", "00:50:56:AA:BB:01", "256", "fe80::/64"),
   };
-  EXPECT_EQ(r.value, want);
+  EXPECT_EQ(AsWritten(r.value, EncodeRoute), want);
 
   // A failing listing: its error, no file.
   FakeEnv env2;
@@ -181,6 +189,24 @@ TEST(RouteDump, PersistentRouteLines) {
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, "exit status 1");
   EXPECT_EQ(env2.log, "");
+}
+
+// wmi-tidewire's NIC dump holds every property that the query returned,
+// also those no restore reads; a record without "Name" stays without it.
+TEST(Dumps, NicDumpWritesTheRecordsAsQueried) {
+  testutil::TempDir dir;
+  FakeEnv env;
+  RecordingBackend b(env, kWmicForms);
+  b.adapters = {{{"Caption", "[00000001] Intel(R) 82574L"}, {"IPEnabled", "TRUE"}, {"Index", "1"},
+                 {"ServiceName", "e1i65x64"}}};
+  ASSERT_FALSE(dumpNicConfig(b, dir.path() + "/nics.json"));
+  EXPECT_EQ(dir.Read("nics.json"),
+            "[\n    {\n"
+            "        \"Caption\": \"[00000001] Intel(R) 82574L\",\n"
+            "        \"IPEnabled\": \"TRUE\",\n"
+            "        \"Index\": \"1\",\n"
+            "        \"ServiceName\": \"e1i65x64\"\n"
+            "    }\n]\n");
 }
 
 // The three files of one source machine, byte for byte.

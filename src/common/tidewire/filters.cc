@@ -12,10 +12,6 @@ namespace tidewire {
 
 namespace {
 
-bool BoolIs(const Record& r, const std::string& key, const char* want, const TextForms& forms) {
-  return BoolTextIs(Prop(r, key), want, forms);
-}
-
 bool IsIPv4Mapped(const netaddr::IPv6Bytes& b) {
   for (int i = 0; i < 10; ++i)
     if (b[i] != 0) return false;
@@ -25,12 +21,12 @@ bool IsIPv4Mapped(const netaddr::IPv6Bytes& b) {
 bool IsUsable(const std::string& addr) { return netaddr::IsIPLiteral(addr) && !IsLinkLocalUnicast(addr); }
 
 template <typename Test>
-Records Select(const Records& nics, const TextForms& forms, Test own_test) {
-  Records out;
+AdapterRecords Select(const AdapterRecords& nics, const TextForms& forms, Test own_test) {
+  AdapterRecords out;
   for (const auto& nic : nics) {
-    if (Prop(nic, "IPAddress").empty()) continue;
-    for (const auto& addr : forms.parseList(Prop(nic, "IPAddress"))) {
-      if (netaddr::IsIPLiteral(addr) && BoolIs(nic, "IPEnabled", "TRUE", forms) && own_test(nic) && IsUsable(addr)) {
+    if (nic.IPAddress.empty()) continue;
+    for (const auto& addr : forms.parseList(nic.IPAddress)) {
+      if (netaddr::IsIPLiteral(addr) && BoolTextIs(nic.IPEnabled, "TRUE", forms) && own_test(nic) && IsUsable(addr)) {
         out.push_back(nic);
         break;
       }
@@ -62,22 +58,22 @@ bool IsLinkLocalUnicast(const std::string& text) {
   return false;
 }
 
-bool isStaticIpv6Nic(const Record& nic, const StaticIpv6ConfigMap* ipv6) {
-  return ipv6 && ipv6->count(Prop(nic, "InterfaceIndex")) > 0;
+bool isStaticIpv6Nic(const AdapterRecord& nic, const StaticIpv6ConfigMap* ipv6) {
+  return ipv6 && ipv6->count(nic.InterfaceIndex) > 0;
 }
 
-Records filterSourceIPs(const Records& nics, const TextForms& forms) {
-  return Select(nics, forms, [](const Record&) { return true; });
+AdapterRecords filterSourceIPs(const AdapterRecords& nics, const TextForms& forms) {
+  return Select(nics, forms, [](const AdapterRecord&) { return true; });
 }
 
-Records filterStaticIPs(const Records& nics, const StaticIpv6ConfigMap* ipv6, const TextForms& forms) {
-  return Select(nics, forms, [&](const Record& r) {
-    return BoolIs(r, "DHCPEnabled", "FALSE", forms) || isStaticIpv6Nic(r, ipv6);
+AdapterRecords filterStaticIPs(const AdapterRecords& nics, const StaticIpv6ConfigMap* ipv6, const TextForms& forms) {
+  return Select(nics, forms, [&](const AdapterRecord& r) {
+    return BoolTextIs(r.DHCPEnabled, "FALSE", forms) || isStaticIpv6Nic(r, ipv6);
   });
 }
 
-Records filterDHCPIPs(const Records& nics, const TextForms& forms) {
-  return Select(nics, forms, [&](const Record& r) { return BoolIs(r, "DHCPEnabled", "TRUE", forms); });
+AdapterRecords filterDHCPIPs(const AdapterRecords& nics, const TextForms& forms) {
+  return Select(nics, forms, [&](const AdapterRecord& r) { return BoolTextIs(r.DHCPEnabled, "TRUE", forms); });
 }
 
 std::optional<std::string> firstMAC(const std::string& macText, const TextForms& forms) {
@@ -118,13 +114,13 @@ GatewayConfig getGatewayConfig(const std::vector<std::string>& gateways, const s
 
 Result<StaticIpv6ConfigMap> getIPv6StaticConfig(const std::string& path) {
   Result<StaticIpv6ConfigMap> res;
-  auto recs = ReadRecordsFile(path);
+  auto recs = ReadIpv6Dump(path);
   if (recs.err) {
     res.err = recs.err;
     return res;
   }
   for (auto& r : recs.value) {
-    std::string idx = Prop(r, "InterfaceIndex");
+    std::string idx = r.InterfaceIndex.value_or("");
     if (!idx.empty()) res.value[idx] = std::move(r);
   }
   return res;

@@ -9,19 +9,20 @@
 
 #include "common/tidewire/cluster.h"
 #include "common/tidewire/nic.h"
+#include "common/tidewire/records.h"
 
 namespace tidewire {
 
 // IPv6 dump records by "InterfaceIndex".
-using StaticIpv6ConfigMap = std::map<std::string, Record>;
+using StaticIpv6ConfigMap = std::map<std::string, Ipv6Record>;
 
 // Records with an IP-enabled usable address (an IP literal that is not
 // link-local), in input order; static ones also need DHCP off or an entry in
 // the map (may be null), DHCP ones DHCP on.
-Records filterSourceIPs(const Records& nics, const TextForms& forms);
-Records filterStaticIPs(const Records& nics, const StaticIpv6ConfigMap* ipv6, const TextForms& forms);
-Records filterDHCPIPs(const Records& nics, const TextForms& forms);
-bool isStaticIpv6Nic(const Record& nic, const StaticIpv6ConfigMap* ipv6);
+AdapterRecords filterSourceIPs(const AdapterRecords& nics, const TextForms& forms);
+AdapterRecords filterStaticIPs(const AdapterRecords& nics, const StaticIpv6ConfigMap* ipv6, const TextForms& forms);
+AdapterRecords filterDHCPIPs(const AdapterRecords& nics, const TextForms& forms);
+bool isStaticIpv6Nic(const AdapterRecord& nic, const StaticIpv6ConfigMap* ipv6);
 
 // Whether a boolean text ("True", "TRUE", "FALSE") reads as want ("TRUE" or
 // "FALSE"): after upper-casing or exactly, as the tool's forms say.

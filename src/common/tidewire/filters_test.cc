@@ -30,12 +30,12 @@ TEST(ListTexts, BothFormsRead) {
   }
 }
 
-Record Rec(std::string en, std::string dhcp, std::string ips, std::string ifIndex = "5") {
-  return {{"IPEnabled", en}, {"DHCPEnabled", dhcp}, {"IPAddress", ips}, {"InterfaceIndex", ifIndex}};
+AdapterRecord Rec(std::string en, std::string dhcp, std::string ips, std::string ifIndex = "5") {
+  return DecodeAdapter({{"IPEnabled", en}, {"DHCPEnabled", dhcp}, {"IPAddress", ips}, {"InterfaceIndex", ifIndex}});
 }
 
 TEST(SourceFilters, SelectByEnabledDhcpAndUsableAddress) {
-  Records recs = {
+  AdapterRecords recs = {
       Rec("True", "False", "10.0.0.5", "1"),             // 0: static
       Rec("True", "True", "10.0.0.6", "2"),              // 1: DHCP
       Rec("True", "False", "169.254.10.1", "3"),         // 2: link-local only
@@ -46,9 +46,9 @@ TEST(SourceFilters, SelectByEnabledDhcpAndUsableAddress) {
       Rec("TRUE", "FALSE", "{\"10.0.0.10\"}", "7"),      // 7: static in both tools
   };
   StaticIpv6ConfigMap map = {{"12", {}}};
-  auto indexes = [](const Records& rs) {
+  auto indexes = [](const AdapterRecords& rs) {
     V out;
-    for (const auto& r : rs) out.push_back(Prop(r, "InterfaceIndex"));
+    for (const auto& r : rs) out.push_back(r.InterfaceIndex);
     return out;
   };
   EXPECT_EQ(indexes(filterSourceIPs(recs, kPowerShellForms)), (V{"1", "2", "4", "12", "7"}));
@@ -134,8 +134,8 @@ TEST(Ipv6Dump, LaterRecordWinsAndEmptyIndexIsDropped) {
   auto m = getIPv6StaticConfig(path);
   ASSERT_FALSE(m.err) << *m.err;
   ASSERT_EQ(m.value.size(), 1u);
-  EXPECT_EQ(Prop(m.value["12"], "DNS"), "c");
-  EXPECT_EQ(Prop(m.value["12"], "IPv6address"), "");
+  EXPECT_EQ(m.value["12"].DNS, "c");
+  EXPECT_EQ(m.value["12"].IPv6address, "");
 
   EXPECT_TRUE(getIPv6StaticConfig(dir.Write("bad.json", R"([{"InterfaceIndex":12}])")).err);
   EXPECT_TRUE(getIPv6StaticConfig(dir.Write("empty.json", "")).err);

@@ -12,16 +12,17 @@ namespace tidewire {
 
 // The first record, in order, whose address list holds address as an item
 // of exactly that text; nullptr when none does.
-const Record* lookupGhostNIC(const Records& records, const std::string& address, const TextForms& forms);
+const AdapterRecord* lookupGhostNIC(const AdapterRecords& records, const std::string& address,
+                                    const TextForms& forms);
 
 // Clears the "IPAddress" value of the ghost's TCP/IP interface key unless an
 // enabled adapter has the ghost's Index.
 //
 // tidewire's: explained step by step; a registry failure never stops the caller.
-Error clearGhostNICLogged(Backend& backend, const Records& records, const std::string& address,
+Error clearGhostNICLogged(Backend& backend, const AdapterRecords& records, const std::string& address,
                           const std::vector<NIC>& enabledNics);
 // wmi-tidewire's: terse; the registry operation's failure is returned.
-Error clearGhostNICTerse(Backend& backend, const Records& records, const std::string& address,
+Error clearGhostNICTerse(Backend& backend, const AdapterRecords& records, const std::string& address,
                          const std::vector<NIC>& enabledNics);
 
 // An enabled adapter has this "Index" text.

@@ -12,14 +12,53 @@ std::string Prop(const Record& r, const std::string& key) {
   return it == r.end() ? std::string() : it->second;
 }
 
-NIC NewNIC(Record props) { return NIC{std::make_shared<Record>(std::move(props)), false}; }
-
-const std::vector<std::string> kAdapterProperties = {
-    "Index",          "IPEnabled",  "DHCPEnabled",          "IPAddress",
-    "MACAddress",     "InterfaceIndex", "SettingID",        "IPSubnet",
-    "DNSServerSearchOrder", "DNSDomain", "DNSDomainSuffixSearchOrder", "FullDNSRegistrationEnabled",
-    "DomainDNSRegistrationEnabled", "DefaultIPGateway", "GatewayCostMetric", "IPConnectionMetric",
+namespace {
+// The adapter query's properties in the order it asks for them, each with
+// the field it is decoded into.
+constexpr std::pair<const char*, std::string AdapterRecord::*> kAdapterFields[] = {
+    {"Index", &AdapterRecord::Index},
+    {"IPEnabled", &AdapterRecord::IPEnabled},
+    {"DHCPEnabled", &AdapterRecord::DHCPEnabled},
+    {"IPAddress", &AdapterRecord::IPAddress},
+    {"MACAddress", &AdapterRecord::MACAddress},
+    {"InterfaceIndex", &AdapterRecord::InterfaceIndex},
+    {"SettingID", &AdapterRecord::SettingID},
+    {"IPSubnet", &AdapterRecord::IPSubnet},
+    {"DNSServerSearchOrder", &AdapterRecord::DNSServerSearchOrder},
+    {"DNSDomain", &AdapterRecord::DNSDomain},
+    {"DNSDomainSuffixSearchOrder", &AdapterRecord::DNSDomainSuffixSearchOrder},
+    {"FullDNSRegistrationEnabled", &AdapterRecord::FullDNSRegistrationEnabled},
+    {"DomainDNSRegistrationEnabled", &AdapterRecord::DomainDNSRegistrationEnabled},
+    {"DefaultIPGateway", &AdapterRecord::DefaultIPGateway},
+    {"GatewayCostMetric", &AdapterRecord::GatewayCostMetric},
+    {"IPConnectionMetric", &AdapterRecord::IPConnectionMetric},
 };
+}  // namespace
+
+AdapterRecord DecodeAdapter(Record record) {
+  AdapterRecord a;
+  for (const auto& [name, field] : kAdapterFields) {
+    if (auto it = record.find(name); it != record.end()) a.*field = it->second;
+  }
+  if (auto it = record.find("Name"); it != record.end()) a.Name = it->second;
+  a.record = std::move(record);
+  return a;
+}
+
+AdapterRecords DecodeAdapters(Records records) {
+  AdapterRecords out;
+  out.reserve(records.size());
+  for (auto& r : records) out.push_back(DecodeAdapter(std::move(r)));
+  return out;
+}
+
+NIC NewNIC(AdapterRecord props) { return NIC{std::make_shared<const AdapterRecord>(std::move(props)), false}; }
+
+const std::vector<std::string> kAdapterProperties = [] {
+  std::vector<std::string> names;
+  for (const auto& [name, field] : kAdapterFields) names.emplace_back(name);
+  return names;
+}();
 
 }  // namespace tidewire
 

@@ -26,17 +26,34 @@ using Records = std::vector<Record>;
 // The value of key in r, or the empty text when r has no such key.
 std::string Prop(const Record& r, const std::string& key);
 
+// One adapter configuration (an instance of Win32_NetworkAdapterConfiguration),
+// decoded once from the record that the adapter query returned or that a NIC
+// dump holds. A property the record lacks reads as the empty text; lists and
+// booleans keep the tool's text form (TextForms).
+struct AdapterRecord {
+  std::string Index, IPEnabled, DHCPEnabled, IPAddress, MACAddress, InterfaceIndex, SettingID, IPSubnet,
+      DNSServerSearchOrder, DNSDomain, DNSDomainSuffixSearchOrder, FullDNSRegistrationEnabled,
+      DomainDNSRegistrationEnabled, DefaultIPGateway, GatewayCostMetric, IPConnectionMetric;
+  // The connection name; absent when its lookup failed.
+  std::optional<std::string> Name;
+  // The record as read, every property the query returned included: the NIC
+  // dump writes it back as it is, and the printouts tell absent from empty.
+  Record record;
+};
+using AdapterRecords = std::vector<AdapterRecord>;
+
+AdapterRecord DecodeAdapter(Record record);
+AdapterRecords DecodeAdapters(Records records);
+
 // One adapter of this machine. The adapter operations read its record and
 // never change it; the restore operations set `configured` once they have
 // given it a source configuration.
 struct NIC {
-  std::shared_ptr<Record> props;
+  std::shared_ptr<const AdapterRecord> props;
   bool configured = false;
-
-  std::string Get(const std::string& key) const { return props ? Prop(*props, key) : std::string(); }
 };
 
-NIC NewNIC(Record props);
+NIC NewNIC(AdapterRecord props);
 
 // How a tool's records write list and boolean properties.
 struct TextForms {

@@ -27,7 +27,7 @@ struct Profile {
   // The cluster-IP exclusion file's addresses (cluster.h).
   Result<ClusterIpSet> (*getClusterIps)(const std::string& clusterIpsFilePath);
   // Clears the registry value a gone adapter left for address (ghost.h).
-  Error (*clearGhostNIC)(Backend& backend, const Records& records, const std::string& address,
+  Error (*clearGhostNIC)(Backend& backend, const AdapterRecords& records, const std::string& address,
                          const std::vector<NIC>& enabledNics);
 };
 

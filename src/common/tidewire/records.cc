@@ -141,4 +141,63 @@ Result<Records> ReadRecordsFile(const std::string& path) {
   return DecodeRecords(bytes);
 }
 
+namespace {
+
+constexpr RecordKey<Ipv6Record> kIpv6Keys[] = {
+    {"DNS", &Ipv6Record::DNS},
+    {"IPv6address", &Ipv6Record::IPv6address},
+    {"InterfaceIndex", &Ipv6Record::InterfaceIndex},
+    {"MACAddress", &Ipv6Record::MACAddress},
+};
+
+template <typename R, std::size_t N>
+R DecodeKeys(const Record& r, const RecordKey<R> (&keys)[N]) {
+  R out;
+  for (const auto& k : keys) {
+    if (auto it = r.find(k.name); it != r.end()) out.*k.field = it->second;
+  }
+  return out;
+}
+
+template <typename R, std::size_t N>
+Record EncodeKeys(const R& r, const RecordKey<R> (&keys)[N]) {
+  Record out;
+  for (const auto& k : keys) {
+    if (const auto& value = r.*k.field) out[k.name] = *value;
+  }
+  return out;
+}
+
+template <typename R>
+Result<std::vector<R>> ReadDump(const std::string& path, R (*decode)(const Record&)) {
+  auto recs = ReadRecordsFile(path);
+  Result<std::vector<R>> res{{}, recs.err};
+  for (const auto& r : recs.value) res.value.push_back(decode(r));
+  return res;
+}
+
+}  // namespace
+
+Ipv6Record DecodeIpv6(const Record& r) { return DecodeKeys(r, kIpv6Keys); }
+Record EncodeIpv6(const Ipv6Record& r) { return EncodeKeys(r, kIpv6Keys); }
+RouteRecord DecodeRoute(const Record& r) { return DecodeKeys(r, kRouteKeys); }
+Record EncodeRoute(const RouteRecord& r) { return EncodeKeys(r, kRouteKeys); }
+
+const std::vector<std::string>& RouteKeys() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto& k : kRouteKeys) out.emplace_back(k.name);
+    return out;
+  }();
+  return names;
+}
+
+Result<AdapterRecords> ReadNicDump(const std::string& path) {
+  auto recs = ReadRecordsFile(path);
+  return {DecodeAdapters(std::move(recs.value)), recs.err};
+}
+
+Result<std::vector<Ipv6Record>> ReadIpv6Dump(const std::string& path) { return ReadDump(path, DecodeIpv6); }
+Result<std::vector<RouteRecord>> ReadRouteDump(const std::string& path) { return ReadDump(path, DecodeRoute); }
+
 }  // namespace tidewire

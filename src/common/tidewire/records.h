@@ -1,9 +1,11 @@
 // The tools' JSON record files (NIC, IPv6 and route dumps): one writer and
-// one reader for all three.
+// one reader for all three, and the typed records the dumps decode into.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/tidewire/nic.h"
 #include "util/json_text.h"
@@ -32,6 +34,49 @@ Result<Records> DecodeRecords(std::string_view bytes);
 // Reads the whole file at path through the current Env and decodes it as
 // above. Read and decode failures are returned unchanged.
 Result<Records> ReadRecordsFile(const std::string& path);
+
+// One interface's manual IPv6 configuration, as the IPv6 dump holds it. A
+// key may be absent: the dump writes none for an interface that no adapter
+// record has, and the printouts tell absent from empty.
+struct Ipv6Record {
+  std::optional<std::string> DNS, IPv6address, InterfaceIndex, MACAddress;
+  bool operator==(const Ipv6Record&) const = default;
+};
+
+// One persistent route, as the route dump holds it; keys may be absent as
+// above. ipaddress and macaddress only show in the restore's printout.
+struct RouteRecord {
+  std::optional<std::string> network, gateway, metric, ipaddress, macaddress, interfaceindex;
+  bool operator==(const RouteRecord&) const = default;
+};
+
+// A key of a dump's records and the field it is decoded into.
+template <typename R>
+struct RecordKey {
+  const char* name;
+  std::optional<std::string> R::*field;
+};
+
+// The route dump's keys, in the order the route restore prints them.
+inline constexpr RecordKey<RouteRecord> kRouteKeys[] = {
+    {"network", &RouteRecord::network},       {"gateway", &RouteRecord::gateway},
+    {"metric", &RouteRecord::metric},         {"ipaddress", &RouteRecord::ipaddress},
+    {"macaddress", &RouteRecord::macaddress}, {"interfaceindex", &RouteRecord::interfaceindex},
+};
+// Their names, in that order.
+const std::vector<std::string>& RouteKeys();
+
+// Between a dump's record and its typed form: known keys only, absent keys
+// stay absent.
+Ipv6Record DecodeIpv6(const Record& r);
+Record EncodeIpv6(const Ipv6Record& r);
+RouteRecord DecodeRoute(const Record& r);
+Record EncodeRoute(const RouteRecord& r);
+
+// The dumps read by ReadRecordsFile and decoded record by record.
+Result<AdapterRecords> ReadNicDump(const std::string& path);
+Result<std::vector<Ipv6Record>> ReadIpv6Dump(const std::string& path);
+Result<std::vector<RouteRecord>> ReadRouteDump(const std::string& path);
 
 // The list as a dump file holds it: an array of objects indented by four
 // blanks per level, keys in byte order, every value a string, a line feed

@@ -168,5 +168,38 @@ TEST(DumpWriter, ReplacesTheFileAndLeavesItWritable) {
   EXPECT_TRUE(WriteRecordsFile("", {}, kPowerShellStyle));
 }
 
+// What a restore reads from an adapter record: a property it lacks is the
+// empty text, a connection name that is there (even empty) is a name, and
+// the record itself stays whole for the dump and the printouts.
+TEST(TypedRecords, AdapterRecord) {
+  const Record wmic = {{"Index", "7"}, {"IPEnabled", "TRUE"}, {"IPAddress", "{\"10.0.0.5\"}"},
+                       {"IPConnectionMetric", "25"}, {"Name", ""}, {"ServiceName", "e1i65x64"}};
+  const AdapterRecord a = DecodeAdapter(wmic);
+  EXPECT_EQ(a.Index, "7");
+  EXPECT_EQ(a.IPAddress, "{\"10.0.0.5\"}");
+  EXPECT_EQ(a.IPConnectionMetric, "25");
+  EXPECT_EQ(a.DHCPEnabled, "");
+  EXPECT_EQ(a.Name, "");
+  EXPECT_EQ(a.record, wmic);
+  EXPECT_EQ(DecodeAdapter({{"Index", "7"}}).Name, std::nullopt);
+}
+
+// IPv6 and route records keep which of their keys they had: a null value
+// reads as an empty text that is there, a key the file lacks stays absent.
+TEST(TypedRecords, DumpRecordsKeepWhichKeysTheyHad) {
+  auto read = DecodeRecords(R"([{"network":"10.0.0.0/8","gateway":null,"interfaceindex":"12","Extra":"x"}])");
+  ASSERT_FALSE(read.err) << *read.err;
+  const RouteRecord route = DecodeRoute(read.value[0]);
+  EXPECT_EQ(route.gateway, "");
+  EXPECT_EQ(route.metric, std::nullopt);
+  EXPECT_EQ(EncodeRoute(route), (Record{{"network", "10.0.0.0/8"}, {"gateway", ""}, {"interfaceindex", "12"}}));
+
+  const Record ipv6 = {{"InterfaceIndex", "12"}, {"DNS", ""}};
+  EXPECT_EQ(DecodeIpv6(ipv6).IPv6address, std::nullopt);
+  EXPECT_EQ(EncodeIpv6(DecodeIpv6(ipv6)), ipv6);
+  // An interface that no adapter record has is written without keys.
+  EXPECT_EQ(EncodeIpv6({}), Record{});
+}
+
 }  // namespace
 }  // namespace tidewire

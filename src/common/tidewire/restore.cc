@@ -22,26 +22,25 @@ bool TakeForName(Backend& backend, NIC& nic, const std::string& name, NICNameMap
 
 }  // namespace
 
-void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC>& enabledNics,
+void renameDHCPnics(Backend& backend, const AdapterRecords& sourceNics, std::vector<NIC>& enabledNics,
                     NICNameMapping& NICNamemapping, const std::set<std::string>& alreadyMapped) {
   const TextForms& forms = backend.Forms();
-  Records dhcp = filterDHCPIPs(sourceNics, forms);
-  std::vector<const Record*> kept;  // no same-MAC adapter: tried on free ones
+  AdapterRecords dhcp = filterDHCPIPs(sourceNics, forms);
+  std::vector<const AdapterRecord*> kept;  // no same-MAC adapter: tried on free ones
   for (const auto& r : dhcp) {
-    auto name = r.find("Name");
-    if (name == r.end()) continue;
-    const bool present = HasIndex(enabledNics, Prop(r, "Index"));
-    if (alreadyMapped.contains(name->second)) {
+    if (!r.Name) continue;
+    const bool present = HasIndex(enabledNics, r.Index);
+    if (alreadyMapped.contains(*r.Name)) {
       // A name key left behind shows up as a failed rename, which has its own fallback.
-      if (!present) (void)backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+      if (!present) (void)backend.deleteNameRegistryEntry(r.SettingID);
       continue;
     }
-    auto mac = firstMAC(Prop(r, "MACAddress"), forms);
+    auto mac = firstMAC(r.MACAddress, forms);
     NIC* picked = nullptr;
     if (mac) {
       for (auto& nic : enabledNics) {
         if (nic.configured) continue;
-        auto nicMac = firstMAC(nic.Get("MACAddress"), forms);
+        auto nicMac = firstMAC(nic.props->MACAddress, forms);
         if (nicMac && *nicMac == *mac) {
           picked = &nic;
           break;
@@ -53,16 +52,16 @@ void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC
       continue;
     }
     // A name key left behind shows up as a failed rename, which has its own fallback.
-    if (!present) (void)backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
-    TakeForName(backend, *picked, name->second, NICNamemapping);
+    if (!present) (void)backend.deleteNameRegistryEntry(r.SettingID);
+    TakeForName(backend, *picked, *r.Name, NICNamemapping);
   }
-  for (const Record* r : kept) {
-    const bool present = HasIndex(enabledNics, Prop(*r, "Index"));
+  for (const AdapterRecord* r : kept) {
+    const bool present = HasIndex(enabledNics, r->Index);
     for (auto& nic : enabledNics) {
       if (nic.configured) continue;
       // A name key left behind shows up as a failed rename, which has its own fallback.
-      if (!present) (void)backend.deleteNameRegistryEntry(Prop(*r, "SettingID"));
-      if (TakeForName(backend, nic, Prop(*r, "Name"), NICNamemapping)) break;
+      if (!present) (void)backend.deleteNameRegistryEntry(r->SettingID);
+      if (TakeForName(backend, nic, *r->Name, NICNamemapping)) break;
     }
   }
 }
@@ -70,7 +69,7 @@ void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC
 void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping, const char* mappedFormat,
                      const char* revertLine) {
   for (const auto& [sourceName, nic] : NICNamemapping) {
-    const std::string queried = nic->Get("Name");
+    const std::string queried = nic->props->Name.value_or("");
     Logf(mappedFormat, queried.c_str(), sourceName.c_str());
     if (backend.setNICName(*nic, sourceName)) {
       if (revertLine) Logf("%s", console::Lines(revertLine));
@@ -80,8 +79,8 @@ void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping, con
   }
 }
 
-Error staticPass(RestoreTargets& t, const Records& nics, const Records& statics, bool isCustomStatic,
-                 std::vector<const Record*>& unassignedNics) {
+Error staticPass(RestoreTargets& t, const AdapterRecords& nics, const AdapterRecords& statics, bool isCustomStatic,
+                 std::vector<const AdapterRecord*>& unassignedNics) {
   const TextForms& forms = t.backend.Forms();
   for (const auto& r : statics) {
     SourceValues v = deriveSourceValues(r, forms);
@@ -91,7 +90,7 @@ Error staticPass(RestoreTargets& t, const Records& nics, const Records& statics,
       return err;
     }
     // A name key left behind shows up as a failed rename, which has its own fallback.
-    if (!HasIndex(t.enabledNics, Prop(r, "Index"))) (void)t.backend.deleteNameRegistryEntry(Prop(r, "SettingID"));
+    if (!HasIndex(t.enabledNics, r.Index)) (void)t.backend.deleteNameRegistryEntry(r.SettingID);
     if (configureSubnetByMacAddress(isCustomStatic, t, v)) {
       if (isCustomStatic) Logln("Unassigned by macaddress:[" + v.macaddr + "]");
       unassignedNics.push_back(&r);
@@ -109,7 +108,7 @@ Result<std::vector<NIC>> enabledNicsLogged(Backend& backend, const std::vector<s
   Logln("Enabled NICs");
   std::vector<std::string> enabledNames = names;
   enabledNames.push_back("DHCPEnabled");
-  for (const auto& nic : enabled.value) printObj(*nic.props, enabledNames);
+  for (const auto& nic : enabled.value) printObj(nic.props->record, enabledNames);
   return enabled;
 }
 
@@ -119,23 +118,23 @@ Error restoreStaticNicConfig(Backend& backend, const RestorePaths& paths) {
   Logf("Dump cluster IPs filepath:[%s]\n", paths.clusterIpsFilePath.c_str());
   Logf("IPv6 Static Config filepath:[%s]\n", paths.ipv6StaticConfigPath.c_str());
 
-  auto nics = ReadRecordsFile(paths.dumpFilePath);
+  auto nics = ReadNicDump(paths.dumpFilePath);
   if (nics.err) return nics.err;
 
-  Records sourceNics = filterSourceIPs(nics.value, forms);
+  AdapterRecords sourceNics = filterSourceIPs(nics.value, forms);
   Logln("All Source NICs from config");
-  for (const auto& r : sourceNics) printObj(r, kRecordNames);
+  for (const auto& r : sourceNics) printObj(r.record, kRecordNames);
 
   auto ipv6 = getIPv6StaticConfig(paths.ipv6StaticConfigPath);
   if (ipv6.err) return ipv6.err;
   const StaticIpv6ConfigMap& staticIpv6ConfigMap = ipv6.value;
 
-  Records statics = filterStaticIPs(nics.value, &staticIpv6ConfigMap, forms);
+  AdapterRecords statics = filterStaticIPs(nics.value, &staticIpv6ConfigMap, forms);
   Logln("Static NICs from config");
   for (const auto& r : statics) {
-    printObj(r, kRecordNames);
-    auto entry = staticIpv6ConfigMap.find(Prop(r, "InterfaceIndex"));
-    if (entry != staticIpv6ConfigMap.end()) printObj(entry->second, {"IPv6address", "DNS"});
+    printObj(r.record, kRecordNames);
+    auto entry = staticIpv6ConfigMap.find(r.InterfaceIndex);
+    if (entry != staticIpv6ConfigMap.end()) printObj(EncodeIpv6(entry->second), {"IPv6address", "DNS"});
   }
 
   auto enabled = enabledNicsLogged(backend, kRecordNames, true, sourceNics.size(), paths);
@@ -147,13 +146,13 @@ Error restoreStaticNicConfig(Backend& backend, const RestorePaths& paths) {
   if (cluster.err) return cluster.err;
 
   RestoreTargets targets{backend, enabledNics, NICNamemapping, staticIpv6ConfigMap, cluster.value};
-  std::vector<const Record*> unassignedNics;
+  std::vector<const AdapterRecord*> unassignedNics;
   if (Error err = staticPass(targets, nics.value, statics, false, unassignedNics)) return err;
 
   // Renames and configuration done so far stay: there is no undoing them.
   if (!unassignedNics.empty() && enabledNics.size() < sourceNics.size()) return std::string(backend.profile().notEnoughNics);
 
-  for (const Record* r : unassignedNics) {
+  for (const AdapterRecord* r : unassignedNics) {
     if (Error err = configureSubnet(targets, deriveSourceValues(*r, forms))) return err;
   }
   renameDHCPnics(backend, sourceNics, enabledNics, NICNamemapping);

@@ -31,7 +31,7 @@ Error restoreStaticNicConfig(Backend& backend, const RestorePaths& paths);
 // end. A record whose name is in alreadyMapped has its adapter (custom mode:
 // the customised pass gave it) and keeps it; only the name key of its gone
 // adapter is deleted, as for a record matched here.
-void renameDHCPnics(Backend& backend, const Records& sourceNics, std::vector<NIC>& enabledNics,
+void renameDHCPnics(Backend& backend, const AdapterRecords& sourceNics, std::vector<NIC>& enabledNics,
                     NICNameMapping& NICNamemapping, const std::set<std::string>& alreadyMapped = {});
 
 // Every mapped adapter takes its source name; when that fails, its own
@@ -45,7 +45,7 @@ void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping,
 // record whose adapter is gone, and the same-MAC step. Appends the records
 // no same-MAC adapter took to unassignedNics. The custom mode logs its
 // failures and the unassigned records.
-Error staticPass(RestoreTargets& t, const Records& nics, const Records& statics, bool isCustomStatic,
-                 std::vector<const Record*>& unassignedNics);
+Error staticPass(RestoreTargets& t, const AdapterRecords& nics, const AdapterRecords& statics, bool isCustomStatic,
+                 std::vector<const AdapterRecord*>& unassignedNics);
 
 }  // namespace tidewire

@@ -18,13 +18,13 @@ const std::string kTcpip = "HKLM\\System\\CurrentControlSet\\Services\\Tcpip\\Pa
 std::string Guid(char c) { return "{" + std::string(8, c) + "-2222-3333-4444-555555555555}"; }
 
 TEST(GhostCleanup, WhatIsCleared) {
-  const Records records = {
+  const AdapterRecords records = DecodeAdapters({
       {{"Index", "1"}, {"IPAddress", "10.0.0.5 fe80::1"}, {"SettingID", Guid('1')}},
       {{"Index", "2"}, {"IPAddress", "10.0.0.5"}, {"SettingID", Guid('2')}},
       {{"Index", "3"}, {"IPAddress", "10.0.0.7"}, {"SettingID", ""}},
       {{"Index", "4"}, {"IPAddress", "10.0.0.8"}, {"SettingID", "HKLM\\Elsewhere"}},
       {{"Index", "5"}, {"IPAddress", "10.0.0.09"}, {"SettingID", Guid('5')}},
-  };
+  });
   struct Case {
     decltype(&clearGhostNICLogged) clear;
     std::string address;
@@ -61,7 +61,7 @@ TEST(GhostCleanup, WhatIsCleared) {
     RecordingBackend b(env, kPowerShellForms);
     b.registryErr = c.registryErr;
     std::vector<NIC> enabled;
-    for (const char* i : c.enabled) enabled.push_back(NewNIC({{"Index", i}}));
+    for (const char* i : c.enabled) enabled.push_back(NewNIC(DecodeAdapter({{"Index", i}})));
     Error err = c.clear(b, records, c.address, enabled);
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(testing::Journal(env), c.journal);

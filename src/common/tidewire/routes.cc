@@ -17,9 +17,11 @@ namespace {
 using util::Contains;
 
 // Route records need these keys to be added; the others only show in the log.
-const char* MissingRouteKey(const Record& route) {
-  for (const char* key : {"network", "gateway", "metric", "interfaceindex"})
-    if (!route.count(key)) return key;
+const char* MissingRouteKey(const RouteRecord& route) {
+  for (const auto& [key, field] : kRouteKeys) {
+    if (field == &RouteRecord::ipaddress || field == &RouteRecord::macaddress) continue;
+    if (!(route.*field)) return key;
+  }
   return nullptr;
 }
 
@@ -27,21 +29,21 @@ const char* MissingRouteKey(const Record& route) {
 // mapping lines.
 using IndexMap = std::map<std::string, std::string>;
 
-void SetMetric(const std::string& targetIndex, const Record& source) {
-  if (Error err = setInterfaceMetric(targetIndex, Prop(source, "IPConnectionMetric"))) Logln{*err};
+void SetMetric(const std::string& targetIndex, const AdapterRecord& source) {
+  if (Error err = setInterfaceMetric(targetIndex, source.IPConnectionMetric)) Logln{*err};
 }
 
 }  // namespace
 
 Error deleteOldRoutes(const std::string& interfaceIndex, const std::vector<NIC>& nicList) {
   for (const auto& nic : nicList)
-    if (nic.Get("InterfaceIndex") == interfaceIndex) return std::nullopt;
+    if (nic.props->InterfaceIndex == interfaceIndex) return std::nullopt;
   return routeDeleteAll(interfaceIndex);
 }
 
 Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const std::string& sourceNICPath) {
   const TextForms& forms = backend.Forms();
-  auto routes = ReadRecordsFile(routesPath);
+  auto routes = ReadRouteDump(routesPath);
   if (routes.err) return routes.err;
   if (routes.value.empty()) return std::nullopt;
 
@@ -49,14 +51,14 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
   if (enabled.err) return enabled.err;
   const std::vector<NIC>& targets = enabled.value;
 
-  auto all = ReadRecordsFile(sourceNICPath);
+  auto all = ReadNicDump(sourceNICPath);
   if (all.err) return all.err;
-  Records sources;
+  AdapterRecords sources;
   for (auto& r : all.value) {
-    if (!BoolTextIs(Prop(r, "IPEnabled"), "TRUE", forms)) continue;
+    if (!BoolTextIs(r.IPEnabled, "TRUE", forms)) continue;
     // Without an index there is nothing a route could be mapped from.
-    if (Prop(r, "InterfaceIndex").empty()) {
-      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", Prop(r, "Index").c_str());
+    if (r.InterfaceIndex.empty()) {
+      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", r.Index.c_str());
       continue;
     }
     sources.push_back(std::move(r));
@@ -64,35 +66,32 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
 
   IndexMap indexMap;
   for (const auto& target : targets) {
-    printObj(*target.props, {"Index", "IPAddress", "IPSubnet", "MACAddress", "DefaultIPGateway", "DNSDomain",
-                             "DNSServerSearchOrder", "InterfaceIndex"});
-    const std::string targetIndex = target.Get("InterfaceIndex");
-    const std::string targetMAC = target.Get("MACAddress");
-    const std::string targetIPs = target.Get("IPAddress");
-    const Record* candidate = nullptr;
-    const Record* matched = nullptr;
+    printObj(target.props->record, {"Index", "IPAddress", "IPSubnet", "MACAddress", "DefaultIPGateway", "DNSDomain",
+                                    "DNSServerSearchOrder", "InterfaceIndex"});
+    const AdapterRecord& targetNic = *target.props;
+    const std::string& targetIndex = targetNic.InterfaceIndex;
+    const AdapterRecord* candidate = nullptr;
+    const AdapterRecord* matched = nullptr;
     for (const auto& source : sources) {
-      const std::string sourceIndex = Prop(source, "InterfaceIndex");
-      if (indexMap.count(sourceIndex)) continue;
-      auto items = forms.parseList(Prop(source, "IPAddress"));
+      if (indexMap.count(source.InterfaceIndex)) continue;
+      auto items = forms.parseList(source.IPAddress);
       // A source without addresses takes part by MAC address and DHCP
       // setting only; an empty MAC text matches nothing.
       const std::string firstIP = items.empty() ? std::string() : items.front();
-      const std::string sourceMAC = Prop(source, "MACAddress");
-      if ((!sourceMAC.empty() && targetMAC == sourceMAC) ||
-          (!firstIP.empty() && targetIPs.find(firstIP) != std::string::npos)) {
+      if ((!source.MACAddress.empty() && targetNic.MACAddress == source.MACAddress) ||
+          (!firstIP.empty() && targetNic.IPAddress.find(firstIP) != std::string::npos)) {
         matched = &source;
         break;
       }
-      if (!candidate && Prop(source, "DHCPEnabled") == target.Get("DHCPEnabled")) {
+      if (!candidate && source.DHCPEnabled == targetNic.DHCPEnabled) {
         candidate = &source;
         SetMetric(targetIndex, source);
       }
     }
-    const Record* mapped = matched ? matched : candidate;
+    const AdapterRecord* mapped = matched ? matched : candidate;
     if (!mapped) continue;
     if (matched) SetMetric(targetIndex, *matched);
-    const std::string sourceIndex = Prop(*mapped, "InterfaceIndex");
+    const std::string& sourceIndex = mapped->InterfaceIndex;
     indexMap[sourceIndex] = targetIndex;
     if (Error err = deleteOldRoutes(sourceIndex, targets)) return err;
   }
@@ -101,12 +100,12 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     Logf("Interface %s mapped to Interface %s\n", from.c_str(), to.c_str());
 
   for (const auto& route : routes.value) {
-    printObj(route, {"network", "gateway", "metric", "ipaddress", "macaddress", "interfaceindex"});
+    printObj(EncodeRoute(route), RouteKeys());
     if (const char* key = MissingRouteKey(route)) {
       Logf("Skipping route record without \"%s\"\n", key);
       continue;
     }
-    const std::string index = Prop(route, "interfaceindex");
+    const std::string& index = *route.interfaceindex;
     if (index == "0") continue;
     auto to = indexMap.find(index);
     if (to == indexMap.end()) {
@@ -115,9 +114,9 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     }
     // The listing shows an on-link route's interface name where a gateway
     // would stand: a gateway that is no address means no next hop.
-    const std::string gateway = Prop(route, "gateway");
-    auto r = IsIP(gateway) ? routeAdd(Prop(route, "network"), gateway, to->second, Prop(route, "metric"))
-                           : routeAddOnLink(Prop(route, "network"), to->second, Prop(route, "metric"));
+    const std::string& gateway = *route.gateway;
+    auto r = IsIP(gateway) ? routeAdd(*route.network, gateway, to->second, *route.metric)
+                           : routeAddOnLink(*route.network, to->second, *route.metric);
     if (!r.err) continue;
     if (Contains(r.output, "The object already exists") || Contains(*r.err, "The object already exists")) continue;
     return r.err;

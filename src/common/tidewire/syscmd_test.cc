@@ -10,7 +10,9 @@ namespace {
 using Argv = std::vector<std::string>;
 using testing::FakeEnv;
 
-NIC Nic(std::string ifIndex) { return NewNIC({{"Index", "7"}, {"InterfaceIndex", std::move(ifIndex)}}); }
+NIC Nic(std::string ifIndex) {
+  return NewNIC(DecodeAdapter({{"Index", "7"}, {"InterfaceIndex", std::move(ifIndex)}}));
+}
 
 // Attempts are numbered from one; a success ends them, else the last
 // failure is the result; the waits between them double up to the cap.

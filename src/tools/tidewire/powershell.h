@@ -24,7 +24,7 @@ extern const Profile kTidewireProfile;
 
 class PowerShellBackend : public Backend {
  public:
-  Result<Records> QueryAdapters() override;
+  Result<AdapterRecords> QueryAdapters() override;
   Result<Records> QueryManufacturer() override;
   const Profile& profile() const override { return kTidewireProfile; }
 

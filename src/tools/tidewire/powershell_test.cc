@@ -91,7 +91,7 @@ const std::string kCallPrefix =
 
 const std::string kTable = "\r\nReturnValue PSComputerName\r\n----------- --------------\r\n          0\r\n";
 
-NIC Nic() { return NewNIC({{"Index", "7"}, {"InterfaceIndex", "12"}}); }
+NIC Nic() { return NewNIC(DecodeAdapter({{"Index", "7"}, {"InterfaceIndex", "12"}})); }
 
 TEST(CimMethods, CommandForms) {
   FakeEnv env;
@@ -136,7 +136,7 @@ TEST(CimMethods, HostileValuesStayLiterals) {
   EXPECT_TRUE(b.setDNSDomain(Nic(), "a\nStop-Computer"));
   EXPECT_TRUE(b.enableStatic(Nic(), {"10.0.0.5\r\n"}, {"255.0.0.0"}));
   EXPECT_TRUE(b.setGateways(Nic(), {"10.0.0.1"}, {"1)"}));
-  EXPECT_TRUE(b.setDNSDomain(NewNIC({{"Index", "7 -or 1"}}), "x"));
+  EXPECT_TRUE(b.setDNSDomain(NewNIC(DecodeAdapter({{"Index", "7 -or 1"}})), "x"));
   EXPECT_TRUE(env.calls.empty());
 }
 
@@ -248,7 +248,9 @@ TEST(NonAsciiNames, SurviveQueryAndRename) {
   env.calls.clear();
   env.fallback = [](const Argv&) { return Reply{"", 0}; };
   PowerShellBackend b;
-  for (const auto& r : recs.value) EXPECT_FALSE(b.setNICName(NewNIC(r), Prop(r, "Name") + "_bak"));
+  for (const auto& r : recs.value) {
+    EXPECT_FALSE(b.setNICName(NewNIC(DecodeAdapter(r)), Prop(r, "Name") + "_bak"));
+  }
   EXPECT_EQ(env.Argvs(), (std::vector<Argv>{
                              Ps("Rename-NetAdapter -InterfaceIndex 11 -NewName 'Подключение по локальной сети_bak' "
                                 "-PassThru",

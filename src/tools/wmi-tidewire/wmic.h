@@ -30,7 +30,7 @@ extern const Profile kWmiTidewireProfile;
 
 class WmicBackend : public Backend {
  public:
-  Result<Records> QueryAdapters() override;
+  Result<AdapterRecords> QueryAdapters() override;
   Result<Records> QueryManufacturer() override;
   const Profile& profile() const override { return kWmiTidewireProfile; }
 

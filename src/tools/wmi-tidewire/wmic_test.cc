@@ -25,11 +25,11 @@ TEST(WmiGet, ListFormatRecordsAndNames) {
   auto r = WmicBackend().QueryAdapters();
   ASSERT_FALSE(r.err);
   ASSERT_EQ(r.value.size(), 2u);  // the unclosed third record is dropped
-  EXPECT_EQ(r.value[0], (Record{{"Index", "1"},
-                                {"IPAddress", "{\"10.0.0.5\",\"fe80::1\"}"},
-                                {"DNSDomain", " corp "},
-                                {"Name", "Подключение по локальной сети"}}));
-  EXPECT_EQ(r.value[1], (Record{{"Index", "2"}, {"IPEnabled", "FALSE"}, {"Name", ""}}));
+  EXPECT_EQ(r.value[0].record, (Record{{"Index", "1"},
+                                       {"IPAddress", "{\"10.0.0.5\",\"fe80::1\"}"},
+                                       {"DNSDomain", " corp "},
+                                       {"Name", "Подключение по локальной сети"}}));
+  EXPECT_EQ(r.value[1].record, (Record{{"Index", "2"}, {"IPEnabled", "FALSE"}, {"Name", ""}}));
   for (const auto& c : env.calls) EXPECT_EQ(c.capture, platform::Capture::kStdout);
 }
 
@@ -43,7 +43,7 @@ TEST(WmiGet, FailureIsTheProcessFailure) {
   EXPECT_TRUE(env.sleeps.empty());
 }
 
-NIC Nic() { return NewNIC({{"Index", "7"}, {"InterfaceIndex", "12"}}); }
+NIC Nic() { return NewNIC(DecodeAdapter({{"Index", "7"}, {"InterfaceIndex", "12"}})); }
 
 TEST(WmicMethods, CommandForms) {
   FakeEnv env;
@@ -80,7 +80,7 @@ TEST(WmicMethods, ValuesCannotAddArgumentsOrEndLists) {
   FakeEnv env;
   WmicBackend b;
   EXPECT_TRUE(b.setDNSDomain(Nic(), "a\r\nb"));
-  EXPECT_TRUE(b.setDNSDomain(NewNIC({{"Index", "7 or 1=1"}}), "x"));
+  EXPECT_TRUE(b.setDNSDomain(NewNIC(DecodeAdapter({{"Index", "7 or 1=1"}})), "x"));
   EXPECT_TRUE(env.calls.empty());
 }
 
