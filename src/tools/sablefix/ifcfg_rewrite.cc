@@ -68,8 +68,8 @@ Outcome addIpInfo_LnfIc(Store& store, const models::VMCustomizedIPInfo& ipInfo, 
   return {};
 }
 
-Outcome setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                                         SrcIpToIsConfigured& srcIpToIsConfigured, bool& doWrite) {
+StrategyResult setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                                SrcIpToIsConfigured& srcIpToIsConfigured) {
   int missingIndexgap = 0;
   int addAtIndex = -1;
   bool addUniqueFields = true;
@@ -85,9 +85,10 @@ Outcome setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcI
         // address or leave it beside the new ones, active once BOOTPROTO
         // becomes none. The prep-config does not describe this file.
         logb("Could not find a matching LNF-IP:[" + val + "] in meta.");
-        return {ExitOutdatedSourceIPInfo, "Could not find a matching source IP address(" + val + ") in the meta file."};
+        return {{ExitOutdatedSourceIPInfo,
+                 "Could not find a matching source IP address(" + val + ") in the meta file."}};
       }
-      if (Outcome o = addIpInfo_LnfIc(store, *info, addAtIndex, addUniqueFields)) return o;
+      if (Outcome o = addIpInfo_LnfIc(store, *info, addAtIndex, addUniqueFields)) return {o};
       srcIpToIsConfigured[val] = true;
       missingIndexgap = 1;
     } else {
@@ -105,13 +106,12 @@ Outcome setNicInfoFromMeta_LnfIcFallback(Store& store, const SrcIpToIpInfo& srcI
     if (srcIpToIsConfigured[srcIp]) continue;
     logb("Adding unmatched meta-srcIP:[" + srcIp + "] to LNF at index:[" + std::to_string(addAtIndex) +
          "] with addUniqueFields:[" + (addUniqueFields ? "true" : "false") + "]");
-    if (Outcome o = addIpInfo_LnfIc(store, info, addAtIndex, addUniqueFields)) return o;
+    if (Outcome o = addIpInfo_LnfIc(store, info, addAtIndex, addUniqueFields)) return {o};
   }
   logb("Resetting BOOTPROTO:[" + ValueText(store.Get("BOOTPROTO")) + "]to[none]");
   SetIfcfgKey(store, "BOOTPROTO", "none");
   logb("Completed setting nic info from meta to LNF ifcfg");
-  doWrite = true;
-  return {};
+  return {{}, true};
 }
 
 }  // namespace sablefix

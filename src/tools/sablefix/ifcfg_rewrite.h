@@ -29,9 +29,9 @@ bool isAllowedGapOfIpIndex_LnfIc(int i, int gap);
 // Writes one IP entry at addAtIndex (then one further); fails with 34 past 255.
 Outcome addIpInfo_LnfIc(confstore::Store& store, const models::VMCustomizedIPInfo& ipInfo, int& addAtIndex,
                         bool& addUniqueFields);
-// Rewrites the store's ifcfg content; fails with 34 or 36. Sets doWrite:
-// the store is to be written back.
-Outcome setNicInfoFromMeta_LnfIcFallback(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                                         SrcIpToIsConfigured& srcIpToIsConfigured, bool& doWrite);
+// Rewrites the store's ifcfg content; fails with 34 or 36. On success the
+// store is always to be written back.
+StrategyResult setNicInfoFromMeta_LnfIcFallback(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                                SrcIpToIsConfigured& srcIpToIsConfigured);
 
 }  // namespace sablefix

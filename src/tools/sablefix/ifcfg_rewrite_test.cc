@@ -39,16 +39,15 @@ class Fallback : public ::testing::Test {
     getIpInfoFinders(Nic("m", list), table, configured);
     DebugLevel = level;
     testing::internal::CaptureStdout();
-    bool doWrite = false;
-    Outcome o = setNicInfoFromMeta_LnfIcFallback(store, table, configured, doWrite);
+    StrategyResult r = setNicInfoFromMeta_LnfIcFallback(store, table, configured);
     std::string out = testing::internal::GetCapturedStdout();
     if (log) *log = out;
     if (failed) {
-      *failed = o;
+      *failed = r.failed;
       return "";
     }
-    EXPECT_FALSE(o) << o.err;
-    EXPECT_TRUE(doWrite);
+    EXPECT_FALSE(r.failed) << r.failed.err;
+    EXPECT_TRUE(r.doWrite);
     std::string text;
     EXPECT_FALSE(confstore::EncodeDotenv(store.AllSettings(), text));
     return text;

@@ -51,4 +51,11 @@ using SrcIpToIsConfigured = std::map<std::string, bool>;
 void getIpInfoFinders(const models::VMCustomizedNicInfo& nic, SrcIpToIpInfo& srcIpToIpInfo,
                       SrcIpToIsConfigured& srcIpToIsConfigured);
 
+// How a strategy ends: a failure, or success and whether the store is to be
+// written back to the output path.
+struct [[nodiscard]] StrategyResult {
+  Outcome failed;
+  bool doWrite = false;
+};
+
 }  // namespace sablefix

@@ -61,9 +61,9 @@ Outcome setNicInfoFromMeta_LnfNmcli(const std::string& confFilePath, const std::
   return nm.SetStaticMode();
 }
 
-Outcome setNicInfoFromMeta_Lnf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                               SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
-                               const std::string& confType, bool& doWrite) {
+StrategyResult setNicInfoFromMeta_Lnf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                      SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
+                                      const std::string& confType) {
   std::vector<std::string> srcIps, cidrIps;
   std::string gateway, dnsIps;
   for (const auto& [srcIp, info] : srcIpToIpInfo.entries()) {
@@ -72,9 +72,8 @@ Outcome setNicInfoFromMeta_Lnf(const confstore::Store& store, const SrcIpToIpInf
     dnsIps = dnsIps.empty() ? info.DNSIps : dnsIps + "," + info.DNSIps;
     if (gateway.empty()) gateway = info.Gateway;
   }
-  doWrite = false;
-  if (Outcome o = confirmSrcIPsPresentInConfFile(store, srcIps, confFilePath, confType)) return o;
-  if (Outcome o = setNicInfoFromMeta_LnfNmcli(confFilePath, confType, gateway, dnsIps, cidrIps)) return o;
+  if (Outcome o = confirmSrcIPsPresentInConfFile(store, srcIps, confFilePath, confType)) return {o};
+  if (Outcome o = setNicInfoFromMeta_LnfNmcli(confFilePath, confType, gateway, dnsIps, cidrIps)) return {o};
   for (const auto& srcIp : srcIps) srcIpToIsConfigured[srcIp] = true;
   logb("Completed setting nic info from meta to LNF conf file");
   return {};

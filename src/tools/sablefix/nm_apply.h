@@ -22,9 +22,9 @@ Outcome confirmSrcIPsPresentInConfFile(const confstore::Store& store, const std:
 Outcome setNicInfoFromMeta_LnfNmcli(const std::string& confFilePath, const std::string& confType,
                                     const std::string& gateway, const std::string& dnsIps,
                                     const std::vector<std::string>& cidrIps);
-// Clears doWrite: the network file is not written on this path.
-Outcome setNicInfoFromMeta_Lnf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                               SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
-                               const std::string& confType, bool& doWrite);
+// The check, then the changes; the store is never to be written back.
+StrategyResult setNicInfoFromMeta_Lnf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                      SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
+                                      const std::string& confType);
 
 }  // namespace sablefix

@@ -14,25 +14,21 @@
 
 namespace sablefix {
 
-Outcome setNicInfoFromMeta_LnfIc(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                                 SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath,
-                                 bool& doWrite) {
-  if (!IsNmcliAvailable())
-    return setNicInfoFromMeta_LnfIcFallback(store, srcIpToIpInfo, srcIpToIsConfigured, doWrite);
+StrategyResult setNicInfoFromMeta_LnfIc(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                        SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath) {
+  if (!IsNmcliAvailable()) return setNicInfoFromMeta_LnfIcFallback(store, srcIpToIpInfo, srcIpToIsConfigured);
   // Only the file's own name tells an alias file: a ":" in a directory
   // name says nothing about it.
   if (util::BaseName(cfgFilePath).find(':') != std::string::npos) {
     logb("Exiting without processing the alias interface file:[" + cfgFilePath + "]");
-    doWrite = false;
     return {};
   }
-  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, cfgFilePath, kTypeLnfIfcfg, doWrite);
+  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, cfgFilePath, kTypeLnfIfcfg);
 }
 
-Outcome setNicInfoFromMeta_LnfKf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                                 SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
-                                 bool& doWrite) {
-  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, confFilePath, kTypeLnfKeyfile, doWrite);
+StrategyResult setNicInfoFromMeta_LnfKf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                        SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath) {
+  return setNicInfoFromMeta_Lnf(store, srcIpToIpInfo, srcIpToIsConfigured, confFilePath, kTypeLnfKeyfile);
 }
 
 Outcome setFromMetaForLnf(EditorState& state) {
@@ -47,7 +43,7 @@ Outcome setFromMetaForLnf(EditorState& state) {
   std::optional<customizevm::PrepConfig> meta;
   if (Outcome failed = parseMetaFile(o.setFromMeta, meta)) return failed;
   const bool ifcfg = state.configType() == kTypeLnfIfcfg;
-  confstore::Store& store = state;
+  confstore::Store& store = state.store();
   HardwareAddr mac;
   if (Outcome failed = ifcfg ? getMacFromConfigFile_LnfIc(store, o.inFile, mac)
                              : getMacFromConfigFile_LnfKf(store, o.inFile, mac))
@@ -68,11 +64,10 @@ Outcome setFromMetaForLnf(EditorState& state) {
   SrcIpToIsConfigured srcIpToIsConfigured;
   getIpInfoFinders(*nic, srcIpToIpInfo, srcIpToIsConfigured);
 
-  bool doWrite = false;
-  if (Outcome failed = ifcfg ? setNicInfoFromMeta_LnfIc(store, srcIpToIpInfo, srcIpToIsConfigured, o.inFile, doWrite)
-                             : setNicInfoFromMeta_LnfKf(store, srcIpToIpInfo, srcIpToIsConfigured, o.inFile, doWrite))
-    return failed;
-  if (doWrite) return state.updateConfigFile();
+  StrategyResult applied = ifcfg ? setNicInfoFromMeta_LnfIc(store, srcIpToIpInfo, srcIpToIsConfigured, o.inFile)
+                                 : setNicInfoFromMeta_LnfKf(store, srcIpToIpInfo, srcIpToIsConfigured, o.inFile);
+  if (applied.failed) return applied.failed;
+  if (applied.doWrite) return state.updateConfigFile();
   return {};
 }
 

@@ -14,13 +14,13 @@
 
 namespace sablefix {
 
-// doWrite says whether the store is to be written back.
-Outcome setNicInfoFromMeta_LnfIc(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                                 SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath,
-                                 bool& doWrite);
-Outcome setNicInfoFromMeta_LnfKf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
-                                 SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath,
-                                 bool& doWrite);
+// The ifcfg file: rewritten without the tool, left alone when it is an
+// alias file, else applied through the tool.
+StrategyResult setNicInfoFromMeta_LnfIc(confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                        SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& cfgFilePath);
+// The keyfile: always through the tool.
+StrategyResult setNicInfoFromMeta_LnfKf(const confstore::Store& store, const SrcIpToIpInfo& srcIpToIpInfo,
+                                        SrcIpToIsConfigured& srcIpToIsConfigured, const std::string& confFilePath);
 Outcome setFromMetaForLnf(EditorState& state);
 
 }  // namespace sablefix
