@@ -1,21 +1,34 @@
 #include "tools/sablefix/nic_lookup.h"
 
-#include <algorithm>
-
-#include "common/netaddr/ip.h"
-#include "tools/sablefix/confstore/text.h"
+#include "common/customizevm/nic_check.h"
 #include "util/strformat.h"
 
 namespace sablefix {
 
+namespace {
+
+using customizevm::NicFault;
+
+// A fault as this program words it after "Improper content ...: ".
+std::string What(const NicFault& f) {
+  const std::string shown = ":[" + util::EscapeControl(f.value) + "]";
+  switch (f.kind) {
+    case NicFault::Kind::kMissing: return f.field + " is missing";
+    case NicFault::Kind::kNullEntry: return f.field + " is null";
+    case NicFault::Kind::kNotAMac: return f.field + shown + " is not a MAC address";
+    case NicFault::Kind::kNotAnAddress:
+    case NicFault::Kind::kControlCharacter: return f.field + shown + " is not an IP address";
+    case NicFault::Kind::kPrefixOutOfRange:
+      return f.field + shown + " is not within 0-" + std::to_string(f.maxPrefix);
+  }
+  return f.field;
+}
+
+}  // namespace
+
 Outcome improperMeta(const std::string& metaFile, const std::string& why) {
   return {ExitLnfImproperMetaContent, "Improper content in the prep conf file:[" + metaFile + "]: " + why};
 }
-
-namespace {
-using netaddr::IsIPLiteral;
-using netaddr::ParseMAC;
-}  // namespace
 
 Outcome parseMetaFile(const std::string& metaFile, std::optional<customizevm::PrepConfig>& meta) {
   auto res = customizevm::GetPrepConfFromFile(metaFile);
@@ -33,22 +46,19 @@ Outcome parseMetaFile(const std::string& metaFile, std::optional<customizevm::Pr
 Outcome getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta, const netaddr::HardwareAddr& mac,
                            const std::string& metaFile, const models::VMCustomizedNicInfo*& found, int* index) {
   found = nullptr;
-  if (!meta || !meta->CustomizedNicsInfo) return improperMeta(metaFile, "customized_nics_info is missing");
+  if (auto fault = customizevm::CheckNicsSection(meta)) return improperMeta(metaFile, What(*fault));
   const auto& nics = meta->CustomizedNicsInfo->NicsInfo;
   if (!nics) return {};
   for (size_t i = 0; i < nics->size(); ++i) {
-    const auto& nic = (*nics)[i];
-    std::string where = "NicsInfo." + std::to_string(i);
-    if (!nic) return improperMeta(metaFile, where + " is null");
-    if (!nic->Mac) return improperMeta(metaFile, where + ".Mac is missing");
-    auto parsed = ParseMAC(*nic->Mac);
-    if (!parsed.ok()) {
-      return {ExitLnfImproperMetaContent, "Invalid MAC address: [" + *nic->Mac + "] found in the meta file:[" +
-                                              metaFile + "]. Got error:[" + *parsed.err + "]"};
+    netaddr::HardwareAddr nicMac;
+    if (auto fault = customizevm::CheckNicMac((*nics)[i], "NicsInfo." + std::to_string(i), &nicMac)) {
+      if (fault->kind != NicFault::Kind::kNotAMac) return improperMeta(metaFile, What(*fault));
+      return {ExitLnfImproperMetaContent, "Invalid MAC address: [" + fault->value + "] found in the meta file:[" +
+                                              metaFile + "]. Got error:[" + fault->detail + "]"};
     }
-    if (parsed.value == mac) {
+    if (nicMac == mac) {
       if (index) *index = static_cast<int>(i);
-      found = &*nic;
+      found = &*(*nics)[i];
       return {};
     }
   }
@@ -56,39 +66,9 @@ Outcome getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta, c
 }
 
 util::Error checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where) {
+  // Only this NIC is applied: without an entry there is nothing to apply.
   if (!nic.IpsInfo || nic.IpsInfo->empty()) return where + ".IpsInfo has no entries";
-  auto notIp = [](const std::string& at, const std::string& value) {
-    return at + ":[" + confstore::text::EscapeControl(value) + "] is not an IP address";
-  };
-  // The address test reads a text only up to a NUL, and a control
-  // character has no place in an address: the whole value must pass.
-  auto hasControl = [](const std::string& value) {
-    return std::any_of(value.begin(), value.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-  };
-  auto isIp = [&](const std::string& value) { return !hasControl(value) && IsIPLiteral(value); };
-  for (size_t j = 0; j < nic.IpsInfo->size(); ++j) {
-    const auto& e = (*nic.IpsInfo)[j];
-    std::string at = where + ".IpsInfo." + std::to_string(j);
-    if (!e) return at + " is null";
-    if (!e->SourceIPAddress) return at + ".SourceIpAddress is missing";
-    if (!e->TargetIPAddress) return at + ".TargetIpAddress is missing";
-    if (!e->PrefixLength) return at + ".PrefixLength is missing";
-    // These texts end up in a file sourced by shell scripts or in the
-    // tool's arguments: only address literals pass.
-    if (!isIp(*e->TargetIPAddress)) return notIp(at + ".TargetIpAddress", *e->TargetIPAddress);
-    if (!e->Gateway.empty() && !isIp(e->Gateway)) return notIp(at + ".Gateway", e->Gateway);
-    for (const auto& dns : util::SplitOwned(e->DNSIps, ',')) {
-      if (!dns.empty() && !isIp(dns)) return notIp(at + ".DnsIps", dns);
-    }
-    // The source address is only looked up in the network files, as text.
-    if (hasControl(*e->SourceIPAddress)) return notIp(at + ".SourceIpAddress", *e->SourceIPAddress);
-    const int maxPrefix = e->TargetIPAddress->find(':') == std::string::npos ? 32 : 128;
-    if (*e->PrefixLength < 0 || *e->PrefixLength > maxPrefix) {
-      return at + ".PrefixLength:[" + std::to_string(*e->PrefixLength) + "] is not within 0-" +
-             std::to_string(maxPrefix);
-    }
-  }
+  if (auto fault = customizevm::CheckNicIPs(nic, where)) return What(*fault);
   return std::nullopt;
 }
 

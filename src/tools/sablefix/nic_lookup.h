@@ -28,9 +28,9 @@ Outcome parseMetaFile(const std::string& metaFile, std::optional<customizevm::Pr
 Outcome getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta, const netaddr::HardwareAddr& mac,
                            const std::string& metaFile, const models::VMCustomizedNicInfo*& found,
                            int* index = nullptr);
-// Why the chosen NIC cannot be applied (no IP entries, a null entry, a
-// missing source, target or prefix, a target, gateway or DNS server that is
-// no IP literal), or no error. `where` names the NIC ("NicsInfo.1") in the text.
+// Why the chosen NIC cannot be applied: no IP entries, or an entry that
+// fails the rules of customizevm/nic_check.h. `where` names the NIC
+// ("NicsInfo.1") in the text.
 util::Error checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where);
 // Status 31 for a file whose content fails a check; `why` is checkNicInfo's text.
 Outcome improperMeta(const std::string& metaFile, const std::string& why);

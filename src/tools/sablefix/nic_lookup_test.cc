@@ -18,7 +18,7 @@ using testing_nics::Ip;
 using testing_nics::Nic;
 
 TEST(CheckNicInfo, RefusesMissingValuesAndNonAddresses) {
-  auto good = Ip("10.0.0.5", "192.168.1.10", 24, "192.168.1.1", "8.8.8.8,,2001:db8::1");
+  auto good = Ip("10.0.0.5", "192.168.1.10", 24, "192.168.1.1", "8.8.8.8,2001:db8::1");
   auto with = [&](auto change) {
     auto ip = good;
     change(ip);
@@ -37,12 +37,20 @@ TEST(CheckNicInfo, RefusesMissingValuesAndNonAddresses) {
       {with([](auto& ip) { ip.SourceIPAddress.reset(); }), "NicsInfo.3.IpsInfo.1.SourceIpAddress is missing"},
       {with([](auto& ip) { ip.TargetIPAddress.reset(); }), "NicsInfo.3.IpsInfo.1.TargetIpAddress is missing"},
       {with([](auto& ip) { ip.PrefixLength.reset(); }), "NicsInfo.3.IpsInfo.1.PrefixLength is missing"},
+      // Of several missing values the prefix length is named first, then the source.
+      {with([](auto& ip) { ip.SourceIPAddress.reset(); ip.PrefixLength.reset(); }),
+       "NicsInfo.3.IpsInfo.1.PrefixLength is missing"},
+      {with([](auto& ip) { ip.SourceIPAddress.reset(); ip.TargetIPAddress.reset(); }),
+       "NicsInfo.3.IpsInfo.1.SourceIpAddress is missing"},
       {with([](auto& ip) { ip.TargetIPAddress = "10.0.0.1; reboot"; }),
        "NicsInfo.3.IpsInfo.1.TargetIpAddress:[10.0.0.1; reboot] is not an IP address"},
       {with([](auto& ip) { ip.TargetIPAddress = ""; }), "NicsInfo.3.IpsInfo.1.TargetIpAddress:[] is not an IP address"},
       {with([](auto& ip) { ip.Gateway = "$(reboot)"; }), "NicsInfo.3.IpsInfo.1.Gateway:[$(reboot)] is not an IP address"},
       {with([](auto& ip) { ip.DNSIps = "8.8.8.8, 8.8.4.4"; }),
        "NicsInfo.3.IpsInfo.1.DnsIps:[ 8.8.4.4] is not an IP address"},
+      // An empty DNS list is none; an empty item in a list is no address.
+      {with([](auto& ip) { ip.DNSIps = "8.8.8.8,,2001:db8::1"; }), "NicsInfo.3.IpsInfo.1.DnsIps:[] is not an IP address"},
+      {with([](auto& ip) { ip.DNSIps = "8.8.8.8,"; }), "NicsInfo.3.IpsInfo.1.DnsIps:[] is not an IP address"},
       // Control characters are refused, and shown escaped.
       {with([](auto& ip) { ip.DNSIps = "8.8.8.8\nX=1"; }),
        "NicsInfo.3.IpsInfo.1.DnsIps:[8.8.8.8\\nX=1] is not an IP address"},
