@@ -29,7 +29,7 @@ LAYERS = {
     "common/types/generated": ["util"],
     "common/errcode": ["platform", "util", "marlog"],
     "mgmtserver/models": ["platform", "util", "marlog", "common/errcode"],
-    "common/customizevm": ["platform", "util", "marlog", "common/errcode", "mgmtserver/models"],
+    "common/customizevm": ["platform", "util", "marlog", "common/netaddr", "common/errcode", "mgmtserver/models"],
     "common/tidewire": ["platform", "util", "marlog", "common/version", "common/netaddr", "common/retry", "common/errcode",
                         "mgmtserver/models", "common/customizevm"],
     "tools/*": ["common/tidewire", "platform", "util", "marlog", "common/version", "common/netaddr", "common/retry",

@@ -88,18 +88,8 @@ bool DecodeField(util::json::Reader& in, const FieldInfo& field, globalConfig& c
 // value changes nothing. False on a syntax error in the value.
 bool DecodeRecord(util::json::Reader& in, globalConfig& cfg) {
   if (in.Peek() != util::json::Token::kObject) return in.Skip();
-  bool more;
-  if (!in.OpenObject(&more)) return false;
-  std::string key;
-  while (more) {
-    if (!in.Key(&key)) return false;
-    const std::size_t field = util::MatchFieldName(kFieldNames, key);
-    if (!(field == util::kNoFieldMatch ? in.Skip() : DecodeField(in, kGlobalConfigFields[field], cfg))) {
-      return false;
-    }
-    if (!in.NextMember(&more)) return false;
-  }
-  return true;
+  return util::Members(in, kFieldNames,
+                       [&](std::size_t field) { return DecodeField(in, kGlobalConfigFields[field], cfg); });
 }
 
 template <class T> struct DefaultOf { using type = T; };

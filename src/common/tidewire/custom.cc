@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "common/customizevm/nic_check.h"
 #include "common/netaddr/ip.h"
 #include "common/netaddr/mac.h"
 #include "common/tidewire/console.h"
@@ -45,19 +46,30 @@ Result<std::vector<std::uint8_t>> CidrMask(const std::string& cidr) {
 
 std::string Position(const std::string& path, std::size_t i) { return path + "." + std::to_string(i); }
 
-// The first single failure of a (possibly nested) failure, NetworkName
-// passed over: no operation reads it.
-const models::ValidationFailure* FirstLeaf(const models::ValidationFailure& f) {
-  if (!f.composite) return f.Name.ends_with("NetworkName") ? nullptr : &f;
-  for (const auto& child : f.Children) {
-    if (const auto* leaf = FirstLeaf(child)) return leaf;
+// A fault of the prep-config file in the words of the model's validation.
+std::string BadField(const customizevm::NicFault& f) {
+  using Kind = customizevm::NicFault::Kind;
+  const std::string got = ", got [" + util::EscapeControl(f.value) + "]";
+  switch (f.kind) {
+    case Kind::kMissing:
+    case Kind::kNullEntry:
+      return f.field + " in body is required";
+    case Kind::kNotAMac:
+      return f.field + " in body should be a MAC address" + got;
+    case Kind::kControlCharacter:
+      return f.field + " in body should hold no control character" + got;
+    case Kind::kPrefixOutOfRange:
+      return f.prefix < 0 ? f.field + " in body should be greater than or equal to 0"
+                          : f.field + " in body should be less than or equal to " + std::to_string(f.maxPrefix);
+    case Kind::kNotAnAddress:
+      break;
   }
-  return nullptr;
-}
-
-Error NotALiteral(const std::string& name, const std::string& value, const char* note = "") {
-  if (IsIP(value)) return std::nullopt;
-  return name + " in body should be an IP address literal, got [" + util::EscapeControl(value) + "]" + note;
+  if (f.item < 0) return f.field + " in body should be an IP address literal" + got;
+  const char* note = !f.value.empty() && std::isspace(static_cast<unsigned char>(f.value.front()))
+                         ? " (a blank after a comma stays part of the next item)"
+                         : "";
+  return Position(f.field, static_cast<std::size_t>(f.item)) + " in body should be an IP address literal" + got +
+         note;
 }
 
 // A customised NIC's failure as the run reports it.
@@ -153,42 +165,15 @@ std::vector<std::string> ConvertToSliceWithoutDups(const std::vector<std::string
 }
 
 Error validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf) {
-  if (!prepConf || !prepConf->CustomizedNicsInfo) return models::Required("customized_nics_info", "body").Error();
-  const auto& nicsInfo = *prepConf->CustomizedNicsInfo;
-  if (!nicsInfo.NicsInfo) return std::nullopt;  // no customised NIC, as an empty list
-  const models::Formats formats;
-  for (std::size_t n = 0; n < nicsInfo.NicsInfo->size(); ++n) {
+  if (auto fault = customizevm::CheckNicsSection(prepConf)) return BadField(*fault);
+  const auto& nics = prepConf->CustomizedNicsInfo->NicsInfo;
+  if (!nics) return std::nullopt;  // no customised NIC, as an empty list
+  for (std::size_t n = 0; n < nics->size(); ++n) {
     const std::string nicPath = Position("NicsInfo", n);
-    const auto& nic = (*nicsInfo.NicsInfo)[n];
-    if (!nic) return models::Required(nicPath, "body").Error();
-    if (auto failure = nic->Validate(formats)) {
-      failure->ValidateName(nicPath);
-      if (const auto* leaf = FirstLeaf(*failure)) return leaf->Error();
-    }
     // A MAC that does not parse would otherwise fail only after the static
     // pass has changed the machine.
-    if (nic->Mac && !netaddr::ParseMAC(*nic->Mac).ok()) {
-      return nicPath + ".Mac in body should be a MAC address, got [" + util::EscapeControl(*nic->Mac) + "]";
-    }
-    if (!nic->IpsInfo) continue;
-    for (std::size_t i = 0; i < nic->IpsInfo->size(); ++i) {
-      const std::string ipPath = Position(nicPath + ".IpsInfo", i);
-      const auto& ip = (*nic->IpsInfo)[i];
-      if (!ip) return models::Required(ipPath, "body").Error();
-      if (auto bad = NotALiteral(ipPath + ".TargetIpAddress", *ip->TargetIPAddress)) return bad;
-      if (!ip->Gateway.empty()) {
-        if (auto bad = NotALiteral(ipPath + ".Gateway", ip->Gateway)) return bad;
-      }
-      if (ip->DNSIps.empty()) continue;
-      // Every "," separates two items; blanks stay part of them.
-      auto items = util::SplitOwned(ip->DNSIps, ',');
-      for (std::size_t d = 0; d < items.size(); ++d) {
-        const char* note = !items[d].empty() && std::isspace(static_cast<unsigned char>(items[d].front()))
-                               ? " (a blank after a comma stays part of the next item)"
-                               : "";
-        if (auto bad = NotALiteral(Position(ipPath + ".DnsIps", d), items[d], note)) return bad;
-      }
-    }
+    if (auto fault = customizevm::CheckNicMac((*nics)[n], nicPath)) return BadField(*fault);
+    if (auto fault = customizevm::CheckNicIPs(*(*nics)[n], nicPath)) return BadField(*fault);
   }
   return std::nullopt;
 }

@@ -24,11 +24,9 @@ struct CustomPaths {
 
 Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths);
 
-// The whole file checked before anything on the machine changes: the
-// customised-NIC section present, no null entries, the required fields of
-// the model, prefix lengths 0-32, and targets, gateways and DNS items that
-// are IP literals. Empty when it passes; else the first bad field with its
-// position.
+// The whole file checked before anything on the machine changes, every
+// customised NIC by the rules of customizevm/nic_check.h. Empty when it
+// passes; else the first bad field with its position.
 Error validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf);
 
 // Canonical MAC text -> source IPv4 addresses in dump order.

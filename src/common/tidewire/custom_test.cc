@@ -97,11 +97,51 @@ TEST(CustomPrepConfig, CheckedWhole) {
        "Successfully configured custom IPs.\\x1b[2K]"},
       {R"({"customized_nics_info":{"NicsInfo":[{"Mac":"00-50-56-AB-CD\r\nEF","IpsInfo":[]}]}})",
        "NicsInfo.0.Mac in body should be a MAC address, got [00-50-56-AB-CD\\r\\nEF]"},
+      // Prefix lengths follow the target's family: an IPv6 target passes here
+      // up to 128 and fails later in the mask, as any IPv6 target does.
+      {R"({"customized_nics_info":{"NicsInfo":[{"Mac":"00:50:56:ab:cd:ef","IpsInfo":[{"SourceIpAddress":"a","TargetIpAddress":"2001:db8::10","PrefixLength":64}]}]}})",
+       ""},
+      {R"({"customized_nics_info":{"NicsInfo":[{"Mac":"00:50:56:ab:cd:ef","IpsInfo":[{"SourceIpAddress":"a","TargetIpAddress":"2001:db8::10","PrefixLength":129}]}]}})",
+       "NicsInfo.0.IpsInfo.0.PrefixLength in body should be less than or equal to 128"},
+      // The source address is compared as text only, but holds no control character.
+      {R"({"customized_nics_info":{"NicsInfo":[{"Mac":"00:50:56:ab:cd:ef","IpsInfo":[{"SourceIpAddress":"10.0.0.5\nX=1","TargetIpAddress":"10.1.0.5","PrefixLength":24}]}]}})",
+       "NicsInfo.0.IpsInfo.0.SourceIpAddress in body should hold no control character, got [10.0.0.5\\nX=1]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     auto got = validatePrepConfig(Conf(c.json));
     EXPECT_EQ(got.value_or(""), c.want);
+  }
+}
+
+// With several faults the first one met is reported: per NIC its Mac, then
+// its IP entries one by one, each with all its rules before the next entry.
+TEST(CustomPrepConfig, FirstFaultMetIsReported) {
+  struct Case {
+    const char* name;
+    const char* nics;
+    const char* want;
+  } cases[] = {
+      {"a missing Mac before a missing prefix length",
+       R"({"IpsInfo":[{"SourceIpAddress":"a","TargetIpAddress":"10.1.0.5"}]})", "NicsInfo.0.Mac in body is required"},
+      {"an unparsable Mac before a missing prefix length",
+       R"({"Mac":"00:50","IpsInfo":[{"SourceIpAddress":"a","TargetIpAddress":"10.1.0.5"}]})",
+       "NicsInfo.0.Mac in body should be a MAC address, got [00:50]"},
+      {"a bad target before a prefix length past 32",
+       R"({"Mac":"00:50:56:ab:cd:ef","IpsInfo":[{"SourceIpAddress":"a","TargetIpAddress":"x","PrefixLength":33}]})",
+       "NicsInfo.0.IpsInfo.0.TargetIpAddress in body should be an IP address literal, got [x]"},
+      {"the first entry's bad target before the second entry's missing prefix length",
+       R"({"Mac":"00:50:56:ab:cd:ef","IpsInfo":[{"SourceIpAddress":"a","TargetIpAddress":"x","PrefixLength":24},
+          {"SourceIpAddress":"b","TargetIpAddress":"10.1.0.6"}]})",
+       "NicsInfo.0.IpsInfo.0.TargetIpAddress in body should be an IP address literal, got [x]"},
+      {"a missing prefix length before a missing source",
+       R"({"Mac":"00:50:56:ab:cd:ef","IpsInfo":[{"TargetIpAddress":"10.1.0.5"}]})",
+       "NicsInfo.0.IpsInfo.0.PrefixLength in body is required"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string json = std::string(R"({"customized_nics_info":{"NicsInfo":[)") + c.nics + "]}}";
+    EXPECT_EQ(validatePrepConfig(Conf(json.c_str())).value_or(""), c.want);
   }
 }
 
@@ -293,6 +333,11 @@ TEST(CustomRun, ForetoldFailuresChangeNothing) {
        Prep({LanNic("00-50-56-AA-BB-01",
                    R"({"SourceIpAddress":"10.0.0.6","TargetIpAddress":"2001:db8::10","PrefixLength":24})")}),
        NicFails(kIPv6Mask)},
+      {"a target address in IPv6 form with a prefix length past 32",
+       Prep({LanNic("00-50-56-AA-BB-01",
+                   R"({"SourceIpAddress":"10.0.0.6","TargetIpAddress":"2001:db8::10","PrefixLength":64})")}),
+       NicFails("Error: Failed to generate netmask string from CIDR: "
+                "[[255 255 255 255 255 255 255 255 0 0 0 0 0 0 0 0]]")},
       {"an IPv4-mapped target address",
        Prep({LanNic(), R"({"Mac":"00-50-56-AA-BB-03","IpsInfo":[
            {"SourceIpAddress":"10.2.0.5","TargetIpAddress":"::ffff:192.168.50.10","PrefixLength":24}]})"}),

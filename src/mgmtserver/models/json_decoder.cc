@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "util/field_match.h"
-
 namespace models {
 
 std::string JSONDecoder::PathText() const {
@@ -154,13 +152,6 @@ bool JSONDecoder::OptInt32(std::optional<std::int32_t>& out) {
     return true;
   }
   *out = static_cast<std::int32_t>(negative ? -value : value);
-  return true;
-}
-
-bool JSONDecoder::MemberKey(std::span<const std::string_view> fields, std::size_t* index) {
-  std::string key;
-  if (!in_.Key(&key)) return false;
-  *index = util::MatchFieldName(fields, key);
   return true;
 }
 

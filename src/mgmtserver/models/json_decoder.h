@@ -72,7 +72,6 @@ class JSONDecoder {
 
  private:
   using Kind = util::json::Token;
-  static constexpr std::size_t kNoField = util::kNoFieldMatch;
 
   Kind PeekValue() { return in_.Peek(); }
   bool ParseLiteral(std::string_view word) { return in_.Literal(word); }
@@ -81,7 +80,6 @@ class JSONDecoder {
   bool Mismatch(std::string_view expected);
   void NoteMismatch(std::size_t at, std::string_view expected, const std::string& got);
   std::string PathText() const;
-  bool MemberKey(std::span<const std::string_view> fields, std::size_t* index);
 
   // Record fields nest only as deep as the model does; values skipped over
   // may nest as deep as they like, at no cost in stack.
@@ -156,22 +154,12 @@ bool JSONDecoder::OptList(std::optional<std::vector<std::optional<T>>>& out) {
 
 template <class F>
 bool JSONDecoder::Members(std::span<const std::string_view> fields, F&& onField) {
-  bool more;
-  if (!in_.OpenObject(&more)) return false;
-  while (more) {
-    std::size_t index;
-    if (!MemberKey(fields, &index)) return false;
-    bool ok;
-    if (index == kNoField) {
-      ok = in_.Skip();
-    } else {
-      path_.emplace_back(fields[index]);
-      ok = onField(index);
-      path_.pop_back();
-    }
-    if (!ok || !in_.NextMember(&more)) return false;
-  }
-  return true;
+  return util::Members(in_, fields, [&](std::size_t index) {
+    path_.emplace_back(fields[index]);
+    const bool ok = onField(index);
+    path_.pop_back();
+    return ok;
+  });
 }
 
 }  // namespace models

@@ -113,13 +113,13 @@ Outcome EditorState::setConfigType() {
     return {ExitUnsupportedConfigType, "Unsupported config type:[" + opts_.configType + "] provided."};
   configType_ = it->second.first;
   vConfigType_ = it->second.second;
-  SetConfigType(vConfigType_);
+  store_.SetConfigType(vConfigType_);
   // Network files keep "$" literally: they are sourced by shell scripts and
   // must round-trip unchanged.
   if (configType_ == kTypeLnfIfcfg) {
     confstore::ReadOptions read;
     read.expand_references = false;
-    SetReadOptions(read);
+    store_.SetReadOptions(read);
   }
   return {};
 }
@@ -133,17 +133,17 @@ Outcome EditorState::validateAndPopulateConfigType() {
 Outcome EditorState::validateAndPopulateConfigFile() {
   if (isOpAvoidConfigFile()) return {};
   if (opts_.inFile.empty()) return {ExitNoInput, "No config file provided."};
-  SetConfigFile(opts_.inFile);
+  store_.SetConfigFile(opts_.inFile);
   if (op_ == vOpSet || op_ == vOpSetFromMeta) {
     if (auto err = platform::CurrentEnv().LockFile(opts_.inFile, inputLock_))
       return {ExitFailConfigRead, "Fatal error reading config file: " + confstore::text::EscapeControl(*err)};
     // These write the file back: text that reads only with U+FFFD in place
     // of the user's bytes would be changed without a word.
-    confstore::ReadOptions read = GetReadOptions();
+    confstore::ReadOptions read = store_.GetReadOptions();
     read.must_round_trip = true;
-    SetReadOptions(read);
+    store_.SetReadOptions(read);
   }
-  if (auto err = ReadInConfig())
+  if (auto err = store_.ReadInConfig())
     return {ExitFailConfigRead, "Fatal error reading config file: " + confstore::text::EscapeControl(*err)};
   return {};
 }
@@ -155,7 +155,7 @@ Outcome EditorState::doVersion() {
 
 Outcome EditorState::doGet() {
   logb("Performing get operation");
-  auto value = Get(opts_.getParam);
+  auto value = store_.Get(opts_.getParam);
   std::string text = value ? confstore::FormatValue(*value) : "<nil>";
   std::string line = opts_.rawPrint ? text : opts_.getParam + " = " + text;
   line += "\n";
@@ -207,7 +207,7 @@ Outcome EditorState::doSet() {
   logb("Performing set operation");
   confstore::Value value;
   if (Outcome o = ConvertSetValue(opts_.setValue, opts_.valueType, value)) return o;
-  if (auto err = Set(opts_.setParam, std::move(value)))
+  if (auto err = store_.Set(opts_.setParam, std::move(value)))
     return {ExitFailConfigWrite, "Fatal error writing config file: " + *err};
   return updateConfigFile();
 }
@@ -219,12 +219,12 @@ Outcome EditorState::updateConfigFile() {
   confstore::Error err;
   std::string format;
   platform::WriteReport report;
-  if (configType_ == kTypeLnfIfcfg && OutputFormat(opts_.outFile, format)) {
+  if (configType_ == kTypeLnfIfcfg && store_.OutputFormat(opts_.outFile, format)) {
     // ifcfg names may hold a dot (ifcfg-eth0.100, a VLAN); what follows it
     // names no file format, so the file keeps its own.
-    err = WriteConfigAs(opts_.outFile, ConfigType(), &report);
+    err = store_.WriteConfigAs(opts_.outFile, store_.ConfigType(), &report);
   } else {
-    err = WriteConfigAs(opts_.outFile, &report);
+    err = store_.WriteConfigAs(opts_.outFile, &report);
   }
   if (err) return {ExitFailConfigWrite, "Fatal error writing config file: " + *err};
   if (report.in_place) logb("Rewrote " + opts_.outFile + " in place: " + report.why);

@@ -1,4 +1,10 @@
 // The editor's state and its operations over one configuration file.
+//
+// Names of the set-from-meta code carry three abbreviations:
+//   Lnf  the Linux network file that set-from-meta changes: an ifcfg file or
+//        a NetworkManager keyfile (the types lnf_ifcfg and lnf_keyfile);
+//   Ic   an ifcfg file of the network-scripts (`_LnfIc`);
+//   Kf   a NetworkManager keyfile (`_LnfKf`).
 #pragma once
 
 #include <memory>
@@ -41,7 +47,7 @@ inline constexpr const char* kTypeLnfKeyfile = "lnf_keyfile";
 // Where NetworkManager keyfiles must live for set-from-meta.
 inline constexpr const char* kKeyfileDir = "/etc/NetworkManager/system-connections";
 
-class EditorState : public confstore::Store {
+class EditorState {
  public:
   void Update(const EditorOptions& opts, const std::vector<std::string>& args);
 
@@ -56,6 +62,10 @@ class EditorState : public confstore::Store {
   Outcome doSetFromMeta();
   // Writes all settings to the output path.
   Outcome updateConfigFile();
+
+  // The content of the input file, with the values set over it.
+  confstore::Store& store() { return store_; }
+  const confstore::Store& store() const { return store_; }
 
   const EditorOptions& opts() const { return opts_; }
   const std::vector<std::string>& args() const { return args_; }
@@ -77,6 +87,7 @@ class EditorState : public confstore::Store {
   // Set-from-meta checks run in the type step.
   Outcome validateLnfOps();
 
+  confstore::Store store_;
   EditorOptions opts_;
   std::vector<std::string> args_;
   EditorOperation op_ = vOpNotSet;
