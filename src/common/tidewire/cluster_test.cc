@@ -47,6 +47,12 @@ TEST(ClusterIpFile, ShapesInBothTools) {
       {R"([{"IP":"10.0.0.5"},{"IP":"10.0.0.5"}])", true, {"10.0.0.5"}, true, {"10.0.0.5"}},
       {R"([{"IP":"10.0.0.5"},{"Other":"x"},{"IP":""}])", true, {"10.0.0.5"}, true, {"10.0.0.5", ""}},
       {R"([{"IP":" 10.0.0.5","Note":null}])", true, {" 10.0.0.5"}, true, {" 10.0.0.5"}},
+      // The one decoding rule of the tools: bytes that are not UTF-8 and
+      // lone surrogate escapes read as U+FFFD, in either shape of the file.
+      {R"([{"IP":"10.0.0.5","Note":"\ud800"}])", true, {"10.0.0.5"}, true, {"10.0.0.5"}},
+      {R"({"IP":"10.0.0.5","Note":"\udc00"})", true, {"10.0.0.5"}, true, {"10.0.0.5"}},
+      {"[{\"IP\":\"10.0.0.5\",\"Note\":\"\xff\"}]", true, {"10.0.0.5"}, true, {"10.0.0.5"}},
+      {R"([{"IP":"10.0.0.5\ud800"}])", true, {"10.0.0.5\xef\xbf\xbd"}, true, {"10.0.0.5\xef\xbf\xbd"}},
       {R"([{"IP":5}])", false, {}, false, {}},
       {R"([{"IP":"10.0.0.5"}] x)", false, {}, false, {}},
       {"  ", false, {}, false, {}},
@@ -63,32 +69,6 @@ TEST(ClusterIpFile, ShapesInBothTools) {
     auto wmi = getClusterIpsTerse(path);
     EXPECT_EQ(!wmi.err, c.wmi_ok);
     EXPECT_EQ(wmi.value, c.wmi);
-  }
-}
-
-// The one decoding rule of the tools: bytes that are not UTF-8 and lone
-// surrogate escapes read as U+FFFD, in either shape of the file.
-TEST(ClusterIpFile, ReplacementCharactersInBothTools) {
-  struct Case {
-    std::string content;
-    Set want;
-  } cases[] = {
-      {R"([{"IP":"10.0.0.5","Note":"\ud800"}])", {"10.0.0.5"}},
-      {R"({"IP":"10.0.0.5","Note":"\udc00"})", {"10.0.0.5"}},
-      {"[{\"IP\":\"10.0.0.5\",\"Note\":\"\xff\"}]", {"10.0.0.5"}},
-      {R"([{"IP":"10.0.0.5\ud800"}])", {"10.0.0.5\xef\xbf\xbd"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.content);
-    const std::string path = "C:\\cluster.json";
-    FileTable env;
-    env.files[path] = c.content;
-    auto tw = getClusterIpsLogged(path);
-    EXPECT_FALSE(tw.err) << *tw.err;
-    EXPECT_EQ(tw.value, c.want);
-    auto wmi = getClusterIpsTerse(path);
-    EXPECT_FALSE(wmi.err) << *wmi.err;
-    EXPECT_EQ(wmi.value, c.want);
   }
 }
 
