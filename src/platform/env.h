@@ -24,8 +24,8 @@ class Env {
  public:
   virtual ~Env() = default;
 
-  // The real system. Never destroyed: the logger's flush thread may still
-  // use it while the process exits.
+  // The real system. Never destroyed: a record logged while the process
+  // exits, from any thread, still reads its clock and may create a log file.
   static Env* Default();
 
   // Clock and sleeping.
