@@ -15,8 +15,7 @@ namespace {
 
 constexpr int kFatal = static_cast<int>(severity::fatalLog);
 
-std::string logName(const loggingT& l, const char* tag, std::chrono::system_clock::time_point t) {
-  std::tm tm = platform::LocalTime(t);
+std::string logName(const loggingT& l, const char* tag, const std::tm& tm) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -24,8 +23,7 @@ std::string logName(const loggingT& l, const char* tag, std::chrono::system_cloc
          std::to_string(l.pid);
 }
 
-std::string HeaderLines(const loggingT& l, std::chrono::system_clock::time_point t) {
-  std::tm tm = platform::LocalTime(t);
+std::string HeaderLines(const loggingT& l, const std::tm& tm) {
   char created[64];
   std::snprintf(created, sizeof created, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -36,25 +34,25 @@ std::string HeaderLines(const loggingT& l, std::chrono::system_clock::time_point
 }
 
 // The candidate directories, made once, at the first file creation.
-void createLogDirs(loggingT& l) {
+void createLogDirs(loggingT& l, platform::Env& env) {
   if (l.logDirsMade) return;
   if (l.log_dir && !l.log_dir->empty()) l.logDirs.push_back(*l.log_dir);
-  l.logDirs.push_back(platform::CurrentEnv().TempDir());
+  l.logDirs.push_back(env.TempDir());
   l.logDirsMade = true;
 }
 
 // Opens a new file in the first candidate directory that takes it, and
 // points the severity's link there.
-util::Result<std::unique_ptr<platform::LogFile>> create(loggingT& l, const char* tag,
-                                                        std::chrono::system_clock::time_point t) {
-  createLogDirs(l);
-  const std::string name = logName(l, tag, t);
+util::Result<std::unique_ptr<platform::LogFile>> create(loggingT& l, platform::Env& env,
+                                                        const char* tag, const std::tm& local) {
+  createLogDirs(l, env);
+  const std::string name = logName(l, tag, local);
   const std::string link = l.program + "." + tag;
   std::string last;
   for (const auto& dir : l.logDirs) {
-    auto f = platform::CreateLogFile(sys::JoinPath(dir, name));
+    auto f = env.CreateLogFile(sys::JoinPath(dir, name));
     if (!f.err) {
-      platform::ReplaceSymlink(sys::JoinPath(dir, link), name);
+      env.ReplaceSymlink(sys::JoinPath(dir, link), name);
       return f;
     }
     last = *f.err;
@@ -136,26 +134,29 @@ util::Error BufWriter::Flush() {
   return std::nullopt;
 }
 
-util::Error syncBuffer::rotateFile(std::chrono::system_clock::time_point now) {
+util::Error syncBuffer::rotateFile(platform::Env& env, std::chrono::system_clock::time_point now) {
   if (file) {
     (void)writer->Flush();  // the old file is closed either way; the new one's failures count
     writer.reset();
     file.reset();
   }
-  auto created = create(logger, severityName[sev], now);
+  // The file's name and its first header line read the same time.
+  const std::tm local = env.LocalTime(now);
+  auto created = create(logger, env, severityName[sev], local);
   file = std::move(created.value);
   nbytes = 0;
   if (!file) return created.err;
   writer = std::make_unique<BufWriter>(file.get(), bufferSize);
   std::size_t n = 0;
-  auto e = file->Write(HeaderLines(logger, now), &n);
+  auto e = file->Write(HeaderLines(logger, local), &n);
   nbytes += n;
   return e;
 }
 
 void syncBuffer::Write(std::string_view p) {
   if (nbytes + p.size() >= logger.MaxSize) {
-    if (auto e = rotateFile(platform::CurrentEnv().Now())) exit(logger, *e);
+    platform::Env& env = platform::CurrentEnv();
+    if (auto e = rotateFile(env, env.Now())) exit(logger, *e);
   }
   if (!writer) return;  // rotation failed while a FATAL record is finished
   std::size_t n = 0;
@@ -176,10 +177,11 @@ void syncBuffer::Sync() {
 }
 
 util::Error createFiles(loggingT& l, int sev) {
-  auto now = platform::CurrentEnv().Now();
+  platform::Env& env = platform::CurrentEnv();
+  const auto now = env.Now();
   for (int s = sev; s >= 0 && !l.file[s]; --s) {
     auto sb = std::make_unique<syncBuffer>(l, s);
-    if (auto err = sb->rotateFile(now)) return err;
+    if (auto err = sb->rotateFile(env, now)) return err;
     l.file[s] = std::move(sb);
   }
   return std::nullopt;
@@ -239,16 +241,17 @@ void FinishFatal(loggingT& l, std::unique_lock<std::mutex>& main_lock) {
 }
 
 // The flush thread's body: flushes and syncs every flushInterval, for ever.
+// The condition variable times the wait on the real steady clock, so the
+// interval stays real time while a test's Env holds its clock still.
 void flushDaemon(loggingT& l) {
   for (;;) {
     {
       std::unique_lock lk(l.daemonMu);
       for (;;) {
         const auto generation = l.intervalGeneration;
-        const auto deadline = std::chrono::steady_clock::now() + l.flushInterval;
         // A changed interval starts a fresh wait.
-        if (!l.daemonCv.wait_until(lk, deadline,
-                                   [&] { return l.intervalGeneration != generation; }))
+        if (!l.daemonCv.wait_for(lk, l.flushInterval,
+                                 [&] { return l.intervalGeneration != generation; }))
           break;
       }
     }

@@ -68,6 +68,18 @@ TEST_F(MarlogFiles, NamesLinksAndHeaderLines) {
   }
 }
 
+// File names, header lines and record headers all read the Env's local time,
+// not the process's zone nor UTC.
+TEST_F(MarlogFiles, TimesInTheEnvsLocalTime) {
+  clock.utc_offset = -std::chrono::hours(8);  // 03:04:05 UTC is 19:04:05 the day before
+  Quiet([] { Errorln("x"); });
+  const std::string content =
+      ReadFile(log_dir + "/tool.web1.ops.log.ERROR.20240101-190405.4242");
+  EXPECT_EQ(content.rfind("Log file created at: 2024/01/01 19:04:05\n", 0), 0u) << content;
+  EXPECT_THAT(content,
+              ContainsRe("\nE0101 19:04:05\\.123456    4242 files_test\\.cc:[0-9]+\\] x\n$"));
+}
+
 TEST_F(MarlogFiles, HostAndUserNamesInFileNames) {
   struct Case {
     std::optional<std::string> host, user;
@@ -466,6 +478,13 @@ TEST_F(MarlogSyslog, SeveritiesFramingAndNothingElse) {
   }
   EXPECT_EQ(ListDir(log_dir), std::vector<std::string>{});
   EXPECT_EQ(ListDir(tmp_dir), std::vector<std::string>{});
+}
+
+TEST_F(MarlogSyslog, StampInTheEnvsLocalTime) {
+  ASSERT_GE(fd_, 0);
+  clock.utc_offset = std::chrono::hours(21);  // 03:04:05 UTC is 00:04:05 the day after
+  Logln(severity::infoLog, "x");
+  EXPECT_THAT(Receive(), testing::StartsWith("<6>Jan  3 00:04:05 tool[4242]: I files_test.cc:"));
 }
 
 TEST_F(MarlogSyslog, ReconnectsOnceAfterAFailedSend) {

@@ -16,6 +16,7 @@
 
 #include "marlog/marlog.h"
 #include "marlog/sysinfo.h"
+#include "platform/env.h"
 #include "platform/logfile.h"
 #include "platform/sysinfo.h"
 #include "util/flags.h"
@@ -90,8 +91,9 @@ struct loggingT;
 class syncBuffer final : public flushSyncWriter {
  public:
   syncBuffer(loggingT& l, int s) : logger(l), sev(s) {}
-  // Closes the current file, if any, and opens a new one named for now.
-  util::Error rotateFile(std::chrono::system_clock::time_point now);
+  // Closes the current file, if any, and opens a new one named for now, as
+  // env reads it in local time.
+  util::Error rotateFile(platform::Env& env, std::chrono::system_clock::time_point now);
   void Write(std::string_view p) override;
   util::Error Flush() override;
   void Sync() override;

@@ -214,15 +214,15 @@ Buffer* formatHeader(loggingT& l, int s, const char* file, int line) {
     b->text.append(b->tmp, 2);
   } else {
     using namespace std::chrono;
-    auto us =
-        duration_cast<microseconds>(platform::CurrentEnv().Now().time_since_epoch()).count();
+    platform::Env& env = platform::CurrentEnv();
+    auto us = duration_cast<microseconds>(env.Now().time_since_epoch()).count();
     long long secs = us / 1000000;
     long long frac = us % 1000000;
     if (frac < 0) {
       frac += 1000000;
       --secs;
     }
-    std::tm tm = platform::LocalTime(static_cast<std::int64_t>(secs));
+    std::tm tm = env.LocalTime(system_clock::time_point(seconds(secs)));
     TwoDigits(b, 1, tm.tm_mon + 1);
     TwoDigits(b, 3, tm.tm_mday);
     b->tmp[5] = ' ';

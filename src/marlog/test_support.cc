@@ -23,12 +23,28 @@ std::chrono::system_clock::time_point At(int y, unsigned mo, unsigned d, int h, 
          microseconds{us};
 }
 
+std::tm FixedEnv::LocalTime(std::chrono::system_clock::time_point t) {
+  using namespace std::chrono;
+  const sys_seconds local = floor<seconds>(t) + clock_.utc_offset;
+  const sys_days day = floor<days>(local);
+  const year_month_day date(day);
+  const auto of_day = local - day;
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(date.year()) - 1900;
+  tm.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  tm.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  tm.tm_hour = static_cast<int>(duration_cast<hours>(of_day).count());
+  tm.tm_min = static_cast<int>(duration_cast<minutes>(of_day).count() % 60);
+  tm.tm_sec = static_cast<int>(of_day.count() % 60);
+  tm.tm_wday = static_cast<int>(weekday(day).c_encoding());
+  tm.tm_yday = static_cast<int>((day - sys_days(date.year() / January / 1)).count());
+  return tm;
+}
+
 void LoggerTest::SetUp() {
   // Every process of a death test re-runs the test, so the style must not
   // fork with the flush thread running.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  platform::Setenv("TZ", "UTC");
-  tzset();
   marlog::Init("/opt/bin/tool");
 
   // A death test's child re-runs this fixture: it finds the parent's

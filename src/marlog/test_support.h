@@ -1,11 +1,13 @@
-// Shared fixture of the logger's tests: a fixed clock, fixed process facts
-// and a scratch directory that a death test's child process finds too.
+// Shared fixture of the logger's tests: a fixed clock and time zone, fixed
+// process facts and a scratch directory that a death test's child process
+// finds too.
 #pragma once
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <initializer_list>
 #include <optional>
 #include <regex>
@@ -21,6 +23,8 @@ namespace marlog::testsupport {
 // What the fixture's Env answers; tests set the fields.
 struct FixedClock {
   std::chrono::system_clock::time_point now;
+  // Local time is UTC shifted by this, whatever the process's own zone.
+  std::chrono::seconds utc_offset{0};
 };
 
 struct FixedFacts {
@@ -30,13 +34,15 @@ struct FixedFacts {
   std::string temp_dir;
 };
 
-// The real system but for the clock (which never sleeps) and the facts.
+// The real system but for the clock (which never sleeps), its time zone
+// and the facts.
 class FixedEnv final : public platform::EnvWrapper {
  public:
   FixedEnv(FixedClock& clock, FixedFacts& facts)
       : EnvWrapper(platform::Env::Default()), clock_(clock), facts_(facts) {}
   std::chrono::system_clock::time_point Now() override { return clock_.now; }
   void Sleep(std::chrono::nanoseconds) override {}
+  std::tm LocalTime(std::chrono::system_clock::time_point t) override;
   int Pid() override { return facts_.pid; }
   std::optional<std::string> HostName() override { return facts_.host; }
   std::optional<std::string> UserName() override { return facts_.user; }
@@ -47,7 +53,8 @@ class FixedEnv final : public platform::EnvWrapper {
   FixedFacts& facts_;
 };
 
-// A local time point; the tests run with TZ=UTC.
+// The time point that reads as this local time in the fixture's Env while
+// its offset is zero.
 std::chrono::system_clock::time_point At(int y, unsigned mo, unsigned d, int h, int mi, int s,
                                          int us = 0);
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/logfile.h"
 #include "platform/sysinfo.h"
 
 // Times past January 2038 must work in the 32-bit build too.
@@ -22,6 +23,7 @@ class SystemEnv final : public Env {
  public:
   std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now(); }
   void Sleep(std::chrono::nanoseconds d) override { std::this_thread::sleep_for(d); }
+  std::tm LocalTime(std::chrono::system_clock::time_point t) override { return platform::LocalTime(t); }
   ProcessResult Run(const std::vector<std::string>& argv, const ProcessOptions& options) override {
     return RunProcess(argv, options);
   }
@@ -46,6 +48,12 @@ class SystemEnv final : public Env {
   }
   util::Error Stat(const std::string& path, FileStatus& status) override { return platform::Stat(path, status); }
   util::Error Lstat(const std::string& path, FileStatus& status) override { return platform::Lstat(path, status); }
+  util::Result<std::unique_ptr<LogFile>> CreateLogFile(const std::string& path) override {
+    return platform::CreateLogFile(path);
+  }
+  void ReplaceSymlink(const std::string& link_path, const std::string& target) override {
+    platform::ReplaceSymlink(link_path, target);
+  }
 };
 
 // Atomic: the logger's flush thread reads it while a test may swap it.

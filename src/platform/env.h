@@ -1,18 +1,21 @@
 // Everything the programs ask of the operating system that tests need to
-// replace: the clock, child processes, facts about the process and machine,
-// and whole-file reads and writes. Code asks CurrentEnv(); a test installs
+// replace: the clock and local time, child processes, facts about the
+// process and machine, whole-file reads and writes, and the logger's files. Code asks CurrentEnv(); a test installs
 // its own Env (usually an EnvWrapper over Env::Default() that overrides only
 // what it needs) with SetEnv and restores the default with SetEnv(nullptr).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/logfile.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -21,13 +24,15 @@ class Env {
  public:
   virtual ~Env() = default;
 
-  // The real system. Never destroyed: the logger's flush thread may still
-  // use it while the process exits.
+  // The real system. Never destroyed: a record logged while the process
+  // exits, from any thread, still reads its clock and may create a log file.
   static Env* Default();
 
   // Clock and sleeping.
   virtual std::chrono::system_clock::time_point Now() = 0;
   virtual void Sleep(std::chrono::nanoseconds d) = 0;
+  // Broken-down local time of t in the process's time zone (see sysinfo.h).
+  virtual std::tm LocalTime(std::chrono::system_clock::time_point t) = 0;
 
   // Runs a child process to completion (see process.h).
   virtual ProcessResult Run(const std::vector<std::string>& argv, const ProcessOptions& options) = 0;
@@ -50,6 +55,10 @@ class Env {
   virtual util::Error ReadDirNames(const std::string& dir, std::vector<std::string>& names) = 0;
   virtual util::Error Stat(const std::string& path, FileStatus& status) = 0;
   virtual util::Error Lstat(const std::string& path, FileStatus& status) = 0;
+
+  // The logger's files (see logfile.h).
+  virtual util::Result<std::unique_ptr<LogFile>> CreateLogFile(const std::string& path) = 0;
+  virtual void ReplaceSymlink(const std::string& link_path, const std::string& target) = 0;
 };
 
 // Forwards every call to a target, so a test double overrides only what it
@@ -61,6 +70,7 @@ class EnvWrapper : public Env {
 
   std::chrono::system_clock::time_point Now() override { return target_->Now(); }
   void Sleep(std::chrono::nanoseconds d) override { target_->Sleep(d); }
+  std::tm LocalTime(std::chrono::system_clock::time_point t) override { return target_->LocalTime(t); }
   ProcessResult Run(const std::vector<std::string>& argv, const ProcessOptions& options) override {
     return target_->Run(argv, options);
   }
@@ -85,6 +95,12 @@ class EnvWrapper : public Env {
   }
   util::Error Stat(const std::string& path, FileStatus& status) override { return target_->Stat(path, status); }
   util::Error Lstat(const std::string& path, FileStatus& status) override { return target_->Lstat(path, status); }
+  util::Result<std::unique_ptr<LogFile>> CreateLogFile(const std::string& path) override {
+    return target_->CreateLogFile(path);
+  }
+  void ReplaceSymlink(const std::string& link_path, const std::string& target) override {
+    target_->ReplaceSymlink(link_path, target);
+  }
 
  private:
   Env* target_;

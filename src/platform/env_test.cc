@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sysinfo.h"
+#include "platform/testing.h"
 
 namespace platform {
 namespace {
@@ -43,6 +44,28 @@ TEST(Env, WrapperForwardsWhatItDoesNotOverride) {
   std::vector<std::string> names;
   EXPECT_EQ(CurrentEnv().ReadDirNames(missing, names), ReadDirNames(missing, names));
   EXPECT_TRUE(CurrentEnv().ReadDirNames(missing, names).has_value());
+
+  // 2100-07-15 12:00:00 UTC: the 15th of July in every time zone.
+  const std::tm tm =
+      CurrentEnv().LocalTime(std::chrono::system_clock::time_point(std::chrono::seconds(4119336000)));
+  EXPECT_EQ(tm.tm_year, 200);
+  EXPECT_EQ(tm.tm_mon, 6);
+  EXPECT_EQ(tm.tm_mday, 15);
+  auto log = CurrentEnv().CreateLogFile(missing);
+  EXPECT_EQ(log.value, nullptr);
+  EXPECT_EQ(log.err, CreateLogFile(missing).err);
+  EXPECT_TRUE(log.err.has_value());
+  fixtures::TempDir dir("env-");
+  log = CurrentEnv().CreateLogFile(dir.File("log"));
+  EXPECT_NE(log.value, nullptr) << log.err;
+  EXPECT_EQ(Lstat(dir.File("log"), st), std::nullopt);
+  EXPECT_EQ(st.kind, FileKind::kRegular);
+  log.value.reset();  // closed before its directory goes
+#ifndef _WIN32  // Windows makes links only with a privilege, and wine not at all
+  CurrentEnv().ReplaceSymlink(dir.File("link"), "log");
+  EXPECT_EQ(Lstat(dir.File("link"), st), std::nullopt);
+  EXPECT_EQ(st.kind, FileKind::kSymlink);
+#endif
 
   SetEnv(nullptr);
   EXPECT_EQ(&CurrentEnv(), Env::Default());

@@ -32,7 +32,7 @@ util::Error ReadFile(const std::string& path, std::string& out);
 
 // Whether err, from one of the calls below, says that the path does not
 // exist (its kind is kNotFound).
-bool IsNotExist(const util::Error& err);
+inline bool IsNotExist(const util::Error& err) { return err.Is(util::ErrorKind::kNotFound); }
 
 // How WriteFileAtomic wrote, for the caller's diagnostics.
 struct WriteReport {
@@ -104,11 +104,9 @@ util::Error Stat(const std::string& path, FileStatus& status);
 enum class MatchResult { kMatch, kNoMatch, kBadPattern };
 
 // Shell wildcard match of a whole name: '*', '?', bracket expressions and
-// backslash escapes; '/' and a leading '.' are not special.
+// backslash escapes; '/' and a leading '.' are not special. The POSIX half
+// asks the C library (fnmatch); Windows has no such call and uses
+// util::MatchGlob, which refuses no pattern.
 MatchResult MatchName(const std::string& pattern, const std::string& name);
-
-// The same matching without the C library: the Windows half's MatchName
-// (the POSIX half uses fnmatch). An unclosed '[' stands for itself.
-MatchResult MatchNamePortable(const std::string& pattern, const std::string& name);
 
 }  // namespace platform

@@ -59,6 +59,8 @@ TEST(StatTest, KindsAndTheMissingPath) {
   EXPECT_TRUE(IsNotExist(Lstat(dir.File("none"), st)));
 }
 
+// The cases of util::MatchGlob's test: the C library's matcher, which the
+// POSIX half uses, must answer alike.
 TEST(MatchNameTest, Wildcards) {
   struct Case {
     const char* pattern;
@@ -88,7 +90,6 @@ TEST(MatchNameTest, Wildcards) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchName(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
-    EXPECT_EQ(MatchNamePortable(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
   }
 }
 

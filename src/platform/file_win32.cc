@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "util/glob.h"
 
 namespace platform {
 namespace {
@@ -287,7 +288,7 @@ util::Error Stat(const std::string& path, FileStatus& status) {
 }
 
 MatchResult MatchName(const std::string& pattern, const std::string& name) {
-  return MatchNamePortable(pattern, name);
+  return util::MatchGlob(pattern, name) ? MatchResult::kMatch : MatchResult::kNoMatch;
 }
 
 }  // namespace platform

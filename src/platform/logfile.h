@@ -1,5 +1,7 @@
 // What the logger needs of the operating system beyond sysinfo.h: its open
-// files, the per-severity symbolic links and the local system log.
+// files, the per-severity symbolic links and the local system log. The
+// logger creates its files and links through CurrentEnv() (env.h), so tests
+// can stand in; these are the real calls behind it.
 #pragma once
 
 #include <cstddef>

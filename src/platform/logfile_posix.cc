@@ -13,7 +13,6 @@
 
 #include "platform/env.h"
 #include "platform/logfile.h"
-#include "platform/sysinfo.h"
 
 namespace platform {
 namespace {
@@ -95,7 +94,8 @@ class unixSysLogger final : public sysLogger {
   std::string Frame(int syslog_severity, std::string_view text) const {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm = LocalTime(CurrentEnv().Now());
+    Env& env = CurrentEnv();
+    std::tm tm = env.LocalTime(env.Now());
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%s %2d %02d:%02d:%02d", kMonths[tm.tm_mon % 12], tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);

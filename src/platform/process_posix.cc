@@ -17,6 +17,7 @@
 
 #include "platform/process.h"
 #include "platform/sysinfo.h"
+#include "util/process_text.h"
 
 namespace platform {
 namespace {
@@ -28,7 +29,7 @@ std::string ErrnoText(int err) { return std::strerror(err); }
 // candidate exists but may not be executed, ENOENT if none exists.
 int FindProgram(const std::string& name, const std::string& path_list, std::string& found) {
   int err = ENOENT;
-  for (const auto& candidate : ProgramCandidates(name, path_list, ':', "/", {})) {
+  for (const auto& candidate : util::ProgramCandidates(name, path_list, ':', "/", {})) {
     struct stat st;
     if (::stat(candidate.c_str(), &st) != 0) {
       if (errno != ENOENT && errno != ENOTDIR) err = errno;
@@ -130,7 +131,7 @@ bool FeedInput(int fd, std::string_view& input) {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   ProcessResult result;
   auto not_started = [&](const std::string& program, int err) {
-    result.err = util::Error(StartFailureText(program, ErrnoText(err)), util::ErrorKind::kNotStarted);
+    result.err = util::Error(util::StartFailureText(program, ErrnoText(err)), util::ErrorKind::kNotStarted);
     return result;
   };
   if (argv.empty()) {
@@ -229,7 +230,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   } else if (WIFEXITED(status)) {
     result.exit_status = WEXITSTATUS(status);
     if (result.exit_status != 0) {
-      result.err = util::Error(ExitStatusText(result.exit_status), util::ErrorKind::kExitNonZero);
+      result.err = util::Error(util::ExitStatusText(result.exit_status), util::ErrorKind::kExitNonZero);
     }
   } else if (WIFSIGNALED(status)) {
     result.err = util::Error(std::string("signal: ") + ::strsignal(WTERMSIG(status)), util::ErrorKind::kSignaled);

@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/process_win32.h"
 #include "platform/sysinfo.h"
+#include "util/process_text.h"
 #include "util/strformat.h"
 
 namespace platform {
@@ -56,7 +57,7 @@ std::optional<std::string> FindProgram(const std::string& name, const ProcessOpt
   for (auto e : util::Split(pathext, ';'))
     if (!e.empty()) exts.emplace_back(e);
   for (const auto& candidate :
-       ProgramCandidates(name, Lookup(options.env, "PATH").value_or(""), ';', "\\/:", exts)) {
+       util::ProgramCandidates(name, Lookup(options.env, "PATH").value_or(""), ';', "\\/:", exts)) {
     DWORD attrs = ::GetFileAttributesW(util::Widen(candidate).c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return candidate;
   }
@@ -112,7 +113,7 @@ util::Error ReadPipeToEnd(HANDLE h, std::string* out) {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   ProcessResult result;
   auto not_started = [&](const std::string& reason) {
-    result.err = util::Error(StartFailureText(argv.empty() ? "" : argv[0], reason), util::ErrorKind::kNotStarted);
+    result.err = util::Error(util::StartFailureText(argv.empty() ? "" : argv[0], reason), util::ErrorKind::kNotStarted);
     return result;
   };
   if (argv.empty()) {
@@ -158,7 +159,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   si.lpAttributeList = listed ? attrs : nullptr;
 
   std::wstring app = util::Widen(*program);
-  std::wstring cmdline = util::Widen(WindowsCommandLine(argv));
+  std::wstring cmdline = util::Widen(util::WindowsCommandLine(argv));
   std::wstring dir = util::Widen(options.dir);
   std::wstring env_block;
   if (options.env) env_block = EnvironmentBlock(*options.env);
@@ -217,13 +218,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   } else {
     result.exit_status = code;
     if (code != 0) {
-      result.err = util::Error(ExitStatusText(code), util::ErrorKind::kExitNonZero);
+      result.err = util::Error(util::ExitStatusText(code), util::ErrorKind::kExitNonZero);
     }
   }
   // The child's own failure comes first; else output that was cut short.
   if (!result.err) result.err = out_err ? out_err : err_err;
-  result.output = DecodeWindowsOutput(out_bytes, OemToUtf8);
-  result.error_output = DecodeWindowsOutput(err_bytes, OemToUtf8);
+  result.output = util::DecodeWindowsOutput(out_bytes, OemToUtf8);
+  result.error_output = util::DecodeWindowsOutput(err_bytes, OemToUtf8);
   return result;
 }
 

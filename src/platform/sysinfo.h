@@ -1,6 +1,7 @@
 // Facts about the process and the machine, and the operating system's ways
 // with paths and local time. Code that tests must control reads the facts
-// through CurrentEnv() (env.h); these are the real answers behind it.
+// and local time through CurrentEnv() (env.h); these are the real answers
+// behind it.
 #pragma once
 
 #include <chrono>
@@ -39,7 +40,11 @@ char PreferredSeparator();
 // Broken-down local time of seconds since the Unix epoch. Takes 64-bit
 // seconds: 32-bit Windows keeps a 32-bit time_t.
 std::tm LocalTime(std::int64_t unix_seconds);
-std::tm LocalTime(std::chrono::system_clock::time_point t);
+inline std::tm LocalTime(std::chrono::system_clock::time_point t) {
+  // Floor, not truncation: a time just before the epoch is in second -1.
+  return LocalTime(static_cast<std::int64_t>(
+      std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count()));
+}
 
 // "linux", "windows", ...
 const char* OsName();
@@ -47,8 +52,5 @@ const char* OsName();
 // Text dump of the calling thread's stack, or of every thread the platform
 // can show when all_threads is set.
 std::string StackDump(bool all_threads);
-
-// The login name of uid in an /etc/passwd text, if listed.
-std::optional<std::string> UserNameFromPasswd(std::string_view passwd, unsigned long uid);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "platform/file.h"
 #include "platform/sysinfo.h"
+#include "util/passwd.h"
 
 extern char** environ;
 
@@ -46,7 +47,7 @@ std::optional<std::string> HostName() {
 std::optional<std::string> UserName() {
   std::string passwd;
   if (ReadFile("/etc/passwd", passwd)) return std::nullopt;
-  return UserNameFromPasswd(passwd, static_cast<unsigned long>(::getuid()));
+  return util::UserNameFromPasswd(passwd, static_cast<unsigned long>(::getuid()));
 }
 
 std::string TempDir() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sysinfo.h"
+#include "util/passwd.h"
 
 namespace platform {
 namespace {
@@ -21,7 +22,7 @@ TEST(Sysinfo, FactsOfThisProcess) {
   std::ifstream in("/etc/passwd");
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(UserName(), UserNameFromPasswd(text.str(), getuid()));
+  EXPECT_EQ(UserName(), util::UserNameFromPasswd(text.str(), getuid()));
   EXPECT_TRUE(UserName().has_value());
 }
 

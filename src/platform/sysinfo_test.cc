@@ -1,4 +1,4 @@
-// The system facts on this machine and their text handling.
+// The system facts on this machine.
 #include "platform/sysinfo.h"
 
 #include <gtest/gtest.h>
@@ -8,25 +8,6 @@
 
 namespace platform {
 namespace {
-
-TEST(Sysinfo, UserNameFromPasswd) {
-  const std::string passwd =
-      "root:x:0:0:root:/root:/bin/bash\n"
-      "# a comment:x:5:5\n"
-      "broken line\n"
-      "svc:x:1000\n"
-      "ops:x:100:100::/home/ops:/bin/sh\n"
-      "last:x:65534:65534::/:/usr/sbin/nologin";  // no final line end
-  struct Case {
-    unsigned long uid;
-    std::optional<std::string> name;
-  } cases[] = {
-      {0, "root"},     {100, "ops"},       {1000, "svc"},
-      {65534, "last"}, {10, std::nullopt}, {5, std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(UserNameFromPasswd(passwd, c.uid), c.name) << c.uid;
-  EXPECT_EQ(UserNameFromPasswd("", 0), std::nullopt);
-}
 
 // 2100-07-15 12:00:00 UTC is the 15th of July in every time zone, and past
 // the 32-bit time_t range of 32-bit Windows.

@@ -2,6 +2,7 @@
 
 #include "common/tidewire/console.h"
 #include "platform/process.h"
+#include "util/process_text.h"
 
 namespace tidewire::testing {
 
@@ -40,12 +41,12 @@ platform::ProcessResult FakeEnv::Run(const std::vector<std::string>& argv, const
   platform::ProcessResult res;
   res.output = r.output;
   if (r.not_started) {
-    res.err = util::Error(platform::StartFailureText(argv[0], "executable file not found in %PATH%"),
+    res.err = util::Error(util::StartFailureText(argv[0], "executable file not found in %PATH%"),
                           util::ErrorKind::kNotStarted);
   } else {
     res.exit_status = r.status;
     if (r.status != 0) {
-      res.err = util::Error(platform::ExitStatusText(r.status), util::ErrorKind::kExitNonZero);
+      res.err = util::Error(util::ExitStatusText(r.status), util::ErrorKind::kExitNonZero);
     }
   }
   return res;

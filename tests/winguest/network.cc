@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/netaddr/ip.h"
-#include "platform/file.h"
+#include "util/glob.h"
 #include "winguest/machine.h"
 
 namespace winguest {
@@ -413,7 +413,7 @@ Reply RunRoute(Machine& m, const std::vector<std::string>& args) {
     size_t deleted = 0;
     for (auto& r : m.routes()) {
       std::string d = r.value("destination", "");
-      bool match = wildcard ? platform::MatchNamePortable(dest, Address(d)) == platform::MatchResult::kMatch
+      bool match = wildcard ? util::MatchGlob(dest, Address(d))
                             : (IEquals(d, dest) || IEquals(Address(d), dest));
       if (match && have_mask) match = MaskText(PrefixLength(d)) == mask;
       if (match && !gw.empty()) match = IEquals(r.value("gateway", ""), gw);

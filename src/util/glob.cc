@@ -1,21 +1,16 @@
-#include "platform/file.h"
+#include "util/glob.h"
 
-namespace platform {
+namespace util {
 
-bool IsNotExist(const util::Error& err) { return err.Is(util::ErrorKind::kNotFound); }
-
-namespace {
-
-// '*', '?', bracket expressions ('!' or '^' negates; ranges) and backslash
-// escapes; '/' and a leading '.' are not special.
-bool Match(std::string_view p, std::string_view s) {
+// p and s are what is left of the pattern and the name.
+bool MatchGlob(std::string_view p, std::string_view s) {
   while (!p.empty()) {
     char c = p.front();
     if (c == '*') {
       while (!p.empty() && p.front() == '*') p.remove_prefix(1);
       if (p.empty()) return true;
       for (std::size_t i = 0; i <= s.size(); ++i)
-        if (Match(p, s.substr(i))) return true;
+        if (MatchGlob(p, s.substr(i))) return true;
       return false;
     }
     if (s.empty()) return false;
@@ -61,11 +56,4 @@ bool Match(std::string_view p, std::string_view s) {
   return s.empty();
 }
 
-}  // namespace
-
-MatchResult MatchNamePortable(const std::string& pattern, const std::string& name) {
-  // Like the C library's matcher without flags, no pattern is refused.
-  return Match(pattern, name) ? MatchResult::kMatch : MatchResult::kNoMatch;
-}
-
-}  // namespace platform
+}  // namespace util

@@ -1,14 +1,8 @@
-#include "platform/sysinfo.h"
+#include "util/passwd.h"
 
 #include <charconv>
 
-namespace platform {
-
-std::tm LocalTime(std::chrono::system_clock::time_point t) {
-  // Floor, not truncation: a time just before the epoch is in second -1.
-  return LocalTime(static_cast<std::int64_t>(
-      std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count()));
-}
+namespace util {
 
 std::optional<std::string> UserNameFromPasswd(std::string_view passwd, unsigned long uid) {
   while (!passwd.empty()) {
@@ -31,4 +25,4 @@ std::optional<std::string> UserNameFromPasswd(std::string_view passwd, unsigned 
   return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace util

@@ -1,13 +1,13 @@
-#include "platform/process.h"
+#include "util/process_text.h"
 
 #include "util/ascii.h"
 #include "util/utf16.h"
 #include "util/utf8.h"
 
-namespace platform {
+namespace util {
 namespace {
 
-using util::ascii::Lower;
+using ascii::Lower;
 
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
   if (suffix.size() > s.size()) return false;
@@ -20,7 +20,7 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
 bool ValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp;
-    std::size_t n = util::utf8::Decode(s, i, &cp);
+    std::size_t n = utf8::Decode(s, i, &cp);
     if (n == 0) return false;
     i += n;
   }
@@ -43,8 +43,8 @@ std::string FromUtf16Le(std::string_view s) {
   for (std::size_t i = 0; i + 1 < s.size(); i += 2)
     units += static_cast<char16_t>(static_cast<unsigned char>(s[i]) |
                                    (static_cast<unsigned char>(s[i + 1]) << 8));
-  std::string out = util::Utf16ToUtf8(units);
-  if (s.size() % 2 != 0) util::utf8::Append(out, util::utf8::kReplacement);
+  std::string out = Utf16ToUtf8(units);
+  if (s.size() % 2 != 0) utf8::Append(out, utf8::kReplacement);
   return out;
 }
 
@@ -128,4 +128,4 @@ std::string DecodeWindowsOutput(std::string_view bytes,
   return oem_to_utf8(bytes);
 }
 
-}  // namespace platform
+}  // namespace util

@@ -1,8 +1,8 @@
-#include "platform/process.h"
+#include "util/process_text.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace util {
 namespace {
 
 TEST(ProgramCandidates, Lists) {
@@ -64,4 +64,4 @@ TEST(WindowsOutput, Decoding) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace util
