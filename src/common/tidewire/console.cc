@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "platform/env.h"
-#include "platform/sysinfo.h"
 #include "util/path.h"
 
 namespace tidewire {
@@ -65,7 +64,8 @@ void Print(const std::string& msg, const char* file, int line) {
   std::string rec;
   if (g_prefix) {
     // Through 64-bit seconds: the 32-bit Windows build's time_t ends in 2038.
-    std::tm tm = platform::LocalTime(platform::CurrentEnv().Now());
+    platform::Env& env = platform::CurrentEnv();
+    std::tm tm = env.LocalTime(env.Now());
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
