@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times sablefix (and tidewire's start-up) as whole processes against an
 # empty static program and the usual tools for each format, on generated
-# files of about 1 MiB, and prints one table of medians, ratios and goals.
+# files of about 1 MiB, and prints one table of medians, ratios and goals;
+# then a second table of the same reads with the files' keys ascending,
+# shuffled and descending.
 # Not part of the test command: the figures depend on the machine.
 #   scripts/bench.sh [runs]      (default 30 runs per command)
 set -euo pipefail

@@ -1,12 +1,22 @@
 #!/usr/bin/env python3
 """Writes the benchmark's input files: about 1 MiB each of JSON, INI, dotenv,
 TOML and YAML, every one holding server.port = 8080 (SERVER_PORT in dotenv)
-among 2,000 records of 20 keys of mixed types."""
+among 2,000 records of 20 keys of mixed types.
+
+For the key-order rows it also writes each format in three orders of its
+keys (ascending, shuffled and descending, at every level) in two shapes:
+"tables", the records above, and "wide", WIDE keys in one table (INI: WIDE
+sections of one key), where a table that sorts keys in by moving the ones
+after them costs the square of its size. The TOML files come once more with
+one date-time value, which the fast reader leaves to the library reader.
+Names: order-<shape>-<order>.<ext>, order-<shape>-<order>-lib.toml."""
 import json
 import random
 import sys
 
 RECORDS = 2000
+WIDE = 80000
+ORDERS = ("asc", "shuf", "desc")
 rng = random.Random(7)
 
 
@@ -28,48 +38,138 @@ def record(i):
     return r
 
 
-def main(out):
-    data = {"server": {"host": "db.example.net", "port": 8080}}
-    for i in range(RECORDS):
-        data[f"node{i:04d}"] = record(i)
+def reordered(data, order, shuffle):
+    """A copy of data with the keys of every table in the given order."""
+    if not isinstance(data, dict):
+        return data
+    keys = sorted(data, reverse=order == "desc")
+    if order == "shuf":
+        shuffle.shuffle(keys)
+    return {k: reordered(data[k], order, shuffle) for k in keys}
 
-    with open(f"{out}/big.json", "w") as f:
+
+def scalar_toml(v):
+    if isinstance(v, Stamp):
+        return v.text
+    if isinstance(v, bool):
+        return "true" if v else "false"
+    if isinstance(v, str):
+        return json.dumps(v)
+    return repr(v)
+
+
+def scalar_yaml(v):
+    if isinstance(v, bool):
+        return "true" if v else "false"
+    return json.dumps(v) if isinstance(v, str) else repr(v)
+
+
+def scalar_flat(v):
+    return ("true" if v else "false") if isinstance(v, bool) else str(v)
+
+
+class Stamp:
+    """A TOML offset date-time, written unquoted."""
+
+    def __init__(self, text):
+        self.text = text
+
+
+def write_json(path, data):
+    with open(path, "w") as f:
         json.dump(data, f, indent=2)
 
-    def scalar_toml(v):
-        if isinstance(v, bool):
-            return "true" if v else "false"
-        if isinstance(v, str):
-            return json.dumps(v)
-        return repr(v)
 
-    with open(f"{out}/big.toml", "w") as f:
+def write_toml(path, data):
+    """Top-level keys with plain values first (TOML wants them before any
+    header), then one [header] per table, each in the data's order."""
+    with open(path, "w") as f:
+        loose = {k: v for k, v in data.items() if not isinstance(v, dict)}
+        for k, v in loose.items():
+            f.write(f"{k} = {scalar_toml(v)}\n")
+        if loose:
+            f.write("\n")
         for name, table in data.items():
+            if not isinstance(table, dict):
+                continue
             f.write(f"[{name}]\n")
             for k, v in table.items():
                 f.write(f"{k} = {scalar_toml(v)}\n")
             f.write("\n")
 
-    with open(f"{out}/big.yaml", "w") as f:
-        for name, table in data.items():
-            f.write(f"{name}:\n")
-            for k, v in table.items():
-                s = ("true" if v else "false") if isinstance(v, bool) else (json.dumps(v) if isinstance(v, str) else repr(v))
-                f.write(f"  {k}: {s}\n")
 
-    with open(f"{out}/big.ini", "w") as f:
+def write_yaml(path, data):
+    with open(path, "w") as f:
+        for name, v in data.items():
+            if not isinstance(v, dict):
+                f.write(f"{name}: {scalar_yaml(v)}\n")
+                continue
+            f.write(f"{name}:\n")
+            for k, item in v.items():
+                f.write(f"  {k}: {scalar_yaml(item)}\n")
+
+
+def write_ini(path, data):
+    """Keys outside any table go to a [default] section first."""
+    with open(path, "w") as f:
+        loose = {k: v for k, v in data.items() if not isinstance(v, dict)}
+        if loose:
+            f.write("[default]\n")
+            for k, v in loose.items():
+                f.write(f"{k} = {scalar_flat(v)}\n")
+            f.write("\n")
         for name, table in data.items():
+            if not isinstance(table, dict):
+                continue
             f.write(f"[{name}]\n")
             for k, v in table.items():
-                s = ("true" if v else "false") if isinstance(v, bool) else str(v)
-                f.write(f"{k} = {s}\n")
+                f.write(f"{k} = {scalar_flat(v)}\n")
             f.write("\n")
 
-    with open(f"{out}/big.env", "w") as f:
-        for name, table in data.items():
-            for k, v in table.items():
-                s = ("true" if v else "false") if isinstance(v, bool) else str(v)
-                f.write(f"{name.upper()}_{k.upper()}={s}\n")
+
+def write_env(path, data):
+    """One line per leaf, NAME_KEY=value, in the data's order."""
+    with open(path, "w") as f:
+        for name, v in data.items():
+            if not isinstance(v, dict):
+                f.write(f"{name.upper()}={scalar_flat(v)}\n")
+                continue
+            for k, item in v.items():
+                f.write(f"{name.upper()}_{k.upper()}={scalar_flat(item)}\n")
+
+
+def main(out):
+    data = {"server": {"host": "db.example.net", "port": 8080}}
+    for i in range(RECORDS):
+        data[f"node{i:04d}"] = record(i)
+
+    write_json(f"{out}/big.json", data)
+    write_toml(f"{out}/big.toml", data)
+    write_yaml(f"{out}/big.yaml", data)
+    write_ini(f"{out}/big.ini", data)
+    write_env(f"{out}/big.env", data)
+
+    # The wide shape: one table of WIDE keys besides the port (in dotenv,
+    # one line each); in INI, WIDE sections of one key besides [server].
+    wide = {"server": {"port": 8080}}
+    for i in range(WIDE):
+        wide[f"k{i:06d}"] = 1
+    wide_ini = {"server": {"port": 8080}}
+    for i in range(WIDE):
+        wide_ini[f"s{i:06d}"] = {"k": 1}
+
+    shuffle = random.Random(11)
+    stamp = {"stamp": Stamp("1979-05-27T07:32:00Z")}
+    for order in ORDERS:
+        for shape, tree, ini_tree in (("tables", data, data), ("wide", wide, wide_ini)):
+            base = f"{out}/order-{shape}-{order}"
+            t = reordered(tree, order, shuffle)
+            write_json(base + ".json", t)
+            write_toml(base + ".toml", t)
+            write_yaml(base + ".yaml", t)
+            write_env(base + ".env", t)
+            write_ini(base + ".ini", reordered(ini_tree, order, shuffle))
+            write_toml(base + "-lib.toml", reordered({**tree, **stamp}, order, shuffle))
 
 
 if __name__ == "__main__":

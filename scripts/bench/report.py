@@ -6,7 +6,11 @@ empty static program; file rows compare the median wall time of one whole
 process with the goal and with a peer tool; -set rows compare with 1.5 x
 the -get time plus the cost of writing and syncing the same file; memory
 rows compare peak resident memory above the empty program's with 4 x the
-file's size."""
+file's size.
+
+A second table reads the same content with its keys ascending, shuffled and
+descending: the shuffled and descending medians should stay within 1.5 x of
+the ascending one."""
 import argparse
 import json
 import os
@@ -32,10 +36,10 @@ with open(os.path.join(W, "peer_yaml.py"), "w") as f:
     f.write("import sys, yaml\nprint(yaml.load(open(sys.argv[1]), Loader=yaml.CSafeLoader)['server']['port'])\n")
 
 
-def hyperfine(cmd, prepare=None, runs=None):
+def hyperfine(cmd, prepare=None, runs=None, warmup=3):
     """Median wall ms and mean CPU ms of cmd (a list) over the runs."""
     out = os.path.join(W, "hf.json")
-    hf = ["hyperfine", "-N", "--style", "none", "--warmup", "3", "--runs", str(runs or args.runs),
+    hf = ["hyperfine", "-N", "--style", "none", "--warmup", str(warmup), "--runs", str(runs or args.runs),
           "--export-json", out]
     if prepare:
         hf += ["--prepare", prepare]
@@ -127,10 +131,46 @@ for typ, name, key, goal, peer_name, peer in formats:
     rows.append((f"  of which the file's", f"{own / 1024:.1f} MiB", "file size", f"{size_kib / 1024:.2f} MiB",
                  f"{own / size_kib:.1f}x", "-", "-"))
 
-head = ("work", "sablefix", "compared with", "its figure", "ratio", "goal", "met")
-widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
-line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
-print(line(head))
-print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-for r in rows:
-    print(line(r))
+
+def table(head, rows):
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+    line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+    print(line(head))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+
+
+# Key order: the same content ascending, shuffled and descending. Fewer
+# runs than above: what this looks for is a cost that grows with the square
+# of a table's size, many times the ascending time, not a few per cent.
+order_runs = min(args.runs, 10)
+variants = []  # type, file name with {order} in it, what it holds, key
+for typ, ext, key in (("json", "json", "server.port"), ("ini", "ini", "server.port"),
+                      ("env", "env", "server_port"), ("toml", "toml", "server.port"),
+                      ("yaml", "yaml", "server.port")):
+    tables = {"env": "40,000 keys", "ini": "2,000 sections of 20 keys"}.get(typ, "2,000 tables of 20 keys")
+    wide = "80,000 sections" if typ == "ini" else "80,000 keys in one table"
+    variants.append((typ, "order-tables-{order}." + ext, f"{typ}, {tables}", key))
+    variants.append((typ, "order-wide-{order}." + ext, f"{typ}, {wide}", key))
+    if typ == "toml":
+        variants.append((typ, "order-tables-{order}-lib.toml", f"toml via the library, {tables}", key))
+        variants.append((typ, "order-wide-{order}-lib.toml", f"toml via the library, {wide}", key))
+
+order_rows = []
+for typ, pattern, what, key in variants:
+    ms = {}
+    for order in ("asc", "shuf", "desc"):
+        path = os.path.join(W, pattern.format(order=order))
+        get = [S, "-type", typ, "-in", path, "-get", key]
+        check(get, "8080")
+        ms[order], _ = hyperfine(get, runs=order_runs, warmup=1)
+    size_kib = os.path.getsize(path) / 1024
+    worst = max(ms["shuf"], ms["desc"]) / ms["asc"]
+    order_rows.append((f"-get {what} ({size_kib:.0f} KiB)", f"{ms['asc']:.1f} ms", f"{ms['shuf']:.1f} ms",
+                       f"{ms['shuf'] / ms['asc']:.2f}x", f"{ms['desc']:.1f} ms", f"{ms['desc'] / ms['asc']:.2f}x",
+                       "<= 1.5x", "yes" if worst <= 1.5 else "NO"))
+
+table(("work", "sablefix", "compared with", "its figure", "ratio", "goal", "met"), rows)
+print()
+table(("key order", "ascending", "shuffled", "ratio", "descending", "ratio", "goal", "met"), order_rows)

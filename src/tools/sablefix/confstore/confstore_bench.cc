@@ -3,9 +3,12 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "tools/sablefix/confstore/store.h"
@@ -93,6 +96,50 @@ void BM_ReadSetWrite(benchmark::State& state, const std::string& type) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kTargetBytes);
 }
+
+// Building one table of 80,000 keys given ascending, shuffled or
+// descending, through each way of inserting, then iterating it once (which
+// sorts in what came out of order). The three orders should cost about the
+// same.
+enum class KeyOrder { kAscending, kShuffled, kDescending };
+enum class Insert { kTryEmplace, kInsertOrAssign, kSubscript };
+
+void BM_TableBuild(benchmark::State& state, KeyOrder order, Insert insert) {
+  constexpr int kKeys = 80000;
+  std::vector<std::string> keys;
+  keys.reserve(kKeys);
+  char buf[16];
+  for (int i = 0; i < kKeys; ++i) {
+    std::snprintf(buf, sizeof buf, "k%06d", i);
+    keys.emplace_back(buf);
+  }
+  if (order == KeyOrder::kDescending) std::reverse(keys.begin(), keys.end());
+  if (order == KeyOrder::kShuffled) std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+  for (auto _ : state) {
+    Table t;
+    for (const std::string& key : keys) {
+      switch (insert) {
+        case Insert::kTryEmplace: t.try_emplace(key, Value(1)); break;
+        case Insert::kInsertOrAssign: t.insert_or_assign(key, Value(1)); break;
+        case Insert::kSubscript: t[key] = Value(1); break;
+      }
+    }
+    benchmark::DoNotOptimize(t.begin());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kKeys);
+}
+
+#define TABLE_BENCH(insert)                                                                        \
+  BENCHMARK_CAPTURE(BM_TableBuild, insert##_ascending, KeyOrder::kAscending, Insert::insert)       \
+      ->Unit(benchmark::kMillisecond);                                                             \
+  BENCHMARK_CAPTURE(BM_TableBuild, insert##_shuffled, KeyOrder::kShuffled, Insert::insert)         \
+      ->Unit(benchmark::kMillisecond);                                                             \
+  BENCHMARK_CAPTURE(BM_TableBuild, insert##_descending, KeyOrder::kDescending, Insert::insert)     \
+      ->Unit(benchmark::kMillisecond)
+
+TABLE_BENCH(kTryEmplace);
+TABLE_BENCH(kInsertOrAssign);
+TABLE_BENCH(kSubscript);
 
 #define CONFSTORE_BENCH(type)                                    \
   BENCHMARK_CAPTURE(BM_ReadGet, type, std::string(#type))        \

@@ -115,13 +115,15 @@ Error ReadValue(LineReader& lines, std::string_view raw, std::string_view key, s
 }
 
 // The table of a section named `name` (as spelled; levels split at "."),
-// made on the way where missing; a text in its way is replaced.
-Table& SectionTable(Table& root, std::string_view name) {
+// made on the way where missing; a text in its way is replaced. `made`
+// tells whether the section's own table is new.
+Table& SectionTable(Table& root, std::string_view name, bool& made) {
   Table* table = &root;
   while (true) {
     std::size_t dot = name.find('.');
     Value& slot = (*table)[ToLowerAscii(name.substr(0, dot))];
-    if (!slot.is_table()) slot = Value(Table{});
+    made = !slot.is_table();
+    if (made) slot = Value(Table{});
     table = &slot.table();
     if (dot == std::string_view::npos) return *table;
     name.remove_prefix(dot + 1);
@@ -137,6 +139,11 @@ Error ParseIni(std::string_view data, Table& out) {
   // The section's table, looked up at its first key: a section without keys
   // makes nothing. Only that table gets keys until the next header.
   Table* table = nullptr;
+  // Whether this section made that table. Only then is it trimmed when the
+  // section ends: a table trimmed at the end of every visit would be copied
+  // whole at the first key of the next, so a file naming one section before
+  // each of its keys would cost the square of its size.
+  bool made = false;
   std::string built;
   std::string_view line;
   while (lines.Next(line)) {
@@ -158,7 +165,7 @@ Error ParseIni(std::string_view data, Table& out) {
       for (char c : name) parts += c == '.';
       if (static_cast<int>(parts) + 1 > kMaxNesting) return std::string("nesting too deep");
       section = name;
-      if (table) table->shrink_to_fit();
+      if (table && made) table->shrink_to_fit();
       table = nullptr;
       continue;
     }
@@ -172,7 +179,7 @@ Error ParseIni(std::string_view data, Table& out) {
     bool is_built = false;
     if (Error err = ReadValue(lines, raw, key, view, built, is_built)) return err;
 
-    if (!table) table = &SectionTable(out, section);
+    if (!table) table = &SectionTable(out, section, made);
     table->insert_or_assign(ToLowerAscii(key), is_built ? Value(std::move(built)) : Value(view));
     built.clear();
   }

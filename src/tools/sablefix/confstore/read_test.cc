@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -7,6 +11,7 @@
 
 #include "tools/sablefix/confstore/codec.h"
 #include "tools/sablefix/confstore/identical.h"
+#include "tools/sablefix/confstore/read_yaml_fast.h"
 #include "tools/sablefix/confstore/test_support.h"
 
 namespace sablefix::confstore {
@@ -528,6 +533,27 @@ quoted:
   EXPECT_EQ(t["quoted"], Value(Table{{"<<", Value("not a merge")}}));
 }
 
+// A mapping's own keys win over merged ones however they came: merged
+// keys are looked up among keys not yet sorted in.
+TEST(YamlReaderTest, MergedKeysYieldToOwnKeysInAnyOrder) {
+  const std::vector<int> orders[] = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
+      {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+      {7, 19, 2, 11, 0, 16, 5, 13, 9, 1, 18, 4, 14, 8, 17, 3, 12, 6, 15, 10},
+  };
+  for (const std::vector<int>& order : orders) {
+    std::string doc = "base: &base {a: base, k05: base, k17: base, zz: base}\nm:\n";
+    Table want{{"a", Value("base")}, {"zz", Value("base")}};
+    for (int i : order) {
+      const std::string key = "k" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+      doc += "  " + key + ": own\n";
+      want.insert_or_assign(key, Value("own"));
+    }
+    doc += "  <<: *base\n";
+    EXPECT_EQ(MustParse("yaml", doc)["m"], Value(want)) << doc;
+  }
+}
+
 TEST(YamlReaderTest, LaterKeyWinsWhateverItsCase) {
   EXPECT_EQ(MustParse("yaml", "Key: 1\nkey: 2\n")["key"], Value(2));
   EXPECT_EQ(MustParse("yaml", "key: 1\nKEY: 2\n")["key"], Value(2));
@@ -789,6 +815,109 @@ TEST(ReaderLimitsTest, DotenvReferencesExpandWithinABudget) {
   EXPECT_THAT(MustFail("env", doc), HasSubstr("variable references expand to more than"));
   Table t = MustParse("env", "A=xy\nB=$A$A\nC=\"${B}$B\"\n");
   EXPECT_EQ(t["c"], Value("xyxyxyxy"));
+}
+
+// ---- Cost of building tables whatever the order of their keys
+
+// Keys "k000000", ... in ascending, descending or shuffled order.
+std::vector<std::string> NumberedKeys(int n, int order) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "k%06d", i);
+    keys.emplace_back(buf);
+  }
+  if (order == 1) std::reverse(keys.begin(), keys.end());
+  if (order == 2) std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
+  return keys;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return s;
+}
+
+// Each reader builds a table of n keys given in each order; the table's own
+// count of comparisons and moves must stay within a few times n log2 n,
+// where sorting each key in as it comes costs about n^2 / 4.
+TEST(ReaderCostTest, TablesCostAboutNLogNInAnyKeyOrder) {
+  constexpr int n = 4000;
+  const double bound = 5.0 * n * std::log2(n);
+  using Keys = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::function<Error(std::string_view, Table&)> parse;
+    std::function<std::string(const Keys&)> doc;
+    // The table the keys went into.
+    std::function<const Table&(const Table&)> table;
+  };
+  auto type = [](const char* t) {
+    return [t](std::string_view data, Table& out) { return ParseConfig(t, data, ReadOptions{}, out); };
+  };
+  auto lines = [](const char* head, const char* before, const char* after, const char* tail) {
+    return [=](const Keys& keys) {
+      std::string doc = head;
+      for (const std::string& k : keys) doc += before + k + after;
+      return doc + tail;
+    };
+  };
+  auto events = [](std::string_view data, Table& out) { return ParseYamlEvents(data, out); };
+  auto root = [](const Table& t) -> const Table& { return t; };
+  auto at = [](const char* key) {
+    return [key](const Table& t) -> const Table& { return t.at(key).table(); };
+  };
+  auto first_of = [](const char* key) {
+    return [key](const Table& t) -> const Table& { return t.at(key).list().at(0).table(); };
+  };
+  const std::string stamp = "stamp = 1979-05-27T07:32:00Z\n";
+  const Case cases[] = {
+      {"json object", type("json"), [](const Keys& keys) {
+         std::string doc = "{";
+         for (const std::string& k : keys) doc += "\"" + k + "\": 1,";
+         doc.back() = '}';
+         return doc;
+       }, root},
+      {"json array of objects", type("json"), [](const Keys& keys) {
+         std::string doc = "{\"list\": [{";
+         for (const std::string& k : keys) doc += "\"" + k + "\": 1,";
+         doc.back() = '}';
+         return doc + "]}";
+       }, first_of("list")},
+      {"yaml block mapping", type("yaml"), lines("", "", ": 1\n", ""), root},
+      {"yaml through libyaml", events, lines("", "", ": 1\n", ""), root},
+      {"yaml merged into", events, lines("b: &b {x: 1, k000001: 2}\nm:\n  <<: *b\n", "  ", ": 1\n", ""),
+       at("m")},
+      {"yaml sequence of mappings", type("yaml"), lines("s:\n  -\n", "    ", ": 1\n", ""), first_of("s")},
+      {"toml keys", type("toml"), lines("", "", " = 1\n", ""), root},
+      {"toml headers", type("toml"), lines("", "[", "]\nx = 1\n", ""), root},
+      {"toml keys, library", type("toml"), lines(stamp.c_str(), "", " = 1\n", ""), root},
+      {"toml keys with capitals, library", type("toml"), [&](const Keys& keys) {
+         std::string doc = stamp;
+         for (const std::string& k : keys) doc += Upper(k) + " = 1\n";
+         return doc;
+       }, root},
+      {"toml array of tables, library", type("toml"), lines("[[a]]\n", "", " = 1\n", ""), first_of("a")},
+      {"toml headers, library", type("toml"), lines(stamp.c_str(), "[", "]\nx = 1\n", ""), root},
+      {"ini keys", type("ini"), lines("[s]\n", "", " = 1\n", ""), at("s")},
+      {"ini sections", type("ini"), lines("", "[", "]\nx = 1\n", ""), root},
+      {"ini a section named before each key", type("ini"), lines("", "[s]\n", " = 1\n", ""), at("s")},
+      // Lines with small letters make the reader look up the key before
+      // it is set; a reference looks up an earlier key.
+      {"dotenv with lookups", type("env"), lines("", "", "=$K000001\n", ""), root},
+  };
+  for (const Case& c : cases) {
+    for (int order : {0, 1, 2}) {
+      const char* order_name = order == 0 ? "ascending" : order == 1 ? "descending" : "shuffled";
+      SCOPED_TRACE(std::string(c.name) + ", " + order_name);
+      const std::string doc = c.doc(NumberedKeys(n, order));
+      Table out;
+      Error err = c.parse(doc, out);
+      ASSERT_FALSE(err) << *err;
+      const Table& t = c.table(out);
+      EXPECT_GE(t.size(), static_cast<std::size_t>(n));
+      EXPECT_LE(static_cast<double>(t.build_steps()), bound);
+    }
+  }
 }
 
 TEST(ParseConfigTest, UnknownType) {

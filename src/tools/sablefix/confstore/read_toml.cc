@@ -5,7 +5,6 @@
 #include <vector>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 
 // The library's whitespace test marks most non-ASCII code points below
 // U+FEFF as unreachable, although the parser asks about them (a stray "é"
@@ -185,34 +184,59 @@ Value FromDateTime(const toml::date_time& dt) {
   return Value(parsed.value);
 }
 
-Value FromNode(const toml::node& node);
+Value FromNode(toml::node& node);
 
-Table FromTable(const toml::table& tbl) {
-  // Of keys equal but for letter case, the one written last in the file wins.
-  std::unordered_map<std::string, std::pair<toml::source_position, const toml::node*>> chosen;
-  for (auto&& [key, node] : tbl) {
-    std::string lower = ToLowerAscii(key.str());
-    toml::source_position pos = key.source().begin;
-    auto it = chosen.find(lower);
-    if (it == chosen.end()) {
-      chosen.emplace(std::move(lower), std::make_pair(pos, &node));
-    } else if (std::tie(pos.line, pos.column) >=
-               std::tie(it->second.first.line, it->second.first.column)) {
-      it->second = {pos, &node};
-    }
-  }
+bool HasCapitals(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Converts tbl, emptying it on the way, so the library's tree and this one
+// are not both whole at once.
+Table FromTable(toml::table& tbl) {
   Table out;
-  for (auto& [key, entry] : chosen) out.emplace(key, FromNode(*entry.second));
+  out.reserve(tbl.size());
+  if (std::none_of(tbl.begin(), tbl.end(), [](const auto& kv) { return HasCapitals(kv.first.str()); })) {
+    // The library keeps keys in byte order, this table's order: each key
+    // is appended.
+    for (auto it = tbl.begin(); it != tbl.end(); it = tbl.erase(it)) {
+      out.try_emplace(std::string(it->first.str()), FromNode(it->second));
+    }
+    return out;
+  }
+  // Of keys equal but for letter case, the one written last in the file
+  // wins. Sorted by lower-case key and then by place in the file (stably,
+  // so the library's order settles a tie), the winner ends each run of
+  // equal keys, and the table gets its keys in order.
+  struct Entry {
+    std::string key;
+    toml::source_position pos;
+    toml::node* node;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(tbl.size());
+  for (auto&& [key, node] : tbl) entries.push_back({ToLowerAscii(key.str()), key.source().begin, &node});
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (int c = a.key.compare(b.key); c != 0) return c < 0;
+    return std::tie(a.pos.line, a.pos.column) < std::tie(b.pos.line, b.pos.column);
+  });
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i + 1 < entries.size() && entries[i + 1].key == entries[i].key) continue;
+    out.try_emplace(std::move(entries[i].key), FromNode(*entries[i].node));
+  }
+  tbl.clear();
   return out;
 }
 
-Value FromNode(const toml::node& node) {
+Value FromNode(toml::node& node) {
   switch (node.type()) {
     case toml::node_type::table:
       return Value(FromTable(*node.as_table()));
     case toml::node_type::array: {
+      toml::array& array = *node.as_array();
       List items;
-      for (const toml::node& item : *node.as_array()) items.push_back(FromNode(item));
+      items.reserve(array.size());
+      for (toml::node& item : array) items.push_back(FromNode(item));
+      array.clear();
       return Value(std::move(items));
     }
     case toml::node_type::string:

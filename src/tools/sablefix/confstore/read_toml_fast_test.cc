@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +196,43 @@ TEST(TomlFastReaderTest, AgreesWithTheLibrary) {
     EXPECT_EQ(whole_err, err);
     if (!err) {
       EXPECT_TRUE(Identical(whole, slow));
+    }
+  }
+}
+
+// The library's tables are converted in its own key order whatever the
+// file's, through a sort where keys have capitals: the same tree as the
+// fast reader's.
+TEST(TomlFastReaderTest, AgreesWithTheLibraryInAnyKeyOrder) {
+  std::vector<int> ids(60);
+  for (int i = 0; i < 60; ++i) ids[static_cast<std::size_t>(i)] = i;
+  for (bool capitals : {false, true}) {
+    for (int order = 0; order < 3; ++order) {
+      SCOPED_TRACE(std::string(capitals ? "capitals, " : "") + std::to_string(order));
+      std::vector<int> v = ids;
+      if (order == 1) std::reverse(v.begin(), v.end());
+      if (order == 2) std::shuffle(v.begin(), v.end(), std::mt19937(9));
+      auto name = [&](const char* stem, int i) {
+        std::string s = stem + std::to_string(100 + i);
+        if (capitals && i % 3 == 0) s[0] = static_cast<char>(s[0] - 'a' + 'A');
+        return s;
+      };
+      std::string doc;
+      for (int i : v) doc += name("k", i) + " = " + std::to_string(i) + "\n";
+      for (int t : v) {
+        if (t % 4 != 0) continue;
+        doc += "[" + name("t", t) + "]\n";
+        for (int i : v) {
+          if (i % 5 == t % 5) doc += name("k", i) + " = \"" + std::to_string(t) + "\"\n";
+        }
+        if (t % 8 == 0) doc += "[" + name("t", t) + "." + name("sub", t) + "]\nx = 1\n";
+      }
+      Table fast;
+      ASSERT_TRUE(ParseTomlFast(doc, fast)) << doc;
+      Table slow;
+      ASSERT_FALSE(ParseTomlWithLibrary(doc, slow));
+      EXPECT_TRUE(Identical(fast, slow)) << doc;
+      EXPECT_EQ(slow.size(), 75u);
     }
   }
 }

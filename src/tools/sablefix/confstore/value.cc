@@ -1,7 +1,10 @@
 #include "tools/sablefix/confstore/value.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -98,7 +101,7 @@ Value::Value(List l) : kind_(Kind::kList) {
   Put(new detail::Box<List>{{1}, std::move(l)});
 }
 
-void Table::shrink_to_fit() { Trim(entries_); }
+void Table::shrink_to_fit() { Trim(Sorted()); }
 
 Value::Value(Table t) : kind_(Kind::kTable) {
   t.shrink_to_fit();
@@ -232,7 +235,18 @@ Table::Table(std::initializer_list<value_type> items) {
   for (const value_type& item : items) try_emplace(item.first, item.second);
 }
 
+Table::Table(const Table& other) : entries_(other.entries_), sorted_(other.sorted_), steps_(other.steps_) {
+  if (other.index_) BuildIndex();
+}
+
+// As small as the sorted vector it replaces was: the index is one pointer,
+// null for a table whose keys came in order.
+static_assert(sizeof(Table) <= sizeof(std::vector<Table::value_type>) + sizeof(void*) + 8);
+
 namespace {
+
+// A tail up to this long is searched key by key, without an index.
+constexpr std::size_t kScannedTail = 8;
 
 // The first entry of [first, last), sorted by key, whose key is not below key.
 template <typename It>
@@ -240,74 +254,179 @@ It KeyLowerBound(It first, It last, std::string_view key) {
   return std::lower_bound(first, last, key, [](const auto& a, std::string_view k) { return a.first < k; });
 }
 
+std::size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
 }  // namespace
 
 void Table::Settle() const {
+  index_.reset();
+  std::size_t compared = 0;
+  auto less = [&compared](const value_type& a, const value_type& b) {
+    ++compared;
+    return a.first < b.first;
+  };
+  auto greater = [&compared](const value_type& a, const value_type& b) {
+    ++compared;
+    return b.first < a.first;
+  };
+  const auto first = entries_.begin();
+  const auto mid = first + static_cast<std::ptrdiff_t>(sorted_);
+  const auto last = entries_.end();
+  // The tail holds no key of the head, nor any twice: a sort and a merge,
+  // with no equal keys to settle. A tail that runs one way needs no sort.
+  // Both work in place, so the entries stay in the same storage and end()
+  // stays valid.
+  if (std::is_sorted(mid, last, greater)) {
+    std::reverse(mid, last);
+    compared += static_cast<std::size_t>(last - mid);
+  } else if (!std::is_sorted(mid, last, less)) {
+    std::sort(mid, last, less);
+  }
+  if (mid != first && less(*mid, *(mid - 1))) {
+    std::inplace_merge(first, mid, last, less);
+    compared += entries_.size();  // the entries it moved
+  }
+  sorted_ = static_cast<std::uint32_t>(entries_.size());
+  steps_ += static_cast<std::uint32_t>(compared);
+}
+
+std::size_t Table::Locate(std::string_view key, std::uint32_t* steps) const {
+  const auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  const auto it = KeyLowerBound(entries_.begin(), head_end, key);
+  if (steps) *steps += static_cast<std::uint32_t>(std::bit_width(sorted_));
+  if (it != head_end && it->first == key) return static_cast<std::size_t>(it - entries_.begin());
+  return LocateInTail(key, steps);
+}
+
+std::size_t Table::LocateInTail(std::string_view key, std::uint32_t* steps) const {
   const std::size_t n = entries_.size();
-  if (n - sorted_ <= 8) {
-    // A few keys inserted out of order between looks (a reader looking up
-    // what it has read so far): each goes into place, in the order inserted.
-    while (sorted_ < entries_.size()) {
-      auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-      auto at = KeyLowerBound(entries_.begin(), head_end, head_end->first);
-      if (at != head_end && at->first == head_end->first) {
-        at->second = std::move(head_end->second);
-        entries_.erase(head_end);
-      } else {
-        std::rotate(at, head_end, head_end + 1);
-        ++sorted_;
+  const std::size_t tail = n - sorted_;
+  std::uint32_t compared = 0;
+  std::size_t found = n;
+  if (tail <= kScannedTail) {
+    for (std::size_t i = sorted_; i < n; ++i) {
+      ++compared;
+      if (entries_[i].first == key) {
+        found = i;
+        break;
       }
     }
-    return;
-  }
-  auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  if (tail_in_order_) {
-    // Keys that came in order after a few that did not (a file whose first
-    // keys sort last): one merge in place, then of equal keys the later.
-    std::inplace_merge(entries_.begin(), head_end, entries_.end(),
-                       [](const value_type& a, const value_type& b) { return a.first < b.first; });
-    auto out = entries_.begin();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it + 1 != entries_.end() && (it + 1)->first == it->first) continue;
-      if (out != it) *out = std::move(*it);
-      ++out;
+  } else if (!index_) {
+    // A run one way: past its last key (the usual case), or by halves.
+    const auto run = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+    const bool descending = run[1].first < run[0].first;
+    const int c = entries_.back().first.compare(key);
+    ++compared;
+    if (c == 0) {
+      found = n - 1;
+    } else if ((c > 0) != descending) {
+      const auto it = descending ? std::lower_bound(run, entries_.end(), key,
+                                                    [](const value_type& a, std::string_view k) {
+                                                      return a.first > k;
+                                                    })
+                                 : KeyLowerBound(run, entries_.end(), key);
+      compared += static_cast<std::uint32_t>(std::bit_width(tail));
+      if (it != entries_.end() && it->first == key) found = static_cast<std::size_t>(it - entries_.begin());
     }
-    entries_.erase(out, entries_.end());
-    sorted_ = entries_.size();
-    return;
-  }
-  // Sorts the appended tail through an index (cheaper to move than entries),
-  // then merges it with the sorted head. Ties go by insertion, so of equal
-  // keys the last inserted stands.
-  std::vector<std::size_t> tail(n - sorted_);
-  for (std::size_t i = 0; i < tail.size(); ++i) tail[i] = sorted_ + i;
-  std::sort(tail.begin(), tail.end(), [this](std::size_t a, std::size_t b) {
-    int c = entries_[a].first.compare(entries_[b].first);
-    return c < 0 || (c == 0 && a < b);
-  });
-  std::vector<value_type> merged;
-  merged.reserve(n);
-  std::size_t h = 0;
-  auto take = [&](std::size_t i) {
-    if (!merged.empty() && merged.back().first == entries_[i].first) {
-      merged.back().second = std::move(entries_[i].second);
-    } else {
-      merged.push_back(std::move(entries_[i]));
+  } else {
+    const unsigned k = index_[0];
+    const std::size_t mask = (std::size_t{1} << k) - 1;
+    const std::size_t hash = KeyHash(key);
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const std::uint32_t slot = index_[i + 1];
+      if (slot == 0) break;
+      if ((slot & ~static_cast<std::uint32_t>(mask)) != tag) continue;
+      const std::size_t pos = sorted_ + (slot & mask) - 1;
+      ++compared;
+      if (entries_[pos].first == key) {
+        found = pos;
+        break;
+      }
     }
+  }
+  if (steps) *steps += compared;
+  return found;
+}
+
+bool Table::TailRuns(std::size_t pos, bool whole) const {
+  const auto run = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  const bool descending = run[1].first < run[0].first;
+  auto ordered = [descending](const value_type& a, const value_type& b) {
+    return descending ? b.first < a.first : a.first < b.first;
   };
-  for (std::size_t t : tail) {
-    while (h < sorted_ && entries_[h].first <= entries_[t].first) take(h++);
-    take(t);
+  if (!whole) return ordered(entries_[pos - 1], entries_[pos]);
+  return std::is_sorted(run, entries_.begin() + static_cast<std::ptrdiff_t>(pos + 1), ordered);
+}
+
+void Table::BuildIndex() {
+  // Half full at most when built, three quarters at most before it is
+  // built again twice the size: probes end soon, and rebuilding stays
+  // linear in the tail.
+  const std::size_t tail = entries_.size() - sorted_;
+  unsigned k = 4;
+  while ((std::size_t{1} << k) < 2 * tail) ++k;
+  if (k > 30) throw std::length_error("table too large");
+  void* raw = std::calloc((std::size_t{1} << k) + 1, sizeof(std::uint32_t));
+  if (raw == nullptr) throw std::bad_alloc();
+  index_.reset(static_cast<std::uint32_t*>(raw));
+  index_[0] = k;
+  for (std::size_t pos = sorted_; pos < entries_.size(); ++pos) IndexEntry(pos);
+  steps_ += static_cast<std::uint32_t>(tail);
+}
+
+void Table::IndexEntry(std::size_t pos) {
+  const unsigned k = index_[0];
+  const std::size_t mask = (std::size_t{1} << k) - 1;
+  const std::size_t hash = KeyHash(entries_[pos].first);
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
+  std::size_t i = hash & mask;
+  while (index_[i + 1] != 0) i = (i + 1) & mask;
+  index_[i + 1] = tag | static_cast<std::uint32_t>(pos - sorted_ + 1);
+}
+
+Table::Spot Table::Seek(std::string_view key) {
+  const std::size_t n = entries_.size();
+  if (sorted_ == n) {  // the usual case: keys in order
+    if (n == 0) return {0, false, true};
+    ++steps_;
+    const int c = entries_.back().first.compare(key);
+    if (c < 0) return {n, false, true};
+    if (c == 0) return {n - 1, true, false};
   }
-  while (h < sorted_) take(h++);
-  entries_ = std::move(merged);
-  sorted_ = entries_.size();
+  const std::size_t at = Locate(key, &steps_);
+  return {at, at != n, false};
+}
+
+void Table::Append(std::string&& key, Value&& value, bool in_order) {
+  const std::size_t n = entries_.size();
+  if (n == entries_.capacity()) {
+    // Tables rarely hold one key: skip the first few doublings.
+    entries_.reserve(std::max<std::size_t>(8, 2 * n));
+    steps_ += static_cast<std::uint32_t>(n);
+  }
+  entries_.emplace_back(std::move(key), std::move(value));
+  if (in_order) {
+    ++sorted_;
+    return;
+  }
+  // Out of order: sorted in when the table is next iterated.
+  const std::size_t tail = n + 1 - sorted_;
+  if (tail <= kScannedTail) return;
+  if (index_) {
+    if (4 * tail > 3 * (std::size_t{1} << index_[0])) {
+      BuildIndex();
+    } else {
+      IndexEntry(n);
+    }
+    return;
+  }
+  ++steps_;
+  if (!TailRuns(n, tail == kScannedTail + 1)) BuildIndex();
 }
 
 Table::iterator Table::find(std::string_view key) {
-  auto& e = Sorted();
-  auto it = KeyLowerBound(e.begin(), e.end(), key);
-  return it != e.end() && it->first == key ? it : e.end();
+  return entries_.begin() + static_cast<std::ptrdiff_t>(Locate(key, nullptr));
 }
 
 Table::const_iterator Table::find(std::string_view key) const {
@@ -327,55 +446,31 @@ Value& Table::at(std::string_view key) {
 }
 
 void Table::insert_or_assign(std::string key, Value value) {
-  if (sorted_ == entries_.size()) {
-    // Tables rarely hold one key: skip the first few doublings.
-    if (entries_.capacity() == 0) entries_.reserve(8);
-    if (entries_.empty() || entries_.back().first < key) {
-      entries_.emplace_back(std::move(key), std::move(value));
-      ++sorted_;
-      return;
-    }
-    if (entries_.back().first == key) {
-      entries_.back().second = std::move(value);
-      return;
-    }
-    tail_in_order_ = true;
-  } else if (!(entries_.back().first < key)) {
-    tail_in_order_ = false;
+  const Spot spot = Seek(key);
+  if (spot.found) {
+    entries_[spot.at].second = std::move(value);
+  } else {
+    Append(std::move(key), std::move(value), spot.in_order);
   }
-  // Out of order: appended, and sorted in when the table is next looked at.
-  entries_.emplace_back(std::move(key), std::move(value));
 }
 
 std::pair<Table::iterator, bool> Table::try_emplace(std::string key, Value value) {
-  auto& e = Sorted();
-  if (e.empty() || e.back().first < key) {  // the usual case: keys in order
-    if (e.capacity() == 0) e.reserve(8);
-    e.emplace_back(std::move(key), std::move(value));
-    ++sorted_;
-    return {e.end() - 1, true};
-  }
-  auto it = KeyLowerBound(e.begin(), e.end(), key);
-  if (it != e.end() && it->first == key) return {it, false};
-  it = e.emplace(it, std::move(key), std::move(value));
-  ++sorted_;
-  return {it, true};
+  const Spot spot = Seek(key);
+  if (!spot.found) Append(std::move(key), std::move(value), spot.in_order);
+  return {entries_.begin() + static_cast<std::ptrdiff_t>(spot.at), !spot.found};
 }
 
 Value& Table::operator[](std::string_view key) {
-  auto& e = Sorted();
-  auto it = KeyLowerBound(e.begin(), e.end(), key);
-  if (it == e.end() || it->first != key) {
-    it = e.emplace(it, std::string(key), Value());
-    ++sorted_;
-  }
-  return it->second;
+  const Spot spot = Seek(key);
+  if (!spot.found) Append(std::string(key), Value(), spot.in_order);
+  return entries_[spot.at].second;
 }
 
 std::size_t Table::erase(std::string_view key) {
-  auto it = find(key);
-  if (it == end()) return 0;
-  entries_.erase(it);
+  auto& e = Sorted();
+  auto it = KeyLowerBound(e.begin(), e.end(), key);
+  if (it == e.end() || it->first != key) return 0;
+  e.erase(it);
   --sorted_;
   return 1;
 }

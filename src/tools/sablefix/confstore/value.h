@@ -11,8 +11,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -175,10 +177,25 @@ class Value {
 };
 
 // A table of values by key, kept sorted by key in byte order: the order the
-// writers write in. Readers insert keys as they come; a key inserted out of
-// order is sorted in when the table is next looked at, so a file whose keys
-// are in no order still costs n log n, and of two equal keys the one
-// inserted later stands, as insert_or_assign promises.
+// writers write in. A key that sorts after every key already there is
+// appended to the sorted head; any other new key is appended to a tail that
+// is sorted in at once when the table is next iterated, compared, erased
+// from or trimmed. Each insertion looks its key up in both, so
+// insert_or_assign replaces the value of a key already there and
+// try_emplace keeps it, with nothing moved: a table costs n log n to build
+// in any key order, lookups between insertions included. A node per key
+// (std::map) would cost a multiple of this memory, and sorting each key in
+// as it comes the square of the size.
+//
+// The head is searched by halves. So is a tail of more than a few keys
+// while it runs one way (the keys of a file in reverse order), which is
+// usually answered by its last key alone; a tail in no order gets a hash
+// index of its positions, a few bytes a key, dropped once it is sorted in.
+//
+// find, at, count, contains, size and end leave the entries where they are;
+// an iterator or reference into the table stays valid until the next
+// insertion or erasure, or until begin (iteration), ==, or shrink_to_fit
+// sorts in keys that came out of order.
 class Table {
  public:
   using value_type = std::pair<std::string, Value>;
@@ -188,12 +205,39 @@ class Table {
   Table() = default;
   // As a std::map: of equal keys the first given stands.
   Table(std::initializer_list<value_type> items);
+  Table(const Table& other);
+  // A table moved from is left empty, ready for use.
+  Table(Table&& other) noexcept
+      : entries_(std::move(other.entries_)),
+        index_(std::move(other.index_)),
+        sorted_(std::exchange(other.sorted_, 0)),
+        steps_(std::exchange(other.steps_, 0)) {
+    other.entries_.clear();
+  }
+  Table& operator=(const Table& other) {
+    if (this != &other) *this = Table(other);
+    return *this;
+  }
+  Table& operator=(Table&& other) noexcept {
+    if (this != &other) {
+      entries_ = std::move(other.entries_);
+      other.entries_.clear();
+      index_ = std::move(other.index_);
+      sorted_ = std::exchange(other.sorted_, 0);
+      steps_ = std::exchange(other.steps_, 0);
+    }
+    return *this;
+  }
 
   iterator begin() { return Sorted().begin(); }
-  iterator end() { return Sorted().end(); }
+  // Where iteration from begin stops. Sorting in moves no entry past it,
+  // so it sorts nothing in itself, and find's answer can be held against
+  // it; step back from it only after begin.
+  iterator end() { return entries_.end(); }
   const_iterator begin() const { return Sorted().begin(); }
-  const_iterator end() const { return Sorted().end(); }
-  std::size_t size() const { return Sorted().size(); }
+  const_iterator end() const { return entries_.end(); }
+  // No key is ever held twice, sorted in or not.
+  std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 
   iterator find(std::string_view key);
@@ -216,14 +260,24 @@ class Table {
   std::size_t erase(std::string_view key);
   void clear() {
     entries_.clear();
+    index_.reset();
     sorted_ = 0;
   }
   void reserve(std::size_t n) { entries_.reserve(n); }
-  // Gives back the room grown for keys that never came: for a reader to
-  // call when a table is complete, so later tables reuse the memory.
+  // Sorts in what came out of order and gives back the room grown for keys
+  // that never came: for a reader to call when a table is complete, so
+  // later tables reuse the memory.
   void shrink_to_fit();
 
-  friend bool operator==(const Table& a, const Table& b) { return a.Sorted() == b.Sorted(); }
+  // The key comparisons and entry moves that insertions and sorting in
+  // have cost this table and the tables it was copied or moved from
+  // (modulo 2^32): for tests to bound, so that a cost growing faster than
+  // n log n shows without timing anything.
+  std::size_t build_steps() const { return steps_; }
+
+  friend bool operator==(const Table& a, const Table& b) {
+    return a.size() == b.size() && a.Sorted() == b.Sorted();
+  }
 
   // Removes the entries pred holds for; how many it removed.
   template <typename Pred>
@@ -231,25 +285,52 @@ class Table {
     auto& e = t.Sorted();
     std::size_t before = e.size();
     std::erase_if(e, pred);
-    t.sorted_ = e.size();
+    t.sorted_ = static_cast<std::uint32_t>(e.size());
     return before - e.size();
   }
 
  private:
   friend class Value;
 
+  struct FreeIndex {
+    void operator()(std::uint32_t* p) const noexcept { std::free(p); }
+  };
+  // Where a key is, or would go.
+  struct Spot {
+    std::size_t at;  // the entry's position when found
+    bool found;
+    bool in_order;  // not found, and sorts after every key while none is out of order
+  };
+
   std::vector<value_type>& Sorted() const {
     if (sorted_ != entries_.size()) Settle();
     return entries_;
   }
   void Settle() const;
+  // The key's position, or entries_.size(); the comparisons made are
+  // added to *steps when steps is given.
+  std::size_t Locate(std::string_view key, std::uint32_t* steps) const;
+  std::size_t LocateInTail(std::string_view key, std::uint32_t* steps) const;
+  Spot Seek(std::string_view key);
+  void Append(std::string&& key, Value&& value, bool in_order);
+  // Whether the tail from its start to pos (its last entry), more than two
+  // entries, runs one way; checked at pos alone when the run to pos - 1 is
+  // known.
+  bool TailRuns(std::size_t pos, bool whole) const;
+  void BuildIndex();
+  void IndexEntry(std::size_t pos);
 
-  // Entries past the first sorted_ were appended out of order; the next
-  // look sorts them in.
+  // The first sorted_ entries are sorted by key; those after them came out
+  // of order. No key is in both parts, nor twice in either.
   mutable std::vector<value_type> entries_;
-  mutable std::size_t sorted_ = 0;
-  // Whether that tail came in ascending order, without repeats.
-  bool tail_in_order_ = false;
+  // Null unless the tail is longer than a few keys and runs no one way;
+  // then an open-addressing hash set of the tail's entries: [0] the log2 k
+  // of the slot count, then the slots, each 0 or the entry's place in the
+  // tail + 1 in the low k bits and hash bits the bucket did not use above
+  // them, so that a probe seldom reads an entry that is not the one sought.
+  mutable std::unique_ptr<std::uint32_t[], FreeIndex> index_;
+  mutable std::uint32_t sorted_ = 0;
+  mutable std::uint32_t steps_ = 0;
 };
 
 // The plain text form shown to users ("%v"): texts unchanged, numbers and

@@ -1,10 +1,14 @@
 #include "tools/sablefix/confstore/value.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +130,7 @@ TEST(TableTest, BehavesAsAnOrderedMap) {
 
 TEST(TableTest, LaterInsertWinsAcrossOrder) {
   Table t;
-  // Out of order, so the second "b" waits in the unsorted tail with the first.
+  // Out of order: the second "b" finds the first among keys not yet sorted in.
   for (const char* k : {"c", "b", "a", "b", "d", "a"}) t.insert_or_assign(k, Value(std::string(k) + "?"));
   t.insert_or_assign("b", Value(2));
   t.insert_or_assign("a", Value(1));
@@ -137,13 +141,252 @@ TEST(TableTest, LaterInsertWinsAcrossOrder) {
   u.insert_or_assign("x", Value("x2"));
   u.insert_or_assign("z", Value("z1"));
   u.insert_or_assign("zz", Value(2));
-  EXPECT_EQ(u.at("x"), Value("x2"));  // settles the in-order tail, "x" again among it
+  EXPECT_EQ(u.at("x"), Value("x2"));  // "x" given again while keys wait to be sorted in
   EXPECT_EQ(u.size(), 6u);
   u.insert_or_assign("y", Value(3));
   EXPECT_EQ(u, (Table{{"a", Value("a1")}, {"b", Value("b1")}, {"x", Value("x2")}, {"y", Value(3)},
                       {"z", Value("z1")}, {"zz", Value(2)}}));
   // As std::map's list constructor: the first of equal keys stands.
   EXPECT_EQ((Table{{"x", Value(1)}, {"x", Value(2)}}).at("x"), Value(1));
+}
+
+// Key orders a file may hold its keys in: each names its n keys, all
+// distinct, "k" and six digits.
+struct KeyOrder {
+  const char* name;
+  std::vector<std::string> (*keys)(int n);
+};
+
+std::string NumberedKey(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "k%06d", i);
+  return buf;
+}
+
+std::vector<std::string> KeysInOrder(const std::vector<int>& order) {
+  std::vector<std::string> keys;
+  for (int i : order) keys.push_back(NumberedKey(i));
+  return keys;
+}
+
+std::vector<int> Iota(int n) {
+  std::vector<int> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = i;
+  return v;
+}
+
+const KeyOrder kKeyOrders[] = {
+    {"ascending", [](int n) { return KeysInOrder(Iota(n)); }},
+    {"descending",
+     [](int n) {
+       std::vector<int> v = Iota(n);
+       std::reverse(v.begin(), v.end());
+       return KeysInOrder(v);
+     }},
+    {"shuffled",
+     [](int n) {
+       std::vector<int> v = Iota(n);
+       std::shuffle(v.begin(), v.end(), std::mt19937(5));
+       return KeysInOrder(v);
+     }},
+    // The last key first, then the rest ascending: a file whose first
+    // table sorts last.
+    {"largest first",
+     [](int n) {
+       std::vector<int> v = Iota(n);
+       std::rotate(v.begin(), v.end() - 1, v.end());
+       return KeysInOrder(v);
+     }},
+    // Down from the middle, then up from it: a run that turns.
+    {"down then up",
+     [](int n) {
+       std::vector<int> v;
+       for (int i = n / 2; i >= 0; --i) v.push_back(i);
+       for (int i = n / 2 + 1; i < n; ++i) v.push_back(i);
+       return KeysInOrder(v);
+     }},
+    // Both ends in turn, inward.
+    {"zigzag",
+     [](int n) {
+       std::vector<int> v;
+       for (int lo = 0, hi = n - 1; lo <= hi; ++lo, --hi) {
+         v.push_back(hi);
+         if (lo != hi) v.push_back(lo);
+       }
+       return KeysInOrder(v);
+     }},
+};
+
+enum class InsertKind { kTryEmplace, kInsertOrAssign, kSubscript, kMixed };
+
+void Insert(Table& t, InsertKind kind, std::size_t i, const std::string& key, Value v) {
+  switch (kind == InsertKind::kMixed ? static_cast<InsertKind>(i % 3) : kind) {
+    case InsertKind::kTryEmplace: t.try_emplace(key, std::move(v)); break;
+    case InsertKind::kInsertOrAssign: t.insert_or_assign(key, std::move(v)); break;
+    default: t[key] = std::move(v); break;
+  }
+}
+
+// The table counts the key comparisons and entry moves it makes; building
+// it in any key order, through any kind of insertion, with or without
+// lookups between, must stay within a few times n log2 n. Putting each key
+// in its place as it comes would cost about n^2 / 4 moves.
+TEST(TableTest, BuildingCostsAboutNLogNInAnyKeyOrder) {
+  constexpr int n = 12000;
+  const double bound = 5.0 * n * std::log2(n);
+  const std::pair<const char*, InsertKind> kinds[] = {{"try_emplace", InsertKind::kTryEmplace},
+                                                      {"insert_or_assign", InsertKind::kInsertOrAssign},
+                                                      {"operator[]", InsertKind::kSubscript},
+                                                      {"mixed", InsertKind::kMixed}};
+  for (const KeyOrder& order : kKeyOrders) {
+    const std::vector<std::string> keys = order.keys(n);
+    for (const auto& [kind_name, kind] : kinds) {
+      for (bool look : {false, true}) {
+        Table t;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          Insert(t, kind, i, keys[i], Value(static_cast<int>(i)));
+          // What readers do between keys: look up an earlier one, and a
+          // missing one.
+          if (look) {
+            EXPECT_TRUE(t.contains(keys[i / 2]));
+            EXPECT_FALSE(t.contains("absent"));
+          }
+        }
+        EXPECT_EQ(t.size(), keys.size());
+        EXPECT_TRUE(std::is_sorted(t.begin(), t.end(),
+                                   [](const auto& a, const auto& b) { return a.first < b.first; }));
+        const std::string what = std::string(order.name) + ", " + kind_name + (look ? ", looking up" : "");
+        EXPECT_LE(static_cast<double>(t.build_steps()), bound) << what;
+      }
+    }
+  }
+}
+
+// Every kind of insertion, the same key again, and lookups between, in
+// each key order, against std::map: whether a key was added, which value
+// stands, what a lookup finds, and the order iterated. Halfway, a copy
+// goes on alone with the rest of the keys in reverse.
+TEST(TableTest, AgreesWithAnOrderedMapInEveryKeyOrder) {
+  using Model = std::map<std::string, int, std::less<>>;
+  constexpr int n = 300;
+  auto expect_same = [](const Table& t, const Model& model, const std::string& what) {
+    ASSERT_EQ(t.size(), model.size()) << what;
+    auto it = t.begin();
+    for (const auto& [key, v] : model) {
+      EXPECT_EQ(it->first, key) << what;
+      EXPECT_EQ(it->second, Value(v)) << what << ": " << key;
+      ++it;
+    }
+  };
+  // Inserts keys[i] one of three ways, and an earlier key again one of
+  // three ways; then looks up both and a key never given.
+  auto step = [](Table& t, Model& model, const std::vector<std::string>& keys, std::size_t i, int v) {
+    const std::string& key = keys[i];
+    const std::string& again = keys[i * 7 % (i + 1)];
+    switch (i % 3) {
+      case 0:
+        EXPECT_TRUE(t.try_emplace(key, Value(v)).second) << key;
+        model.try_emplace(key, v);
+        break;
+      case 1:
+        t.insert_or_assign(key, Value(v));
+        model.insert_or_assign(key, v);
+        break;
+      case 2:
+        EXPECT_TRUE(t[key].is_nil()) << key;
+        t[key] = Value(v);
+        model[key] = v;
+        break;
+    }
+    switch (i % 4) {
+      case 0: {
+        auto [it, added] = t.try_emplace(again, Value(-v));
+        EXPECT_FALSE(added) << again;
+        EXPECT_EQ(it->first, again);
+        EXPECT_EQ(it->second, Value(model.at(again))) << again;
+        break;
+      }
+      case 1:
+        t.insert_or_assign(again, Value(-v));
+        model.insert_or_assign(again, -v);
+        break;
+      case 2:
+        EXPECT_EQ(t[again], Value(model.at(again))) << again;
+        break;
+      case 3:
+        break;
+    }
+    for (const std::string& k : {key, again}) {
+      auto it = t.find(k);
+      ASSERT_NE(it, t.end()) << k;
+      EXPECT_EQ(it->first, k);
+      EXPECT_EQ(it->second, Value(model.at(k))) << k;
+    }
+    EXPECT_FALSE(t.contains("k9"));
+    EXPECT_EQ(t.size(), model.size());
+  };
+  for (const KeyOrder& order : kKeyOrders) {
+    SCOPED_TRACE(order.name);
+    const std::vector<std::string> keys = order.keys(n);
+    Table t;
+    Model model;
+    std::size_t i = 0;
+    for (; i < keys.size() / 2; ++i) step(t, model, keys, i, static_cast<int>(i));
+    Table copy = t;
+    Model copy_model = model;
+    for (; i < keys.size(); ++i) step(t, model, keys, i, static_cast<int>(i));
+    std::vector<std::string> rest(keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2), keys.end());
+    std::reverse(rest.begin(), rest.end());
+    std::vector<std::string> copy_keys(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2));
+    copy_keys.insert(copy_keys.end(), rest.begin(), rest.end());
+    for (std::size_t j = keys.size() / 2; j < copy_keys.size(); ++j) {
+      step(copy, copy_model, copy_keys, j, 1000 + static_cast<int>(j));
+    }
+    expect_same(t, model, "table");
+    expect_same(copy, copy_model, "copy");
+    Table equal;
+    for (const auto& [key, v] : model) equal.insert_or_assign(key, Value(v));
+    EXPECT_EQ(t, equal);
+    EXPECT_NE(copy, equal);
+    Table moved = std::move(t);
+    expect_same(moved, model, "moved");
+    EXPECT_TRUE(t.empty());  // NOLINT(bugprone-use-after-move): left empty and usable
+    t.insert_or_assign("z", Value(1));
+    EXPECT_EQ(t, (Table{{"z", Value(1)}}));
+  }
+}
+
+// Readers hold the entry their last insertion returned while they look up
+// other keys; a lookup must not move the entries, even with keys still to
+// be sorted in.
+TEST(TableTest, LookupsLeaveEntriesInPlace) {
+  for (const KeyOrder& order : kKeyOrders) {
+    for (bool subscript : {false, true}) {
+      SCOPED_TRACE(std::string(order.name) + (subscript ? ", operator[]" : ", try_emplace"));
+      Table t;
+      const std::vector<std::string> keys = order.keys(40);
+      for (const std::string& key : keys) t.insert_or_assign(key, Value(key));
+      Value& held = subscript ? t["m"] : t.try_emplace("m", Value()).first->second;
+      const Table& view = t;
+      for (const std::string& key : keys) {
+        EXPECT_EQ(view.find(key)->second, Value(key));
+        EXPECT_EQ(t.at(key), Value(key));
+      }
+      EXPECT_TRUE(t.contains("m"));
+      EXPECT_EQ(t.count("absent"), 0u);
+      EXPECT_EQ(t.size(), keys.size() + 1);
+      EXPECT_NE(t.find("m"), t.end());
+      EXPECT_EQ(&t.at("m"), &held);
+      held = Value("held");
+      EXPECT_EQ(view.at("m"), Value("held"));
+      // Iteration sorts in; what it finds is the same.
+      std::vector<std::string> iterated;
+      for (const auto& entry : t) iterated.push_back(entry.first);
+      EXPECT_TRUE(std::is_sorted(iterated.begin(), iterated.end()));
+      EXPECT_EQ(iterated.back(), "m");
+      EXPECT_EQ(t.at("m"), Value("held"));
+    }
+  }
 }
 
 TEST(ValueTest, CopiesShareUntilChanged) {
