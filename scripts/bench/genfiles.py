@@ -80,6 +80,17 @@ def write_json(path, data):
         json.dump(data, f, indent=2)
 
 
+def write_sections(f, data, scalar):
+    """One [header] per table of data, its keys in the data's order."""
+    for name, table in data.items():
+        if not isinstance(table, dict):
+            continue
+        f.write(f"[{name}]\n")
+        for k, v in table.items():
+            f.write(f"{k} = {scalar(v)}\n")
+        f.write("\n")
+
+
 def write_toml(path, data):
     """Top-level keys with plain values first (TOML wants them before any
     header), then one [header] per table, each in the data's order."""
@@ -89,13 +100,7 @@ def write_toml(path, data):
             f.write(f"{k} = {scalar_toml(v)}\n")
         if loose:
             f.write("\n")
-        for name, table in data.items():
-            if not isinstance(table, dict):
-                continue
-            f.write(f"[{name}]\n")
-            for k, v in table.items():
-                f.write(f"{k} = {scalar_toml(v)}\n")
-            f.write("\n")
+        write_sections(f, data, scalar_toml)
 
 
 def write_yaml(path, data):
@@ -118,13 +123,7 @@ def write_ini(path, data):
             for k, v in loose.items():
                 f.write(f"{k} = {scalar_flat(v)}\n")
             f.write("\n")
-        for name, table in data.items():
-            if not isinstance(table, dict):
-                continue
-            f.write(f"[{name}]\n")
-            for k, v in table.items():
-                f.write(f"{k} = {scalar_flat(v)}\n")
-            f.write("\n")
+        write_sections(f, data, scalar_flat)
 
 
 def write_env(path, data):

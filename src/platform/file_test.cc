@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing.h"
+#include "util/glob_cases_test.h"
 
 namespace platform {
 namespace {
@@ -62,34 +63,9 @@ TEST(StatTest, KindsAndTheMissingPath) {
 // The cases of util::MatchGlob's test: the C library's matcher, which the
 // POSIX half uses, must answer alike.
 TEST(MatchNameTest, Wildcards) {
-  struct Case {
-    const char* pattern;
-    const char* name;
-    MatchResult want;
-  } cases[] = {
-      {"ifcfg-eth0*", "ifcfg-eth0:1", MatchResult::kMatch},
-      {"ifcfg-eth0*", "ifcfg-eth1", MatchResult::kNoMatch},
-      {"a?c", "abc", MatchResult::kMatch},
-      {"a?c", "ac", MatchResult::kNoMatch},
-      {"*", ".hidden", MatchResult::kMatch},
-      {"a*", "a/b", MatchResult::kMatch},
-      {"[ab]x", "bx", MatchResult::kMatch},
-      {"[!ab]x", "bx", MatchResult::kNoMatch},
-      {"[a-c]x", "cx", MatchResult::kMatch},
-      {"\\*x", "*x", MatchResult::kMatch},
-      {"\\*x", "ax", MatchResult::kNoMatch},
-      {"name\\[1]", "name[1]", MatchResult::kMatch},
-      {"[^a]*", "ba", MatchResult::kMatch},
-      {"[]x]", "]", MatchResult::kMatch},
-      {"[a", "[a", MatchResult::kMatch},
-      {"*.nmconnection", "eth0.nmconnection", MatchResult::kMatch},
-      {"*a*b*c", "xaxbxbxc", MatchResult::kMatch},
-      {"*a*b*c", "xaxbxbx", MatchResult::kNoMatch},
-      {"", "", MatchResult::kMatch},
-      {"", "x", MatchResult::kNoMatch},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(MatchName(c.pattern, c.name), c.want) << c.pattern << " " << c.name;
+  for (const auto& c : util::testing::kGlobCases) {
+    EXPECT_EQ(MatchName(c.pattern, c.name), c.match ? MatchResult::kMatch : MatchResult::kNoMatch)
+        << c.pattern << " " << c.name;
   }
 }
 
