@@ -72,6 +72,23 @@ std::string BadField(const customizevm::NicFault& f) {
          note;
 }
 
+// text parsed as a MAC address; a failure is logged, and returned with the
+// parser's text (which quotes the MAC as given) escaped.
+Result<netaddr::HardwareAddr> ParseLoggedMAC(const std::string& text) {
+  auto mac = netaddr::ParseMAC(text);
+  if (!mac.ok()) {
+    Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", text.c_str(), mac.err->c_str());
+    return {{}, console::Escaped(*mac.err)};
+  }
+  return mac;
+}
+
+// The first MAC of an adapter record's MACAddress list, parsed as above.
+Result<netaddr::HardwareAddr> FirstLoggedMAC(const AdapterRecord& r, const TextForms& forms) {
+  auto items = forms.parseList(r.MACAddress);
+  return ParseLoggedMAC(items.empty() ? std::string() : items.front());
+}
+
 // A customised NIC's failure as the run reports it.
 std::string CustomNicFailure(const std::string& err) {
   std::string text = "Could not apply custom IP configuration. Got error:[" + err + "].";
@@ -181,13 +198,8 @@ Error validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf)
 Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::vector<NIC>& enabledNics,
                                              const models::VMCustomizedNicInfo& nicInfo,
                                              const MacToIPs& srcIPv4sInOrderForAllNics) {
-  const std::string macText = nicInfo.Mac.value_or("");
-  auto parsed = netaddr::ParseMAC(macText);
-  if (!parsed.ok()) {
-    Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", macText.c_str(), parsed.err->c_str());
-    // The parser's text quotes the MAC as it was given.
-    return {{}, console::Escaped(*parsed.err)};
-  }
+  auto parsed = ParseLoggedMAC(nicInfo.Mac.value_or(""));
+  if (parsed.err) return {{}, parsed.err};
   CustomNicPlan plan;
   plan.confMacAddrS = netaddr::MacString(parsed.value);
   auto src = srcIPv4sInOrderForAllNics.find(plan.confMacAddrS);
@@ -239,14 +251,8 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
   for (std::size_t i = 0; i < enabledNics.size(); ++i) {
     const NIC& nic = enabledNics[i];
     if (nic.configured) continue;
-    auto items = forms.parseList(nic.props->MACAddress);
-    const std::string first = items.empty() ? std::string() : items.front();
-    auto mac = netaddr::ParseMAC(first);
-    if (!mac.ok()) {
-      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", first.c_str(), mac.err->c_str());
-      // The parser's text quotes the machine's MAC as it was read.
-      return {{}, console::Escaped(*mac.err)};
-    }
+    auto mac = FirstLoggedMAC(*nic.props, forms);
+    if (mac.err) return {{}, mac.err};
     if (mac.value == parsed.value) {
       plan.adapter = i;
       Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.props->Index.c_str(),
@@ -329,13 +335,8 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
 
   // The canonical text of a record's first MAC, or the logged parse failure.
   auto canonicalMAC = [&](const AdapterRecord& r) -> Result<std::string> {
-    auto items = forms.parseList(r.MACAddress);
-    const std::string first = items.empty() ? std::string() : items.front();
-    auto mac = netaddr::ParseMAC(first);
-    if (!mac.ok()) {
-      Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", first.c_str(), mac.err->c_str());
-      return {"", console::Escaped(*mac.err)};
-    }
+    auto mac = FirstLoggedMAC(r, forms);
+    if (mac.err) return {"", mac.err};
     return {netaddr::MacString(mac.value), std::nullopt};
   };
 
