@@ -35,48 +35,48 @@ void JSONDecoder::NoteMismatch(std::size_t at, std::string_view expected, const 
 }
 
 bool JSONDecoder::Mismatch(std::string_view expected) {
-  const Kind kind = PeekValue();
+  const Token kind = in_.Peek();
   const std::size_t start = in_.offset();
   std::string got;
   switch (kind) {
-    case Kind::kObject: got = "an object"; break;
-    case Kind::kArray: got = "an array"; break;
-    case Kind::kString: got = "a string"; break;
-    case Kind::kTrue: got = "true"; break;
-    case Kind::kFalse: got = "false"; break;
-    case Kind::kNull: got = "null"; break;
-    case Kind::kNumber: {
+    case Token::kObject: got = "an object"; break;
+    case Token::kArray: got = "an array"; break;
+    case Token::kString: got = "a string"; break;
+    case Token::kTrue: got = "true"; break;
+    case Token::kFalse: got = "false"; break;
+    case Token::kNull: got = "null"; break;
+    case Token::kNumber: {
       std::string_view text;
       if (!in_.Number(&text)) return false;
       NoteMismatch(start, expected, NumberText(text));
       return true;
     }
-    case Kind::kEnd:
-    case Kind::kOther:
-      return ValueExpected();
+    case Token::kEnd:
+    case Token::kOther:
+      return in_.ExpectedValue();
   }
   NoteMismatch(start, expected, got);
   return in_.Skip();
 }
 
 bool JSONDecoder::Text(std::string& out) {
-  switch (PeekValue()) {
-    case Kind::kString: return in_.String(&out);
-    case Kind::kNull: return ParseLiteral("null");
-    case Kind::kEnd:
-    case Kind::kOther: return ValueExpected();
+  switch (in_.Peek()) {
+    case Token::kString: return in_.String(&out);
+    case Token::kNull: return in_.Literal("null");
+    case Token::kEnd:
+    case Token::kOther: return in_.ExpectedValue();
     default: return Mismatch("a string");
   }
 }
 
 bool JSONDecoder::OptText(std::optional<std::string>& out) {
-  switch (PeekValue()) {
-    case Kind::kNull:
+  switch (in_.Peek()) {
+    case Token::kNull:
       out.reset();
-      return ParseLiteral("null");
-    case Kind::kEnd:
-    case Kind::kOther: return ValueExpected();
-    case Kind::kString:
+      return in_.Literal("null");
+    case Token::kEnd:
+    case Token::kOther: return in_.ExpectedValue();
+    case Token::kString:
       if (!out) out.emplace();
       return in_.String(&*out);
     default:
@@ -86,13 +86,13 @@ bool JSONDecoder::OptText(std::optional<std::string>& out) {
 }
 
 bool JSONDecoder::OptText(std::optional<NicConfigMode>& out) {
-  switch (PeekValue()) {
-    case Kind::kNull:
+  switch (in_.Peek()) {
+    case Token::kNull:
       out.reset();
-      return ParseLiteral("null");
-    case Kind::kEnd:
-    case Kind::kOther: return ValueExpected();
-    case Kind::kString:
+      return in_.Literal("null");
+    case Token::kEnd:
+    case Token::kOther: return in_.ExpectedValue();
+    case Token::kString:
       if (!out) out.emplace();
       return in_.String(&out->Value);
     default:
@@ -102,31 +102,31 @@ bool JSONDecoder::OptText(std::optional<NicConfigMode>& out) {
 }
 
 bool JSONDecoder::Flag(bool& out) {
-  switch (PeekValue()) {
-    case Kind::kTrue:
-      if (!ParseLiteral("true")) return false;
+  switch (in_.Peek()) {
+    case Token::kTrue:
+      if (!in_.Literal("true")) return false;
       out = true;
       return true;
-    case Kind::kFalse:
-      if (!ParseLiteral("false")) return false;
+    case Token::kFalse:
+      if (!in_.Literal("false")) return false;
       out = false;
       return true;
-    case Kind::kNull: return ParseLiteral("null");
-    case Kind::kEnd:
-    case Kind::kOther: return ValueExpected();
+    case Token::kNull: return in_.Literal("null");
+    case Token::kEnd:
+    case Token::kOther: return in_.ExpectedValue();
     default: return Mismatch("true or false");
   }
 }
 
 bool JSONDecoder::OptInt32(std::optional<std::int32_t>& out) {
   constexpr std::string_view kExpected = "an integer in the signed 32-bit range";
-  switch (PeekValue()) {
-    case Kind::kNull:
+  switch (in_.Peek()) {
+    case Token::kNull:
       out.reset();
-      return ParseLiteral("null");
-    case Kind::kEnd:
-    case Kind::kOther: return ValueExpected();
-    case Kind::kNumber: break;
+      return in_.Literal("null");
+    case Token::kEnd:
+    case Token::kOther: return in_.ExpectedValue();
+    case Token::kNumber: break;
     default:
       if (!out) out.emplace();
       return Mismatch(kExpected);

@@ -71,11 +71,8 @@ class JSONDecoder {
   std::size_t ErrorOffset() const { return in_.error() ? in_.error_offset() : mismatch_offset_; }
 
  private:
-  using Kind = util::json::Token;
+  using Token = util::json::Token;
 
-  Kind PeekValue() { return in_.Peek(); }
-  bool ParseLiteral(std::string_view word) { return in_.Literal(word); }
-  bool ValueExpected() { return in_.ExpectedValue(); }
   // Records a mismatch (the first only) and skips the value.
   bool Mismatch(std::string_view expected);
   void NoteMismatch(std::size_t at, std::string_view expected, const std::string& got);
@@ -112,26 +109,26 @@ Decoded<T> DecodeJSON(std::string_view input) {
 
 template <class T>
 bool JSONDecoder::OptRecord(std::optional<T>& out) {
-  const Kind kind = PeekValue();
-  if (kind == Kind::kNull) {
+  const Token kind = in_.Peek();
+  if (kind == Token::kNull) {
     out.reset();
-    return ParseLiteral("null");
+    return in_.Literal("null");
   }
-  if (kind == Kind::kEnd || kind == Kind::kOther) return ValueExpected();
+  if (kind == Token::kEnd || kind == Token::kOther) return in_.ExpectedValue();
   if (!out) out.emplace();
-  if (kind != Kind::kObject) return Mismatch("an object or null");
+  if (kind != Token::kObject) return Mismatch("an object or null");
   return DecodeMembers(*this, *out);
 }
 
 template <class T>
 bool JSONDecoder::OptList(std::optional<std::vector<std::optional<T>>>& out) {
-  const Kind kind = PeekValue();
-  if (kind == Kind::kNull) {
+  const Token kind = in_.Peek();
+  if (kind == Token::kNull) {
     out.reset();
-    return ParseLiteral("null");
+    return in_.Literal("null");
   }
-  if (kind == Kind::kEnd || kind == Kind::kOther) return ValueExpected();
-  if (kind != Kind::kArray) return Mismatch("an array or null");
+  if (kind == Token::kEnd || kind == Token::kOther) return in_.ExpectedValue();
+  if (kind != Token::kArray) return Mismatch("an array or null");
   bool more;
   if (!in_.OpenArray(&more)) return false;
   if (!out) out.emplace();
