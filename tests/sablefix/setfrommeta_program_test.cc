@@ -240,6 +240,36 @@ TEST_F(SetFromMeta, DhcpIfcfgWithoutToolGetsEveryAddressAdded) {
             "IPADDR=192.168.1.10\nIPADDR0=192.168.1.11\nPEERDNS=no\nPREFIX=24\nPREFIX0=25\n");
 }
 
+TEST_F(SetFromMeta, EmptyDnsItemsAreAppliedAsGiven) {
+  struct Case {
+    std::string dns;
+    std::string dnsKeys;  // what the rewrite writes
+  } cases[] = {
+      {"8.8.8.8,,8.8.4.4", "DNS1=8.8.8.8\nDNS2=\nDNS3=8.8.4.4\n"},
+      {"8.8.8.8,", "DNS1=8.8.8.8\nDNS2=\n"},
+      {",8.8.4.4", "DNS1=\nDNS2=8.8.4.4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dns);
+    std::string prep =
+        dir_.Write("prep.json", Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10", 24, "192.168.1.1", c.dns)})}));
+    std::string file = dir_.Write("ifcfg-eth0", "HWADDR=52:54:00:12:34:56\nBOOTPROTO=static\nIPADDR0=10.0.0.5\n");
+    auto r = Run({"-type", "lnf_ifcfg", "-in", file, "-setFromMeta", prep}, NoTool());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(testutil::ReadFile(file), "BOOTPROTO=none\n" + c.dnsKeys +
+                                            "GATEWAY=192.168.1.1\nHWADDR=52:54:00:12:34:56\nIPADDR0=192.168.1.10\n"
+                                            "PEERDNS=no\nPREFIX0=24\n");
+
+    file = dir_.Write("ifcfg-eth0", kStaticIfcfg);
+    fs::remove(state_.path() + "/calls.log");
+    r = Run({"-type", "lnf_ifcfg", "-in", file, "-setFromMeta", prep}, WithTool());
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<Argv> calls = Calls();
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[4], (Argv{"conn", "mod", "eth0", "ipv4.dns", c.dns}));
+  }
+}
+
 TEST_F(SetFromMeta, AliasAndDottedIfcfgFilesWithoutToolAreRewrittenAsDotenv) {
   for (const std::string name : {"ifcfg-eth0:1", "ifcfg-eth0.100"}) {
     std::string file = dir_.Write(name, "DEVICE=eth0\nHWADDR=52:54:00:12:34:56\nBOOTPROTO=none\nIPADDR=10.0.0.5\n");
@@ -446,9 +476,9 @@ TEST_F(SetFromMeta, FailuresEndWithTheirStatusAndChangeNothing) {
       {"DNS part is no address", kStaticIfcfg,
        Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10", 24, "", "8.8.8.8,dns.example")})}), {}, false, 31,
        improper + "NicsInfo.0.IpsInfo.0.DnsIps:[dns.example] is not an IP address\n"},
-      {"empty DNS item", kStaticIfcfg,
-       Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10", 24, "", "8.8.8.8,,8.8.4.4")})}), {}, true, 31,
-       improper + "NicsInfo.0.IpsInfo.0.DnsIps:[] is not an IP address\n"},
+      {"command after an empty DNS item", kStaticIfcfg,
+       Prep({NicJson(kMac, {IpJson("10.0.0.5", "192.168.1.10", 24, "", "8.8.8.8,,$(reboot)")})}), {}, true, 31,
+       improper + "NicsInfo.0.IpsInfo.0.DnsIps:[$(reboot)] is not an IP address\n"},
       {"no matching MAC", kStaticIfcfg, Prep({NicJson("52:54:00:00:00:01", {})}), {}, true, 32,
        "Could not find matching MAC address[52:54:00:12:34:56], avoiding any modification to 'FILE'\n"},
       {"OS_ID without value", kStaticIfcfg, UsualPrep(), {"OS_ID"}, false, 33,

@@ -33,7 +33,8 @@ bool HasControl(const std::string& value) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
-std::optional<NicFault> CheckIP(const std::optional<models::VMCustomizedIPInfo>& entry, const std::string& at) {
+std::optional<NicFault> CheckIP(const std::optional<models::VMCustomizedIPInfo>& entry, const std::string& at,
+                                EmptyDnsItems emptyDnsItems) {
   if (!entry) return Fault(Kind::kNullEntry, at);
   const models::VMCustomizedIPInfo& e = *entry;
   if (!e.PrefixLength) return Fault(Kind::kMissing, at + ".PrefixLength");
@@ -49,6 +50,7 @@ std::optional<NicFault> CheckIP(const std::optional<models::VMCustomizedIPInfo>&
     // programs split the list the same way when they apply it.
     const std::vector<std::string> items = util::SplitOwned(e.DNSIps, ',');
     for (std::size_t d = 0; d < items.size(); ++d) {
+      if (items[d].empty() && emptyDnsItems == EmptyDnsItems::kAccepted) continue;
       if (auto f = Address(at + ".DnsIps", items[d], static_cast<int>(d))) return f;
     }
   }
@@ -89,10 +91,11 @@ std::optional<NicFault> CheckNicMac(const std::optional<models::VMCustomizedNicI
   return std::nullopt;
 }
 
-std::optional<NicFault> CheckNicIPs(const models::VMCustomizedNicInfo& nic, const std::string& where) {
+std::optional<NicFault> CheckNicIPs(const models::VMCustomizedNicInfo& nic, const std::string& where,
+                                    EmptyDnsItems emptyDnsItems) {
   if (!nic.IpsInfo) return Fault(Kind::kMissing, where + ".IpsInfo");
   for (std::size_t i = 0; i < nic.IpsInfo->size(); ++i) {
-    if (auto f = CheckIP((*nic.IpsInfo)[i], where + ".IpsInfo." + std::to_string(i))) return f;
+    if (auto f = CheckIP((*nic.IpsInfo)[i], where + ".IpsInfo." + std::to_string(i), emptyDnsItems)) return f;
   }
   return std::nullopt;
 }

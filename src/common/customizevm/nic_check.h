@@ -11,9 +11,10 @@
 //   - per IP entry, in list order: the entry present; PrefixLength,
 //     SourceIpAddress and TargetIpAddress present, in that order; then
 //     TargetIpAddress an IP literal, Gateway (when given) an IP literal,
-//     every item of DnsIps (when given) an IP literal, SourceIpAddress free
-//     of control characters, and PrefixLength within 0-32 for an IPv4
-//     target, 0-128 for an IPv6 one.
+//     every item of DnsIps (when given) an IP literal, or empty where the
+//     caller accepts empty items, SourceIpAddress free of control
+//     characters, and PrefixLength within 0-32 for an IPv4 target, 0-128
+//     for an IPv6 one.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,19 @@ std::optional<NicFault> CheckNicsSection(const std::optional<PrepConfig>& prepCo
 std::optional<NicFault> CheckNicMac(const std::optional<models::VMCustomizedNicInfo>& nic, const std::string& where,
                                     netaddr::HardwareAddr* mac = nullptr);
 
+// Whether an empty item of DnsIps ("8.8.8.8,,8.8.4.4", "8.8.8.8,") passes.
+// The one rule the programs apply differently:
+//   - sablefix accepts it: its ifcfg rewrite writes each item to its own
+//     DNSn key, an empty one as an empty value, and its nmcli path passes
+//     the list as given (it builds doubled and trailing commas itself from
+//     entries without DNS servers); a list joined by a form often ends in a
+//     comma.
+//   - the Windows tools refuse it: there an empty item makes the DNS method
+//     fail after the addresses were set, a failure the run would pass over.
+enum class EmptyDnsItems { kAccepted, kRefused };
+
 // The IP entries of a NIC at position `where`.
-std::optional<NicFault> CheckNicIPs(const models::VMCustomizedNicInfo& nic, const std::string& where);
+std::optional<NicFault> CheckNicIPs(const models::VMCustomizedNicInfo& nic, const std::string& where,
+                                    EmptyDnsItems emptyDnsItems);
 
 }  // namespace customizevm

@@ -28,11 +28,16 @@ std::optional<PrepConfig> Doc(const char* json) {
 
 // The first NIC of a document, checked as every program does: its MAC, then
 // its IP entries.
-std::string CheckFirstNic(const char* json) {
-  auto doc = Doc(json);
+std::string CheckFirstNic(const std::string& json, EmptyDnsItems emptyDnsItems = EmptyDnsItems::kRefused) {
+  auto doc = Doc(json.c_str());
   const auto& nic = doc->CustomizedNicsInfo->NicsInfo->front();
   if (auto f = CheckNicMac(nic, "NicsInfo.0")) return Shown(f);
-  return Shown(CheckNicIPs(*nic, "NicsInfo.0"));
+  return Shown(CheckNicIPs(*nic, "NicsInfo.0", emptyDnsItems));
+}
+
+// A document of one NIC with a good Mac and the given IpsInfo list.
+std::string OneNic(const std::string& entries) {
+  return R"({"customized_nics_info":{"NicsInfo":[{"Mac":"00:50:56:ab:cd:ef","IpsInfo":)" + entries + "}]}}";
 }
 
 TEST(NicCheck, Section) {
@@ -89,10 +94,6 @@ TEST(NicCheck, Rules) {
       // DNS items: split at every comma; blanks and empty items stay items.
       {"DNS blank after a comma", R"([{"SourceIpAddress":"a","TargetIpAddress":"10.1.0.5","PrefixLength":24,
          "DnsIps":"10.1.0.53, 10.1.0.54"}])", "not an address NicsInfo.0.IpsInfo.0.DnsIps [ 10.1.0.54] item 1"},
-      {"DNS empty item", R"([{"SourceIpAddress":"a","TargetIpAddress":"10.1.0.5","PrefixLength":24,
-         "DnsIps":"10.1.0.53,,10.1.0.54"}])", "not an address NicsInfo.0.IpsInfo.0.DnsIps [] item 1"},
-      {"DNS trailing comma", R"([{"SourceIpAddress":"a","TargetIpAddress":"10.1.0.5","PrefixLength":24,
-         "DnsIps":"10.1.0.53,"}])", "not an address NicsInfo.0.IpsInfo.0.DnsIps [] item 1"},
       // The source address need not be an address, but holds no control character.
       {"source a name", R"([{"SourceIpAddress":"lan one","TargetIpAddress":"10.1.0.5","PrefixLength":24}])", ""},
       {"source with a line feed", R"([{"SourceIpAddress":"10.0.0.5\nX=1","TargetIpAddress":"10.1.0.5",
@@ -124,9 +125,35 @@ TEST(NicCheck, Rules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string json = std::string(R"({"customized_nics_info":{"NicsInfo":[{"Mac":"00:50:56:ab:cd:ef","IpsInfo":)") +
-                       c.entries + "}]}}";
-    EXPECT_EQ(CheckFirstNic(json.c_str()), c.want);
+    EXPECT_EQ(CheckFirstNic(OneNic(c.entries)), c.want);
+    // The rule for empty DNS items changes nothing else.
+    EXPECT_EQ(CheckFirstNic(OneNic(c.entries), EmptyDnsItems::kAccepted), c.want);
+  }
+}
+
+TEST(NicCheck, EmptyDnsItemsAsTheCallerChooses) {
+  struct Case {
+    const char* dns;
+    std::string refused;   // Shown() under kRefused; empty: passes
+    std::string accepted;  // the same under kAccepted
+  } cases[] = {
+      {"10.1.0.53,,10.1.0.54", "not an address NicsInfo.0.IpsInfo.0.DnsIps [] item 1", ""},
+      {"10.1.0.53,", "not an address NicsInfo.0.IpsInfo.0.DnsIps [] item 1", ""},
+      {",10.1.0.53", "not an address NicsInfo.0.IpsInfo.0.DnsIps [] item 0", ""},
+      {",", "not an address NicsInfo.0.IpsInfo.0.DnsIps [] item 0", ""},
+      // Every other item is still an address, whatever stands around it.
+      {"10.1.0.53,,$(reboot)", "not an address NicsInfo.0.IpsInfo.0.DnsIps [] item 1",
+       "not an address NicsInfo.0.IpsInfo.0.DnsIps [$(reboot)] item 2"},
+      {"10.1.0.53,, ", "not an address NicsInfo.0.IpsInfo.0.DnsIps [] item 1",
+       "not an address NicsInfo.0.IpsInfo.0.DnsIps [ ] item 2"},
+      {"10.1.0.53,2001:db8::53", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dns);
+    const std::string doc = OneNic(std::string(R"([{"SourceIpAddress":"a","TargetIpAddress":"10.1.0.5",)") +
+                                   R"("PrefixLength":24,"DnsIps":")" + c.dns + R"("}])");
+    EXPECT_EQ(CheckFirstNic(doc, EmptyDnsItems::kRefused), c.refused);
+    EXPECT_EQ(CheckFirstNic(doc, EmptyDnsItems::kAccepted), c.accepted);
   }
 }
 

@@ -190,7 +190,8 @@ Error validatePrepConfig(const std::optional<customizevm::PrepConfig>& prepConf)
     // A MAC that does not parse would otherwise fail only after the static
     // pass has changed the machine.
     if (auto fault = customizevm::CheckNicMac((*nics)[n], nicPath)) return BadField(*fault);
-    if (auto fault = customizevm::CheckNicIPs(*(*nics)[n], nicPath)) return BadField(*fault);
+    if (auto fault = customizevm::CheckNicIPs(*(*nics)[n], nicPath, customizevm::EmptyDnsItems::kRefused))
+      return BadField(*fault);
   }
   return std::nullopt;
 }

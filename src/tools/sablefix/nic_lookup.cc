@@ -68,7 +68,7 @@ Outcome getNicInfoFromMeta(const std::optional<customizevm::PrepConfig>& meta, c
 util::Error checkNicInfo(const models::VMCustomizedNicInfo& nic, const std::string& where) {
   // Only this NIC is applied: without an entry there is nothing to apply.
   if (!nic.IpsInfo || nic.IpsInfo->empty()) return where + ".IpsInfo has no entries";
-  if (auto fault = customizevm::CheckNicIPs(nic, where)) return What(*fault);
+  if (auto fault = customizevm::CheckNicIPs(nic, where, customizevm::EmptyDnsItems::kAccepted)) return What(*fault);
   return std::nullopt;
 }
 

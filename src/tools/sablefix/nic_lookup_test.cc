@@ -48,9 +48,12 @@ TEST(CheckNicInfo, RefusesMissingValuesAndNonAddresses) {
       {with([](auto& ip) { ip.Gateway = "$(reboot)"; }), "NicsInfo.3.IpsInfo.1.Gateway:[$(reboot)] is not an IP address"},
       {with([](auto& ip) { ip.DNSIps = "8.8.8.8, 8.8.4.4"; }),
        "NicsInfo.3.IpsInfo.1.DnsIps:[ 8.8.4.4] is not an IP address"},
-      // An empty DNS list is none; an empty item in a list is no address.
-      {with([](auto& ip) { ip.DNSIps = "8.8.8.8,,2001:db8::1"; }), "NicsInfo.3.IpsInfo.1.DnsIps:[] is not an IP address"},
-      {with([](auto& ip) { ip.DNSIps = "8.8.8.8,"; }), "NicsInfo.3.IpsInfo.1.DnsIps:[] is not an IP address"},
+      // An empty DNS list is none; an empty item in a list is written as it
+      // is, every other item is still an address.
+      {with([](auto& ip) { ip.DNSIps = "8.8.8.8,,2001:db8::1"; }), ""},
+      {with([](auto& ip) { ip.DNSIps = "8.8.8.8,"; }), ""},
+      {with([](auto& ip) { ip.DNSIps = "8.8.8.8,,$(reboot)"; }),
+       "NicsInfo.3.IpsInfo.1.DnsIps:[$(reboot)] is not an IP address"},
       // Control characters are refused, and shown escaped.
       {with([](auto& ip) { ip.DNSIps = "8.8.8.8\nX=1"; }),
        "NicsInfo.3.IpsInfo.1.DnsIps:[8.8.8.8\\nX=1] is not an IP address"},
