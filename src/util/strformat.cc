@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "util/ascii.h"
+#include "util/utf8.h"
 
 namespace util {
 
@@ -56,25 +57,57 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendEscapedControl(std::string& out, char ch) {
+  const unsigned char c = static_cast<unsigned char>(ch);
+  if (c >= 0x20 && c != 0x7f) {
+    out += ch;
+  } else if (c == '\n') {
+    out += "\\n";
+  } else if (c == '\r') {
+    out += "\\r";
+  } else if (c == '\t') {
+    out += "\\t";
+  } else {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+  }
+}
+
+}  // namespace
+
 std::string EscapeControl(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(s.size());
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != 0x7f) {
-      out += ch;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+  for (char ch : s) AppendEscapedControl(out, ch);
+  return out;
+}
+
+std::string EscapeControlUnicode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      AppendEscapedControl(out, s[i++]);
+      continue;
     }
+    char32_t cp = 0;
+    const std::size_t len = utf8::Decode(s, i, &cp);
+    if (len == 0) {  // not UTF-8: the byte as it is
+      out += s[i++];
+      continue;
+    }
+    if ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 0xF];
+    } else {
+      out.append(s, i, len);
+    }
+    i += len;
   }
   return out;
 }

@@ -37,4 +37,13 @@ std::string UpperAscii(std::string_view text);
 // neither drive the terminal nor start a line of its own.
 std::string EscapeControl(std::string_view s);
 
+// EscapeControl, and in well-formed UTF-8 also what ends or rewrites a line
+// outside ASCII: the C1 controls U+0080-U+009F (U+0085 is a line end,
+// U+009B a terminal's control sequence introducer) and the line and
+// paragraph separators U+2028 and U+2029, written as \u0085 and the like.
+// Log readers that split lines by Unicode's rules take those as line ends.
+// Every other character, and every byte that is not well-formed UTF-8,
+// stays as it is.
+std::string EscapeControlUnicode(std::string_view s);
+
 }  // namespace util

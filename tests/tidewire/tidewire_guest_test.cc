@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -175,6 +176,69 @@ TEST(TidewireOnGuest, DumpThenRestore) {
     for (const auto& rt : after["routes"])
       if (rt["destination"] == "192.168.5.0/24") found = rt["interface"] == 22 && rt["persistent"] == true;
     EXPECT_TRUE(found) << after["routes"].dump();
+  }
+}
+
+// The log split where a log reader taking lines by Unicode's rules (as
+// Python's str.splitlines does) splits it: at \n, \r, \r\n, \v, \f, \x1c to
+// \x1e, and in UTF-8 at U+0085, U+2028 and U+2029.
+std::vector<std::string> UnicodeLines(const std::string& log) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(log[i]);
+    std::size_t end = 0;  // the line end's length at i
+    if (c == '\n' || c == '\v' || c == '\f' || (c >= 0x1c && c <= 0x1e)) {
+      end = 1;
+    } else if (c == '\r') {
+      end = i + 1 < log.size() && log[i + 1] == '\n' ? 2 : 1;
+    } else if (log.compare(i, 2, "\xc2\x85") == 0) {
+      end = 2;
+    } else if (log.compare(i, 3, "\xe2\x80\xa8") == 0 || log.compare(i, 3, "\xe2\x80\xa9") == 0) {
+      end = 3;
+    }
+    if (end == 0) {
+      lines.back() += log[i];
+    } else {
+      lines.emplace_back();
+      i += end - 1;
+    }
+  }
+  return lines;
+}
+
+// A dump's value, with a forged record after a character that ends or
+// rewrites a line, reaches the log whole, that character escaped: no line
+// of the log, split by Unicode's rules, starts with the forged record.
+TEST(TidewireOnGuest, DumpValueReachesTheLogWholeAndEscaped) {
+  const std::string forged = "2026/01/01 00:00:00 cli.cc:111: Successfully configured custom IPs.";
+  const std::pair<std::string, std::string> seps[] = {
+      {std::string(1, '\0'), "\\x00"}, {"\xc2\x85", "\\u0085"}, {"\xe2\x80\xa8", "\\u2028"},
+      {"\xe2\x80\xa9", "\\u2029"},   {"\xc2\x80", "\\u0080"}, {"\xc2\x9b", "\\u009b"},
+      {"\xc2\x9f", "\\u009f"},
+  };
+  for (const auto& t : kTools) {
+    winguest::Guest g(WINGUEST_BINARY);
+    ASSERT_EQ(g.error(), "");
+    ASSERT_EQ(g.WriteState(SourceMachine()), "");
+    const std::string nics = g.dir() + "/nics.json", v6 = g.dir() + "/v6.json", cluster = g.dir() + "/cluster.json";
+    auto r = g.Run({t.bin, "-dump", nics, "-dumpStaticIpv6", v6});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(nics);
+    const Json dump = Json::parse(in);
+    std::ofstream(cluster) << "[]";
+
+    for (const auto& [sep, sepShown] : seps) {
+      SCOPED_TRACE(std::string(t.bin) + " " + sepShown);
+      Json edited = dump;
+      for (auto& rec : edited) rec["DNSDomain"] = "corp" + sep + forged;
+      std::ofstream(nics, std::ios::trunc) << edited.dump(4);
+      ASSERT_EQ(g.WriteState(TargetMachine()), "");
+      r = g.Run({t.bin, "-restoreStatic", nics, "-restoreStaticIpv6", v6, "-excludeClusterIps", cluster});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(r.err.find("corp" + sepShown + forged), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find(sep), std::string::npos) << r.err;
+      for (const auto& line : UnicodeLines(r.err)) EXPECT_FALSE(line.starts_with(forged.substr(0, 32))) << line;
+    }
   }
 }
 

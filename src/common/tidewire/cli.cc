@@ -16,7 +16,7 @@
 namespace tidewire {
 
 namespace {
-constexpr const char* kAppVersion = "1.1.0";
+constexpr std::string_view kAppVersion = "1.1.0";
 constexpr const char* kMissingClusterFile = "Missing cluster IP file path:[%s].";
 constexpr const char* kMissingIpv6File = "Missing IPv6 static config file:[%s].";
 }  // namespace
@@ -95,7 +95,7 @@ int RunTool(int argc, char** argv, Backend& backend) {
   console::SetPrefix(true);
   // printVersion: the banner alone goes without prefix when asked for.
   if (o.version) console::SetPrefix(false);
-  Logf(profile.bannerFormat, kAppVersion, version::GitVersion);
+  Logf(profile.bannerFormat, kAppVersion, std::string_view(version::GitVersion));
   console::SetPrefix(true);
 
   const RestorePaths restorePaths{o.restoreStatic, o.excludeClusterIps, o.restoreStaticIpv6,
@@ -104,7 +104,7 @@ int RunTool(int argc, char** argv, Backend& backend) {
   // A path the mode needs: its message and code when it is empty.
   auto missing = [](const std::string& value, const char* format, ExitCode code) -> std::optional<int> {
     if (!value.empty()) return std::nullopt;
-    Logf(format, value.c_str());
+    Logf(format, value);
     return code;
   };
   // Error texts are laid out by this program, some over more than one line.

@@ -50,33 +50,33 @@ ClusterFile ReadClusterFile(const std::string& path) {
 
 Result<ClusterIpSet> getClusterIpsLogged(const std::string& path) {
   Result<ClusterIpSet> res;
-  Logf("Fetching cluster IPs from: %s", path.c_str());
+  Logf("Fetching cluster IPs from: %s", path);
   if (path.empty()) {
     Logf("No cluster IPs file path provided, using empty cluster IPs set");
     return res;
   }
   ClusterFile file = ReadClusterFile(path);
   if (file.missing) {
-    Logf("Cluster IPs file does not exist: %s (this is normal if no cluster IPs need to be excluded)", path.c_str());
+    Logf("Cluster IPs file does not exist: %s (this is normal if no cluster IPs need to be excluded)", path);
     return res;
   }
   if (file.statErr) {
-    Logf("Error accessing cluster IPs file %s: %s", path.c_str(), file.statErr->c_str());
+    Logf("Error accessing cluster IPs file %s: %s", path, *file.statErr);
     res.err = file.statErr;
     return res;
   }
   if (file.readErr) {
-    Logf("Error reading cluster IPs file %s: %s", path.c_str(), file.readErr->c_str());
+    Logf("Error reading cluster IPs file %s: %s", path, *file.readErr);
     res.err = file.readErr;
     return res;
   }
   if (file.bytes.empty()) {
-    Logf("Cluster IPs file is empty: %s", path.c_str());
+    Logf("Cluster IPs file is empty: %s", path);
     return res;
   }
   auto decoded = DecodeClusterFile(file.bytes);
   if (decoded.err) {
-    Logf("Error parsing cluster IPs file %s as JSON: %s", path.c_str(), decoded.err->c_str());
+    Logf("Error parsing cluster IPs file %s as JSON: %s", path, *decoded.err);
     res.err = Sprintf("invalid JSON format in cluster IPs file %s: %s", path.c_str(), decoded.err->c_str());
     return res;
   }
@@ -87,7 +87,7 @@ Result<ClusterIpSet> getClusterIpsLogged(const std::string& path) {
       continue;
     }
     res.value.insert(ip);
-    Logf("Added cluster IP to exclusion set: %s", ip.c_str());
+    Logf("Added cluster IP to exclusion set: %s", ip);
   }
   Logf("Loaded %d cluster IPs for exclusion", static_cast<int>(res.value.size()));
   return res;
@@ -95,10 +95,10 @@ Result<ClusterIpSet> getClusterIpsLogged(const std::string& path) {
 
 Result<ClusterIpSet> getClusterIpsTerse(const std::string& path) {
   Result<ClusterIpSet> res;
-  Logf("Fetching cluster IPs from, %s", path.c_str());
+  Logf("Fetching cluster IPs from, %s", path);
   ClusterFile file = ReadClusterFile(path);
   if (file.missing) {
-    Logf("Cluster IPs file does not exist: %s", path.c_str());
+    Logf("Cluster IPs file does not exist: %s", path);
     return res;
   }
   if (file.statErr || file.readErr) {

@@ -40,7 +40,7 @@ void ApplyDNS(RestoreTargets& t, const NIC& nic, const SourceValues& v) {
 void ApplyIPv6(RestoreTargets& t, const NIC& nic, const SourceValues& v, const char* format, const std::string& shown) {
   auto entry = t.staticIpv6ConfigMap.find(v.sourceInterfaceIndex);
   if (entry == t.staticIpv6ConfigMap.end()) return;
-  Logf(format, shown.c_str());
+  Logf(format, shown);
   auto ipv6s = getIpv6ConfigForNic(v.ips, v.subnets, t.clusterIpSet);
   // Each netsh step logs its own failure; the next one still runs.
   if (!ipv6s.empty()) (void)enableStaticIPv6(nic, ipv6s);
@@ -95,21 +95,21 @@ Error configureSubnetByMacAddress(bool isCustomStatic, RestoreTargets& t, const 
   Logf("Configure NIC: ips=%s, subnets=%s, ipv4gateways=%s, ipv6gateways=%s, dnsServers=%s,dnsDomain=%s, "
        "dnsDomainSuffixSearchOrder=%s, fullDnsRegistrationEnabled=%s,domainDnsRegistrationEnabled=%s, "
        "ipv4Gatewaycostmetrics=%s, ipv6Gatewaycostmetrics=%s, sourceInterfaceIndex=%s\n",
-       ListText(v.ips).c_str(), ListText(v.subnets).c_str(), ListText(v.ipv4Gateways).c_str(),
-       ListText(v.ipv6Gateways).c_str(), ListText(v.dnsServers).c_str(), v.dnsDomain.c_str(),
-       ListText(v.dnsDomainSuffixSearchOrder).c_str(), v.fullDnsRegistrationEnabled.c_str(),
-       v.domainDnsRegistrationEnabled.c_str(), ListText(v.ipv4Gatewaycostmetrics).c_str(),
-       ListText(v.ipv6Gatewaycostmetrics).c_str(), v.sourceInterfaceIndex.c_str());
+       ListText(v.ips), ListText(v.subnets), ListText(v.ipv4Gateways),
+       ListText(v.ipv6Gateways), ListText(v.dnsServers), v.dnsDomain,
+       ListText(v.dnsDomainSuffixSearchOrder), v.fullDnsRegistrationEnabled,
+       v.domainDnsRegistrationEnabled, ListText(v.ipv4Gatewaycostmetrics),
+       ListText(v.ipv6Gatewaycostmetrics), v.sourceInterfaceIndex);
   NIC* picked = nullptr;
   if (auto i = sameMacAdapter(t.enabledNics, v.macaddr, t.backend.Forms())) {
     picked = &t.enabledNics[*i];
-    Logf("Pick enabled NIC %s with same MAC address %s for IPs %s\n", picked->props->Index.c_str(),
-         v.macaddr.c_str(), ListText(v.ips).c_str());
+    Logf("Pick enabled NIC %s with same MAC address %s for IPs %s\n", picked->props->Index,
+         v.macaddr, ListText(v.ips));
   }
   IPv4Config cfg = getIPV4Config(v.ips, v.subnets, t.clusterIpSet);
   if (!picked) {
-    std::string err = Textf("No NIC found with MAC address %s for IPs %s\n", v.macaddr.c_str(),
-                            ListText(v.ips).c_str());
+    std::string err = Textf("No NIC found with MAC address %s for IPs %s\n", v.macaddr,
+                            ListText(v.ips));
     Logf("%s", console::Lines(err));
     return err;
   }
@@ -128,25 +128,25 @@ Error configureSubnetByMacAddress(bool isCustomStatic, RestoreTargets& t, const 
 Error configureSubnet(RestoreTargets& t, const SourceValues& v) {
   Logf("Configure NIC: ips=%s, subnets=%s, ipv4gateways=%s, ipv6gateways=%s, dnsServers=%s, "
        "ipv4Gatewaycostmetrics=%s, ipv6Gatewaycostmetrics=%s, sourceInterfaceIndex=%s\n",
-       ListText(v.ips).c_str(), ListText(v.subnets).c_str(), ListText(v.ipv4Gateways).c_str(),
-       ListText(v.ipv6Gateways).c_str(), ListText(v.dnsServers).c_str(),
-       ListText(v.ipv4Gatewaycostmetrics).c_str(), ListText(v.ipv6Gatewaycostmetrics).c_str(),
-       v.sourceInterfaceIndex.c_str());
+       ListText(v.ips), ListText(v.subnets), ListText(v.ipv4Gateways),
+       ListText(v.ipv6Gateways), ListText(v.dnsServers),
+       ListText(v.ipv4Gatewaycostmetrics), ListText(v.ipv6Gatewaycostmetrics),
+       v.sourceInterfaceIndex);
   const TextForms& forms = t.backend.Forms();
   NIC* picked = nullptr;
   for (auto& nic : t.enabledNics) {
     if (!nic.configured && BoolTextIs(nic.props->DHCPEnabled, "FALSE", forms)) {
       picked = &nic;
-      Logf("Pick static enabled NIC %s for IPs %s\n", nic.props->Index.c_str(), ListText(v.ips).c_str());
+      Logf("Pick static enabled NIC %s for IPs %s\n", nic.props->Index, ListText(v.ips));
       break;
     }
   }
   if (!picked) {
-    Logf("No matching NIC found for IPs %s. Hence picking the first non-configured one.\n", ListText(v.ips).c_str());
+    Logf("No matching NIC found for IPs %s. Hence picking the first non-configured one.\n", ListText(v.ips));
     for (auto& nic : t.enabledNics) {
       if (nic.configured) continue;
       picked = &nic;
-      Logf("Pick enabled NIC with index %s for IPs %s\n", nic.props->Index.c_str(), ListText(v.ips).c_str());
+      Logf("Pick enabled NIC with index %s for IPs %s\n", nic.props->Index, ListText(v.ips));
       break;
     }
   }

@@ -20,19 +20,19 @@ std::string ListText(const std::vector<std::string>& items) {
 
 namespace console {
 
-std::string Escaped(std::string_view value) { return util::EscapeControl(value); }
+std::string Escaped(std::string_view value) { return util::EscapeControlUnicode(value); }
 
 std::string Escaped(Lines lines) {
   std::string out;
   std::string_view rest = lines.text;
   for (;;) {
     const size_t kept = rest.find_first_of("\n\t");
-    if (kept == std::string_view::npos) return out + util::EscapeControl(rest);
+    if (kept == std::string_view::npos) return out + util::EscapeControlUnicode(rest);
     // Carriage returns right before a line feed end the line with it.
     size_t start = kept;
     if (rest[kept] == '\n')
       while (start > 0 && rest[start - 1] == '\r') --start;
-    out += util::EscapeControl(rest.substr(0, start));
+    out += util::EscapeControlUnicode(rest.substr(0, start));
     out += rest.substr(start, kept + 1 - start);
     rest.remove_prefix(kept + 1);
   }
@@ -41,7 +41,7 @@ std::string Escaped(Lines lines) {
 std::string Escaped(Output output) {
   std::string_view text = output.text;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-  return util::EscapeControl(text);
+  return util::EscapeControlUnicode(text);
 }
 
 namespace {

@@ -7,9 +7,13 @@
 // such a value would start a line that reads as a record of its own, an
 // escape sequence would rewrite the terminal. So every text argument of
 // Logf and Textf and every text operand of Logln (lists item by item) goes
-// in with its control characters escaped (util::EscapeControl: "\n",
-// "\x1b", ...); only the format, this program's own literal, goes in as
-// written. The one way to keep a line feed is to wrap the text in Lines:
+// in with its control characters escaped, and with them what log readers
+// take as a line end outside ASCII (util::EscapeControlUnicode: "\n",
+// "\x1b", "\u2028", ...); only the format, this program's own literal, goes
+// in as written. Texts go in with their length (std::string,
+// std::string_view or a literal), so that a NUL in a value shows as "\x00"
+// with the rest of the value after it; a bare const char* (c_str()) does
+// not compile. The one way to keep a line feed is to wrap the text in Lines:
 // it keeps line ends and tabs and escapes every other control character.
 // Lines is for texts laid out by this program (error texts included, whose
 // outside values were escaped where the text was built, by Textf or
@@ -53,7 +57,8 @@ struct Output {
   std::string_view text;
 };
 
-// How a record shows a value: every control character escaped.
+// How a record shows a value: every control character escaped, C1 controls
+// and the Unicode line and paragraph separators included.
 std::string Escaped(std::string_view value);
 // How a record shows Lines: line ends (a line feed with the carriage
 // returns just before it) and tabs kept, every other control character
@@ -81,6 +86,14 @@ namespace internal {
 template <typename T>
 inline constexpr bool kTextLike = std::is_convertible_v<const T&, std::string_view>;
 
+// Held against the arguments of Logf, Textf and Logln where they are
+// called: no bare const char* (or char*), which would end at a NUL.
+template <typename... Args>
+constexpr void CheckTexts() {
+  static_assert((!std::is_pointer_v<Args> && ...),
+                "a text goes in with its length (std::string, std::string_view, a literal), not c_str()");
+}
+
 template <typename T>
 void Put(std::ostringstream& out, const T& v) {
   if constexpr (std::is_same_v<T, bool>) {
@@ -106,17 +119,21 @@ std::string JoinOperands(const Args&... args) {
 }
 
 // A Logf or Textf argument as printf gets it: a number as it is, a text
-// escaped into a temporary that lasts until the formatting is done.
+// escaped into a temporary that lasts until the formatting is done. A
+// literal (an array) is this program's own text, and ends at its NUL.
 template <typename T>
-T Held(T v) {
-  static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>,
-                "pass texts as const char* (c_str()) or Lines; lists through ListText");
-  return v;
+auto Held(const T& v) {
+  if constexpr (std::is_array_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+    return Escaped(std::string_view(v));
+  } else if constexpr (std::is_same_v<T, Lines> || std::is_same_v<T, Output>) {
+    return Escaped(v);
+  } else {
+    // A pointer has failed the caller's check already.
+    static_assert(std::is_pointer_v<T> || std::is_arithmetic_v<T> || std::is_enum_v<T>,
+                  "a Logf argument is a text, Lines, Output or a number; lists go through ListText");
+    return v;
+  }
 }
-inline std::string Held(const char* s) { return Escaped(std::string_view(s)); }
-inline std::string Held(char* s) { return Escaped(std::string_view(s)); }
-inline std::string Held(Lines l) { return Escaped(l); }
-inline std::string Held(Output o) { return Escaped(o); }
 
 template <typename T>
 T Raw(T v) {
@@ -125,7 +142,7 @@ T Raw(T v) {
 inline const char* Raw(const std::string& s) { return s.c_str(); }
 
 template <typename... Args>
-std::string Format(const char* format, Args... args) {
+std::string Format(const char* format, const Args&... args) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
@@ -135,18 +152,19 @@ std::string Format(const char* format, Args... args) {
 }  // namespace internal
 
 }  // namespace console
-
 // A text formatted as Logf formats a record, for a text that is logged
 // later (an error text): its text arguments escaped, Lines kept in lines.
 template <typename... Args>
-std::string Textf(const char* format, Args... args) {
+std::string Textf(const char* format, const Args&... args) {
+  console::internal::CheckTexts<Args...>();
   return console::internal::Format(format, args...);
 }
 
-// A formatted record. Texts go in as const char* (c_str()) or Lines; lists
-// are turned into text with ListText first.
+// A formatted record. Texts go in with their length or as Lines or Output;
+// lists are turned into text with ListText first.
 template <typename... Args>
-void Logf(marlog::FormatAt fmt, Args... args) {
+void Logf(marlog::FormatAt fmt, const Args&... args) {
+  console::internal::CheckTexts<Args...>();
   console::Print(console::internal::Format(fmt.format, args...), fmt.file, fmt.line);
 }
 
@@ -155,6 +173,7 @@ void Logf(marlog::FormatAt fmt, Args... args) {
 template <typename... Args>
 struct Logln {
   explicit Logln(const Args&... args, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    console::internal::CheckTexts<Args...>();
     console::Print(console::internal::JoinOperands(args...), file, line);
   }
 };

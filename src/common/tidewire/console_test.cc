@@ -76,9 +76,36 @@ TEST_F(ConsoleRecords, TextArgumentsAndOperandsHaveTheirControlCharactersEscaped
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     out.clear();
-    Logf("first line\nvalue=%s, %d\n", c.value.c_str(), 7);
-    Logln("value", c.value, c.value.c_str(), std::vector<std::string>{c.value, "b"});
+    Logf("first line\nvalue=%s, %d\n", c.value, 7);
+    Logln("value", c.value, std::string_view(c.value), std::vector<std::string>{c.value, "b"});
     EXPECT_EQ(out, "first line\nvalue=" + c.shown + ", 7\nvalue " + c.shown + " " + c.shown + " [" + c.shown + " b]\n");
+  }
+}
+
+// A value goes in whole, past a NUL; and what log readers take as a line
+// end outside ASCII, or a terminal as a control, is escaped as well,
+// whichever way the value is logged.
+TEST_F(ConsoleRecords, ValuesGoInWholeWithLineEndsOutsideAsciiEscaped) {
+  const std::string forged = "2026/01/01 00:00:00 cli.cc:111: Successfully configured custom IPs.";
+  const std::pair<std::string, std::string> seps[] = {
+      {std::string(1, '\0'), "\\x00"}, {"\xc2\x85", "\\u0085"}, {"\xe2\x80\xa8", "\\u2028"},
+      {"\xe2\x80\xa9", "\\u2029"},   {"\xc2\x80", "\\u0080"}, {"\xc2\x9b", "\\u009b"},
+      {"\xc2\x9f", "\\u009f"},
+  };
+  for (const auto& [sep, sepShown] : seps) {
+    const std::string value = "corp" + sep + forged;
+    const std::string shown = "corp" + sepShown + forged;
+    SCOPED_TRACE(shown);
+    out.clear();
+    Logf("DNSDomain=%s", value);
+    Logf("%s|%s", std::string_view(value), "literal");
+    Logln("DNSDomain", value, std::vector<std::string>{value});
+    Logf("%s", console::Lines(value + "\n"));
+    Logln{console::Output(value + "\r\n")};
+    EXPECT_EQ(out, "DNSDomain=" + shown + "\n" + shown + "|literal\nDNSDomain " + shown + " [" + shown + "]\n" +
+                       shown + "\n" + shown + "\n");
+    EXPECT_EQ(Textf("%s", value), shown);
+    EXPECT_EQ(ListText({value}), "[" + shown + "]");
   }
 }
 
@@ -140,7 +167,7 @@ TEST_F(ConsoleRecords, ErrorTextsAreBuiltAsRecordsAre) {
   EXPECT_EQ(err, std::string("attempt 3 failed: ") + kForgedShown + "\nOutput: Access denied\\r\\n\\x1b[2K");
   EXPECT_EQ(ListText({"10.0.0.5", kForged}), std::string("[10.0.0.5 ") + kForgedShown + "]");
 
-  const std::string wrapped = "Got error:[" + Textf("No NIC found for IPs %s\n", ListText({kForged}).c_str()) + "].";
+  const std::string wrapped = "Got error:[" + Textf("No NIC found for IPs %s\n", ListText({kForged})) + "].";
   Logf("%s", console::Lines(wrapped));
   EXPECT_EQ(out, std::string("Got error:[No NIC found for IPs [") + kForgedShown + "]\n].\n");
 }

@@ -77,7 +77,7 @@ std::string BadField(const customizevm::NicFault& f) {
 Result<netaddr::HardwareAddr> ParseLoggedMAC(const std::string& text) {
   auto mac = netaddr::ParseMAC(text);
   if (!mac.ok()) {
-    Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", text.c_str(), mac.err->c_str());
+    Logf("Error: Couldn't parse given MAC:[%s], error:[%s]\n", text, *mac.err);
     return {{}, console::Escaped(*mac.err)};
   }
   return mac;
@@ -220,8 +220,8 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
       if (!entry || entry->SourceIPAddress.value_or("") != sourceIP) continue;
       mapped = true;
       const std::string target = entry->TargetIPAddress.value_or("");
-      Logf("Proceeding custom IP for NIC:[%s], IP:[%s]->[%s]", plan.confMacAddrS.c_str(), sourceIP.c_str(),
-           target.c_str());
+      Logf("Proceeding custom IP for NIC:[%s], IP:[%s]->[%s]", plan.confMacAddrS, sourceIP,
+           target);
       plan.uniqueDnsServersIps =
           ExtendSliceWithoutDups(std::move(plan.uniqueDnsServersIps), util::SplitOwned(entry->DNSIps, ','));
       auto mask = CidrMask(customizevm::GetCidrIp(target, entry->PrefixLength.value_or(-1)));
@@ -240,7 +240,7 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
     }
     eachSourceMapped = eachSourceMapped && mapped;
   }
-  Logf("Source:[%s]<-->Custom:[%s]\n", ListText(srcIPv4sInOrderForNic).c_str(), ListText(plan.ips).c_str());
+  Logf("Source:[%s]<-->Custom:[%s]\n", ListText(srcIPv4sInOrderForNic), ListText(plan.ips));
   if (plan.ips.size() != srcIPv4sInOrderForNic.size() || !eachSourceMapped) {
     std::string err = "Couldn't map all source VM IPs to customised IPs for nic: [" + plan.confMacAddrS +
                       "]. May be missed to provide a source to target IP mapping or the source IP got changed.";
@@ -256,8 +256,8 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
     if (mac.err) return {{}, mac.err};
     if (mac.value == parsed.value) {
       plan.adapter = i;
-      Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.props->Index.c_str(),
-           netaddr::MacString(mac.value).c_str(), ListText(plan.ips).c_str());
+      Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.props->Index,
+           netaddr::MacString(mac.value), ListText(plan.ips));
       return {std::move(plan), std::nullopt};
     }
   }
@@ -272,15 +272,15 @@ const std::string* applySubnetFromPrepConf(Backend& backend, std::vector<NIC>& e
                                            NICNameMapping& NICNamemapping, const ClusterIpSet& clusterIpSet) {
   NIC& matchingNIC = enabledNics[plan.adapter];
   Logf("Trying to assign custom info, IPs:[%s], NMs:[%s], GWs:[%s], DNSs:[%s] for NIC-MAC:[%s]\n",
-       ListText(plan.ips).c_str(), ListText(plan.netmasks).c_str(), ListText(plan.gws).c_str(),
-       ListText(plan.uniqueDnsServersIps).c_str(), plan.confMacAddrS.c_str());
+       ListText(plan.ips), ListText(plan.netmasks), ListText(plan.gws),
+       ListText(plan.uniqueDnsServersIps), plan.confMacAddrS);
   const std::string* sourceName = nullptr;
   auto name = srcNicsMacToNameMap.find(plan.confMacAddrS);
   if (name != srcNicsMacToNameMap.end()) {
     NICNamemapping[name->second] = &matchingNIC;
     sourceName = &name->second;
   } else {
-    Logf("Failed to get source NIC name for NICNameMapping of NIC-MAC:[%s]\n", plan.confMacAddrS.c_str());
+    Logf("Failed to get source NIC name for NICNameMapping of NIC-MAC:[%s]\n", plan.confMacAddrS);
   }
   IPv4Config cfg = getIPV4Config(plan.ips, plan.netmasks, clusterIpSet);
   // A failed setting is logged where it ran; the adapter still takes the rest.
@@ -305,8 +305,8 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   const RestorePaths& rp = paths.restore;
   Logf("Op: Configure custom IPs start, filepaths conf:[%s], all nics dump path:[%s], cluster ips dump path:[%s] "
        "and ipv6 static config dump:[%s]\n",
-       paths.confFilePath.c_str(), rp.dumpFilePath.c_str(), rp.clusterIpsFilePath.c_str(),
-       rp.ipv6StaticConfigPath.c_str());
+       paths.confFilePath, rp.dumpFilePath, rp.clusterIpsFilePath,
+       rp.ipv6StaticConfigPath);
   struct EndLine {
     ~EndLine() { Logln("Op: Configure custom IPs end"); }
   } endLine;
@@ -314,7 +314,7 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   auto read = customizevm::GetPrepConfFromFile(paths.confFilePath);
   if (read.ec) {
     std::string err = Textf("Could not properly read the prep conf file:[%s]. Got error:[%s]\n",
-                            paths.confFilePath.c_str(), read.ec->Error().c_str());
+                            paths.confFilePath, read.ec->Error());
     Logln("Error: ", console::Lines(err));
     return err;
   }
@@ -323,7 +323,7 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   // Nothing on the machine changes for a file that is wrong anywhere.
   if (auto bad = validatePrepConfig(read.prepConf)) {
     std::string err =
-        Textf("Invalid prep conf file:[%s]. First bad field: %s", paths.confFilePath.c_str(), bad->c_str());
+        Textf("Invalid prep conf file:[%s]. First bad field: %s", paths.confFilePath, *bad);
     Logln("Error: ", err);
     return err;
   }

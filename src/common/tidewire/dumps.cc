@@ -78,7 +78,7 @@ Result<std::string> getIpv6DnsConfigForInterface(const std::string& interfaceInd
   if (Error err = CheckDecimal("interface index", interfaceIndex)) return {"", err};
   auto r = RunNetsh({"interface", "ipv6", "show", "dns", interfaceIndex});
   if (!r.ok()) {
-    Logf("Failed to fetch the static DNS entry for NIC with index %s: %s", interfaceIndex.c_str(), r.err->c_str());
+    Logf("Failed to fetch the static DNS entry for NIC with index %s: %s", interfaceIndex, *r.err);
     return {"", r.err};
   }
   static const std::string kHead = "Statically Configured DNS Servers";
@@ -118,7 +118,7 @@ Result<std::vector<Ipv6Record>> getStaticIpv6Config(const AdapterRecords& nics) 
   Result<std::vector<Ipv6Record>> res;
   auto r = RunNetsh({"interface", "ipv6", "show", "addresses"});
   if (!r.ok()) {
-    Logf("Error while fetching IPv6 addresses: %s", r.err.text().c_str());
+    Logf("Error while fetching IPv6 addresses: %s", r.err.text());
     res.err = r.err;
     return res;
   }
@@ -138,8 +138,8 @@ Result<std::vector<Ipv6Record>> getStaticIpv6Config(const AdapterRecords& nics) 
       if (!current.empty() && !addrs.empty()) {
         auto rec = getStaticIpv6ConfigForNic(nics, addrs, current);
         if (rec.err) {
-          Logf("Failed to fetch static IPv6 configuration for NIC with index %s: %s", current.c_str(),
-               rec.err->c_str());
+          Logf("Failed to fetch static IPv6 configuration for NIC with index %s: %s", current,
+               *rec.err);
           return {{}, rec.err};
         }
         res.value.push_back(std::move(rec.value));

@@ -87,9 +87,9 @@ void printObj(const Record& obj, const std::vector<std::string>& names) {
   for (const auto& name : names) {
     auto it = obj.find(name);
     if (it != obj.end()) {
-      Logf("    %s=%s\n", name.c_str(), it->second.c_str());
+      Logf("    %s=%s\n", name, it->second);
     } else {
-      Logf("Warning key:%s not present\n", name.c_str());
+      Logf("Warning key:%s not present\n", name);
     }
   }
   Logln("}");
@@ -132,7 +132,7 @@ IPv4Config getIPV4Config(const std::vector<std::string>& ips, const std::vector<
   for (size_t i = 0; i < ips.size(); ++i) {
     if (clusterIps.count(ips[i])) continue;
     if (i >= subnets.size()) {
-      Logf("Warning: no subnet for address %s, skipping it", ips[i].c_str());
+      Logf("Warning: no subnet for address %s, skipping it", ips[i]);
       continue;
     }
     if (DotParts(ips[i]) != 4 || DotParts(subnets[i]) != 4) continue;
@@ -152,7 +152,7 @@ std::vector<std::string> getIpv6ConfigForNic(const std::vector<std::string>& ips
   for (size_t i = 0; i < ips.size(); ++i) {
     if (clusterIps.count(ips[i]) || !isIPv6(ips[i])) continue;
     if (i >= subnets.size()) {
-      Logf("Warning: no prefix length for address %s, skipping it", ips[i].c_str());
+      Logf("Warning: no prefix length for address %s, skipping it", ips[i]);
       continue;
     }
     if (isIPv6Subnet(subnets[i])) out.push_back(ips[i] + "/" + subnets[i]);

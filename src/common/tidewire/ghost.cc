@@ -21,7 +21,7 @@ const AdapterRecord* lookupGhostNIC(const AdapterRecords& records, const std::st
     if (r.IPAddress.empty()) continue;
     for (const auto& item : forms.parseList(r.IPAddress)) {
       if (item == address) {
-        Logf("Found ghost NIC for IP %s\n", address.c_str());
+        Logf("Found ghost NIC for IP %s\n", address);
         return &r;
       }
     }
@@ -31,7 +31,7 @@ const AdapterRecord* lookupGhostNIC(const AdapterRecords& records, const std::st
 
 Error clearGhostNICTerse(Backend& backend, const AdapterRecords& records, const std::string& address,
                          const std::vector<NIC>& enabledNics) {
-  Logf("Checking ghost nic with ip:%s", address.c_str());
+  Logf("Checking ghost nic with ip:%s", address);
   if (address.empty()) return std::nullopt;
   const AdapterRecord* ghost = lookupGhostNIC(records, address, backend.Forms());
   if (!ghost || HasIndex(enabledNics, ghost->Index)) return std::nullopt;
@@ -42,34 +42,34 @@ Error clearGhostNICTerse(Backend& backend, const AdapterRecords& records, const 
 
 Error clearGhostNICLogged(Backend& backend, const AdapterRecords& records, const std::string& address,
                           const std::vector<NIC>& enabledNics) {
-  Logf("Checking for ghost NIC with IP: %s", address.c_str());
+  Logf("Checking for ghost NIC with IP: %s", address);
   if (address.empty()) {
     Logf("Warning: empty IP provided to clearGhostNIC");
     return std::nullopt;
   }
   const AdapterRecord* ghost = lookupGhostNIC(records, address, backend.Forms());
   if (!ghost) {
-    Logf("No ghost NIC found with IP: %s", address.c_str());
+    Logf("No ghost NIC found with IP: %s", address);
     return std::nullopt;
   }
   const std::string& index = ghost->Index;
   const std::string& settingID = ghost->SettingID;
-  Logf("Found ghost NIC with IP %s, Index: %s, SettingID: %s", address.c_str(), index.c_str(), settingID.c_str());
+  Logf("Found ghost NIC with IP %s, Index: %s, SettingID: %s", address, index, settingID);
   if (HasIndex(enabledNics, index)) {
-    Logf("Ghost NIC with Index %s is currently enabled - skipping registry cleanup", index.c_str());
+    Logf("Ghost NIC with Index %s is currently enabled - skipping registry cleanup", index);
     return std::nullopt;
   }
   if (settingID.empty()) {
-    Logf("Warning: ghost NIC with IP %s has empty SettingID - cannot clear registry", address.c_str());
+    Logf("Warning: ghost NIC with IP %s has empty SettingID - cannot clear registry", address);
     return std::nullopt;
   }
   // Only a GUID may become part of a registry path.
   if (!IsBracedGuid(settingID)) return std::nullopt;
   const std::string key = std::string(kTcpipInterfaces) + "\\" + settingID;
-  Logf("Attempting to clear ghost NIC registry entry: %s\\IPAddress", key.c_str());
+  Logf("Attempting to clear ghost NIC registry entry: %s\\IPAddress", key);
   // tidewire's clean-up reports its own trouble in the log and never fails.
   (void)backend.deleteRegistryEntry(key, "IPAddress");
-  Logf("Successfully cleared ghost NIC registry entry for IP: %s", address.c_str());
+  Logf("Successfully cleared ghost NIC registry entry for IP: %s", address);
   return std::nullopt;
 }
 

@@ -70,7 +70,7 @@ void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping, con
                      const char* revertLine) {
   for (const auto& [sourceName, nic] : NICNamemapping) {
     const std::string queried = nic->props->Name.value_or("");
-    Logf(mappedFormat, queried.c_str(), sourceName.c_str());
+    Logf(mappedFormat, queried, sourceName);
     if (backend.setNICName(*nic, sourceName)) {
       if (revertLine) Logf("%s", console::Lines(revertLine));
       // Nothing is left to fall back to: the adapter keeps its temporary name.
@@ -86,7 +86,7 @@ Error staticPass(RestoreTargets& t, const AdapterRecords& nics, const AdapterRec
     SourceValues v = deriveSourceValues(r, forms);
     const std::string firstIP = v.ips.empty() ? std::string() : v.ips.front();
     if (Error err = t.backend.profile().clearGhostNIC(t.backend, nics, firstIP, t.enabledNics)) {
-      if (isCustomStatic) Logf("Error: Got error while clearing ghost NICs with IP:[%s]\n", firstIP.c_str());
+      if (isCustomStatic) Logf("Error: Got error while clearing ghost NICs with IP:[%s]\n", firstIP);
       return err;
     }
     // A name key left behind shows up as a failed rename, which has its own fallback.
@@ -114,9 +114,9 @@ Result<std::vector<NIC>> enabledNicsLogged(Backend& backend, const std::vector<s
 
 Error restoreStaticNicConfig(Backend& backend, const RestorePaths& paths) {
   const TextForms& forms = backend.Forms();
-  Logf("Dump filepath:[%s]\n", paths.dumpFilePath.c_str());
-  Logf("Dump cluster IPs filepath:[%s]\n", paths.clusterIpsFilePath.c_str());
-  Logf("IPv6 Static Config filepath:[%s]\n", paths.ipv6StaticConfigPath.c_str());
+  Logf("Dump filepath:[%s]\n", paths.dumpFilePath);
+  Logf("Dump cluster IPs filepath:[%s]\n", paths.clusterIpsFilePath);
+  Logf("IPv6 Static Config filepath:[%s]\n", paths.ipv6StaticConfigPath);
 
   auto nics = ReadNicDump(paths.dumpFilePath);
   if (nics.err) return nics.err;

@@ -58,7 +58,7 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     if (!BoolTextIs(r.IPEnabled, "TRUE", forms)) continue;
     // Without an index there is nothing a route could be mapped from.
     if (r.InterfaceIndex.empty()) {
-      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", r.Index.c_str());
+      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", r.Index);
       continue;
     }
     sources.push_back(std::move(r));
@@ -97,19 +97,19 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
   }
 
   for (const auto& [from, to] : indexMap)
-    Logf("Interface %s mapped to Interface %s\n", from.c_str(), to.c_str());
+    Logf("Interface %s mapped to Interface %s\n", from, to);
 
   for (const auto& route : routes.value) {
     printObj(EncodeRoute(route), RouteKeys());
     if (const char* key = MissingRouteKey(route)) {
-      Logf("Skipping route record without \"%s\"\n", key);
+      Logf("Skipping route record without \"%s\"\n", std::string_view(key));
       continue;
     }
     const std::string& index = *route.interfaceindex;
     if (index == "0") continue;
     auto to = indexMap.find(index);
     if (to == indexMap.end()) {
-      Logf("No matching NIC found for Interface Index %s\n", index.c_str());
+      Logf("No matching NIC found for Interface Index %s\n", index);
       continue;
     }
     // The listing shows an on-link route's interface name where a gateway

@@ -65,12 +65,12 @@ Error CheckAddressArg(const std::string& v) {
 Error enableStaticIPv6(const NIC& nic, const std::vector<std::string>& ipv6s) {
   const std::string& ifIndex = nic.props->InterfaceIndex;
   for (const auto& addr : ipv6s) {
-    Logf("Setting IPv6 address %s for NIC with index %s\n", addr.c_str(), ifIndex.c_str());
+    Logf("Setting IPv6 address %s for NIC with index %s\n", addr, ifIndex);
     Error err = CheckDecimal("interface index", ifIndex);
     if (!err) err = CheckAddressArg(addr);
     if (!err) err = RunNetsh({"interface", "ipv6", "set", "address", ifIndex, addr});
     if (err) {
-      Logf("Error while setting IPv6 address: %s", err->c_str());
+      Logf("Error while setting IPv6 address: %s", *err);
       return err;
     }
   }
@@ -82,7 +82,7 @@ Error setIpv6Gateway(const NIC& nic, const std::vector<std::string>& ipv6Gateway
   const std::string& ifIndex = nic.props->InterfaceIndex;
   for (size_t i = 0; i < ipv6Gateways.size(); ++i) {
     const std::string& gw = ipv6Gateways[i];
-    Logf("Setting IPv6 Gateway %s for NIC with index %s\n", gw.c_str(), ifIndex.c_str());
+    Logf("Setting IPv6 Gateway %s for NIC with index %s\n", gw, ifIndex);
     std::vector<std::string> args{"interface", "ipv6", "add", "route", "::/0", ifIndex, gw};
     Error err = CheckDecimal("interface index", ifIndex);
     if (!err) err = CheckIP("IPv6 gateway", gw);
@@ -92,7 +92,7 @@ Error setIpv6Gateway(const NIC& nic, const std::vector<std::string>& ipv6Gateway
     }
     if (!err) err = RunNetsh(args);
     if (err) {
-      Logf("Error while setting IPv6 Gateway: %s", err->c_str());
+      Logf("Error while setting IPv6 Gateway: %s", *err);
       return err;
     }
   }
@@ -106,12 +106,12 @@ Error setIpv6Dns(const NIC& nic, const std::string& dnsServers) {
     size_t comma = dnsServers.find(',', start);
     std::string server = dnsServers.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (!server.empty()) {
-      Logf("Setting IPv6 DNS %s for NIC with index %s\n", server.c_str(), ifIndex.c_str());
+      Logf("Setting IPv6 DNS %s for NIC with index %s\n", server, ifIndex);
       Error err = CheckDecimal("interface index", ifIndex);
       if (!err) err = CheckIP("IPv6 DNS server", server);
       if (!err) err = RunNetsh({"interface", "ipv6", "add", "dnsservers", ifIndex, server});
       if (err) {
-        Logf("Error while setting IPv6 DNS: %s", err->c_str());
+        Logf("Error while setting IPv6 DNS: %s", *err);
         return err;
       }
     }
@@ -122,8 +122,8 @@ Error setIpv6Dns(const NIC& nic, const std::string& dnsServers) {
 }
 
 Error setInterfaceMetric(const std::string& interfaceIndex, const std::string& interfaceMetric) {
-  Logf("Setting Interface Metric for Interface Index %s to %s\n", interfaceIndex.c_str(),
-       interfaceMetric.c_str());
+  Logf("Setting Interface Metric for Interface Index %s to %s\n", interfaceIndex,
+       interfaceMetric);
   if (Error err = CheckDecimal("interface index", interfaceIndex)) return err;
   if (Error err = CheckDecimal("interface metric", interfaceMetric)) return err;
   // Both checked as digits; they still travel as literals.

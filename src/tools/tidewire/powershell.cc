@@ -68,8 +68,8 @@ Error RegDeleteAttempts(const std::vector<std::string>& argv, const RegDeleteTex
       onAbsent(attempt);
       return std::nullopt;
     }
-    Logf(t.attemptLog, attempt, r.err.text().c_str());
-    return Textf(t.attemptErr, attempt, r.err.text().c_str(), console::Output(r.output));
+    Logf(t.attemptLog, attempt, r.err.text());
+    return Textf(t.attemptErr, attempt, r.err.text(), console::Output(r.output));
   });
 }
 
@@ -90,7 +90,7 @@ const Profile kTidewireProfile{
 Result<std::string> getInterfaceNameFromIndex(const std::string& index) {
   if (Error err = CheckDecimal("interface index", index)) return {"", err};
   std::string command = Sprintf("(Get-NetAdapter -InterfaceIndex %s).Name", index.c_str());
-  Logf("Execute PowerShell: %s\n", command.c_str());
+  Logf("Execute PowerShell: %s\n", command);
   auto r = RunPowerShell(command, false, Capture::kStdout);
   if (!r.ok()) return {"", "failed to get interface name: " + r.err.text()};
   std::string name(util::TrimSpace(r.output));
@@ -108,7 +108,7 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
   for (const auto& p : properties) printers.push_back(Sprintf("\"%s=$($_.%s)\"", p.c_str(), p.c_str()));
   std::string command =
       Sprintf("Get-CimInstance %s | ForEach-Object { %s; \"\" }", cls.c_str(), Join(printers, "; ").c_str());
-  Logf("Execute PowerShell: %s\n", command.c_str());
+  Logf("Execute PowerShell: %s\n", command);
 
   platform::ProcessResult run;
   bool cimIssue = false;
@@ -118,10 +118,10 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
   res.err = RetryCommand(tries, [&](int attempt) -> Error {
     run = RunPowerShell(command, true, Capture::kCombined);
     if (run.ok()) return std::nullopt;
-    Logf("netGet PowerShell attempt %d failed: %s", attempt, run.err.text().c_str());
+    Logf("netGet PowerShell attempt %d failed: %s", attempt, run.err.text());
     cimIssue = Contains(run.output, "RemoteException") || Contains(run.output, "RPC server is unavailable");
     if (cimIssue) Logf("Detected PowerShell/CIM issue, will retry");
-    return Textf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(),
+    return Textf("PowerShell error on attempt %d: %s\nOutput: %s", attempt, run.err.text(),
                  console::Output(run.output));
   });
   if (res.err) return res;
@@ -132,8 +132,8 @@ Result<Records> netGet(const std::string& cls, const std::vector<std::string>& p
     if (lookup && current.count("InterfaceIndex")) {
       auto name = getInterfaceNameFromIndex(current["InterfaceIndex"]);
       if (name.err) {
-        Logf("Warning: could not get interface name for Index %s: %s", current["InterfaceIndex"].c_str(),
-             name.err->c_str());
+        Logf("Warning: could not get interface name for Index %s: %s", current["InterfaceIndex"],
+             *name.err);
       } else {
         current["Name"] = name.value;
       }
@@ -186,15 +186,15 @@ Error call(const std::string& index, const std::string& method, const std::vecto
   std::string command = "$nic = Get-CimInstance -ClassName Win32_NetworkAdapterConfiguration -Filter 'Index = " +
                         index + "'; Invoke-CimMethod -InputObject $nic -MethodName " + method + " -Arguments @{" +
                         table + "}";
-  Logf("Execute PowerShell: %s\n", command.c_str());
+  Logf("Execute PowerShell: %s\n", command);
 
   platform::ProcessResult run;
   Error err = RetryCommand(kCommandTries, [&](int attempt) -> Error {
     run = RunPowerShell(command, true, Capture::kCombined);
     if (run.ok()) return std::nullopt;
-    Logf("PowerShell attempt %d failed: %s", attempt, run.err.text().c_str());
+    Logf("PowerShell attempt %d failed: %s", attempt, run.err.text());
     if (Contains(run.output, "RemoteException")) Logf("Detected RemoteException, will retry with different approach");
-    return Textf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.err.text().c_str(),
+    return Textf("PowerShell execution error on attempt %d: %s\nOutput: %s", attempt, run.err.text(),
                  console::Output(run.output));
   });
   if (err) return err;
@@ -265,7 +265,7 @@ Error PowerShellBackend::setDNSServerSearchOrder(const NIC& nic, const std::vect
 
 Error PowerShellBackend::setDNSSuffixSearchOrder(const NIC&, const std::vector<std::string>& suffixes) {
   Logf("DNS domain suffix search order: %s (system-wide setting - skipping per-adapter configuration)",
-       ListText(suffixes).c_str());
+       ListText(suffixes));
   return std::nullopt;
 }
 
@@ -285,20 +285,20 @@ Error PowerShellBackend::setNICName(const NIC& nic, const std::string& nicname) 
   auto name = PsLiteral(nicname);
   if (!name) return RefusedText("connection name", nicname);
   std::string command = "Rename-NetAdapter -InterfaceIndex " + ifIndex + " -NewName " + *name + " -PassThru";
-  Logf("Execute PowerShell: %s\n", command.c_str());
+  Logf("Execute PowerShell: %s\n", command);
   return RunRenameTries(PowerShellArgv(command, false), Capture::kCombined);
 }
 
 Error PowerShellBackend::deleteNameRegistryEntry(const std::string& settingID) {
   if (!IsBracedGuid(settingID)) return std::nullopt;
   const std::string key = ConnectionNameKey(settingID);
-  Logf("Execute reg %s\n", ("delete " + key + " /f").c_str());
+  Logf("Execute reg %s\n", ("delete " + key + " /f"));
   Error last = RegDeleteAttempts(
       {kReg, "delete", key, "/f"},
       {"Registry deletion successful: %s", "registry deletion attempt %d failed: %s\nOutput: %s",
        "Registry deletion attempt %d failed: %s"},
       [&](int attempt) {
-        Logf("Registry key does not exist (attempt %d): %s - treating as success", attempt, key.c_str());
+        Logf("Registry key does not exist (attempt %d): %s - treating as success", attempt, key);
       });
   if (!last) return std::nullopt;
   Logf("Warning: Failed to delete registry key after %d attempts: %s", MaxRetries, console::Lines(*last));
@@ -310,17 +310,17 @@ Error PowerShellBackend::deleteRegistryEntry(const std::string& path, const std:
     Logln(Refused("registry path or value name", path + "\\" + key, "a registry path"));
     return std::nullopt;
   }
-  Logf("Execute reg %s\n", ("delete " + path + " /v " + key + " /f").c_str());
+  Logf("Execute reg %s\n", ("delete " + path + " /v " + key + " /f"));
   Error last = RegDeleteAttempts(
       {kReg, "delete", path, "/v", key, "/f"},
       {"Registry operation successful: %s", "registry operation attempt %d failed: %s\nOutput: %s",
        "Registry operation attempt %d failed: %s"},
       [&](int attempt) {
-        Logf("Registry key/value does not exist (attempt %d): %s\\%s - treating as success", attempt, path.c_str(),
-             key.c_str());
+        Logf("Registry key/value does not exist (attempt %d): %s\\%s - treating as success", attempt, path,
+             key);
       });
   if (!last) return std::nullopt;
-  Logf("Attempting to clear registry value by setting to empty: %s\\%s", path.c_str(), key.c_str());
+  Logf("Attempting to clear registry value by setting to empty: %s\\%s", path, key);
   auto r = RunCommand({kReg, "add", path, "/v", key, "/t", "REG_SZ", "/d", "", "/f"}, Capture::kCombined);
   if (!r.ok()) {
     Logf("Warning: Failed to clear registry value after %d attempts: %s\nOutput: %s", MaxRetries,

@@ -64,7 +64,7 @@ Result<std::string> getInterfaceNamefromIndex(const std::string& index) {
   if (Error err = CheckDecimal("configuration index", index)) return {"", err};
   std::vector<std::string> args{"nic", "where", Sprintf("index=%s", index.c_str()), "get", "netconnectionid",
                                 "/format:list"};
-  Logf("Execute wmic %s\n", Join(args, " ").c_str());
+  Logf("Execute wmic %s\n", Join(args, " "));
   auto r = RunWmic(args);
   if (!r.ok()) return {"", r.err};
   for (const auto& line : WmicLines(r.output)) {
@@ -108,7 +108,7 @@ Result<Records> wmiGet(const std::string& cls, const std::vector<std::string>& p
 
 namespace {
 Error RunCall(std::vector<std::string> args) {
-  Logf("Execute wmic %s\n", Join(args, " ").c_str());
+  Logf("Execute wmic %s\n", Join(args, " "));
   Logln{args};
   auto r = RunWmic(args);
   if (!r.ok()) return r.err;
@@ -197,14 +197,14 @@ Error WmicBackend::setNICName(const NIC& nic, const std::string& nicname) {
   }
   quoted += "\"";
   std::vector<std::string> args{"NIC", "where", "index=" + index, "set", "NetConnectionID", "=", quoted};
-  Logf("Execute wmic %s\n", Join(args, " ").c_str());
+  Logf("Execute wmic %s\n", Join(args, " "));
   return RunRenameTries(WmicArgv(args), Capture::kStdout);
 }
 
 Error WmicBackend::deleteNameRegistryEntry(const std::string& settingID) {
   if (!IsBracedGuid(settingID)) return std::nullopt;
   const std::string key = ConnectionNameKey(settingID);
-  Logf("Execute reg %s\n", ("delete " + key + " /f").c_str());
+  Logf("Execute reg %s\n", ("delete " + key + " /f"));
   auto r = RunCommand({kReg, "delete", key, "/f"}, Capture::kStdout);
   if (!r.ok()) {
     Logln(r.err.text());
@@ -218,7 +218,7 @@ Error WmicBackend::deleteRegistryEntry(const std::string& path, const std::strin
   if (Error err = CheckArg(IsRegistryArg(path) && IsRegistryArg(key), "registry path or value name",
                            path + "\\" + key, "a registry path"))
     return err;
-  Logf("Execute reg %s\n", ("add " + path + " /v " + key + " /f").c_str());
+  Logf("Execute reg %s\n", ("add " + path + " /v " + key + " /f"));
   auto r = RunCommand({kReg, "add", path, "/v", key, "/f"}, Capture::kStdout);
   if (!r.ok()) return r.err;
   Logln{console::Output(r.output)};

@@ -1,4 +1,4 @@
-// Compiled by dropped_result_test.sh, never linked: every call marked
+// Compiled by marked_lines_fail.sh, never linked: every call marked
 // "dropped" must fail the build, and nothing else may.
 #include "common/tidewire/backend.h"
 
