@@ -36,21 +36,16 @@ namespace {
 const Record kNoProperties;
 const std::string kNoText;
 const std::string kName = "Name";
-
-// A record that has properties, on the heap; none for one without.
-std::unique_ptr<const Record> Held(const Record* record) {
-  if (!record || record->empty()) return nullptr;
-  return std::make_unique<const Record>(*record);
-}
 }  // namespace
 
 AdapterRecord::AdapterRecord(Record record)
     : record_(record.empty() ? nullptr : std::make_unique<const Record>(std::move(record))) {}
 
-AdapterRecord::AdapterRecord(const AdapterRecord& other) : record_(Held(other.record_.get())) {}
+AdapterRecord::AdapterRecord(const AdapterRecord& other)
+    : record_(other.record_ ? std::make_unique<const Record>(*other.record_) : nullptr) {}
 
 AdapterRecord& AdapterRecord::operator=(const AdapterRecord& other) {
-  if (this != &other) record_ = Held(other.record_.get());
+  if (this != &other) *this = AdapterRecord(other);
   return *this;
 }
 
