@@ -34,9 +34,9 @@ Result<Records> DecodeRecords(std::string_view bytes);
 
 // A dump record's text under one key, or none while the record lacks the
 // key: std::optional<std::string>'s interface as the records use it, in one
-// pointer. A record without keys then costs a pointer a key, where the
-// optional texts took 40 bytes each: a broken or hostile dump of millions of
-// empty records must not need gigabytes. Copies are deep.
+// pointer. A record without keys then costs a pointer a key, where a
+// std::optional<std::string> takes 40 bytes: a broken or hostile dump of
+// millions of empty records must not need gigabytes. Copies are deep.
 class OptionalText {
  public:
   OptionalText() = default;
@@ -44,7 +44,7 @@ class OptionalText {
   OptionalText(std::string text) : text_(std::make_unique<std::string>(std::move(text))) {}
   OptionalText(const OptionalText& other) : text_(other ? std::make_unique<std::string>(*other) : nullptr) {}
   OptionalText& operator=(const OptionalText& other) {
-    if (this != &other) text_ = other ? std::make_unique<std::string>(*other) : nullptr;
+    if (this != &other) *this = OptionalText(other);
     return *this;
   }
   OptionalText(OptionalText&&) noexcept = default;
@@ -55,11 +55,7 @@ class OptionalText {
   }
 
   std::string& emplace(std::string text) {
-    if (text_) {
-      *text_ = std::move(text);
-    } else {
-      text_ = std::make_unique<std::string>(std::move(text));
-    }
+    text_ = std::make_unique<std::string>(std::move(text));
     return *text_;
   }
   bool has_value() const { return text_ != nullptr; }
