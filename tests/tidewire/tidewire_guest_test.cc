@@ -242,6 +242,102 @@ TEST(TidewireOnGuest, DumpValueReachesTheLogWholeAndEscaped) {
   }
 }
 
+// The shipped 32-bit tools have 2 GiB of address space. A hostile or
+// broken dump of millions of empty records that does not fit in the memory
+// left must fail the step cleanly (its status, "out of memory" logged), not
+// abort the tool, and the dumps are read before the machine is touched. Here
+// the address space is cut to a small one around the program: prlimit's,
+// or under qemu (which cannot start under such a limit) qemu's own
+// reservation of guest address space. Under AddressSanitizer, which reserves
+// terabytes of address space up front, there is no such run.
+#if defined(__SANITIZE_ADDRESS__)
+#define TIDEWIRE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TIDEWIRE_ASAN 1
+#endif
+#endif
+
+#ifdef TIDEWIRE_ASAN
+TEST(TidewireOnGuest, DumpPastTheAddressSpaceFailsCleanly) {
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+}
+#else
+// The argv that runs argv under a small address space.
+std::vector<std::string> UnderSmallAddressSpace(std::vector<std::string> argv) {
+  std::string mode;
+  if (FILE* f = fopen(EXEC32_MODE_FILE, "r")) {
+    char buf[32] = {};
+    if (fgets(buf, sizeof buf, f)) mode = buf;
+    fclose(f);
+  }
+  if (sizeof(void*) == 4 && mode.rfind("emulated", 0) == 0) {
+    // qemu keeps the program's own layout: its image starts at 128 MiB and
+    // ends near 150 MiB; what is left of 160 MiB is the heap.
+    argv.insert(argv.begin(), {"/usr/bin/qemu-i386-static", "-R", "160M"});
+  } else {
+    argv.insert(argv.begin(), {"/usr/bin/prlimit", "--as=" + std::to_string(64 << 20), "--"});
+  }
+  return argv;
+}
+
+TEST(TidewireOnGuest, DumpPastTheAddressSpaceFailsCleanly) {
+  // Each record a pointer (4 or 8 bytes) once read, its text 5 bytes: past
+  // the limit with the list's growth, yet written in well under a second.
+  winguest::Guest files(WINGUEST_BINARY);
+  ASSERT_EQ(files.error(), "");
+  const std::string hostile = files.dir() + "/nulls.json";
+  {
+    std::string text = "[null";
+    text.reserve(10'000'000 * 5 + 2);
+    for (int i = 1; i < 10'000'000; ++i) text += ",null";
+    text += "]";
+    FILE* f = fopen(hostile.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(text.data(), 1, text.size(), f), text.size());
+    fclose(f);
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // "{hostile}", "{nics}", "{v6}", "{cluster}" name the files
+  } cases[] = {
+      {"the NIC dump", {"-restoreStatic", "{hostile}", "-excludeClusterIps", "{cluster}", "-restoreStaticIpv6", "{v6}"}},
+      {"the IPv6 dump", {"-restoreStatic", "{nics}", "-excludeClusterIps", "{cluster}", "-restoreStaticIpv6", "{hostile}"}},
+      {"the route dump", {"-restoreRoutes", "{hostile}", "-sourceNICs", "{nics}"}},
+  };
+  for (const auto& t : kTools) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(t.bin) + ": " + c.what);
+      winguest::Guest g(WINGUEST_BINARY);
+      ASSERT_EQ(g.error(), "");
+      ASSERT_EQ(g.WriteState(SourceMachine()), "");
+      const std::map<std::string, std::string> paths = {
+          {"{hostile}", hostile},
+          {"{nics}", g.dir() + "/nics.json"},
+          {"{v6}", g.dir() + "/v6.json"},
+          {"{cluster}", g.dir() + "/cluster.json"}};
+      // A source adapter the restore would put onto the machine.
+      auto r = g.Run({t.bin, "-dump", paths.at("{nics}"), "-dumpStaticIpv6", paths.at("{v6}")});
+      ASSERT_EQ(r.status, 0) << r.err;
+      g.ClearJournal();
+      const Json before = g.State();
+
+      std::vector<std::string> argv = {t.bin};
+      for (const auto& a : c.args) argv.push_back(paths.count(a) ? paths.at(a) : a);
+      r = g.Run(UnderSmallAddressSpace(argv));
+      EXPECT_EQ(r.status, 2) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+      EXPECT_EQ(r.err.find("terminate called"), std::string::npos);
+      // The failure is the last record.
+      const std::string tail = "out of memory\n";
+      EXPECT_TRUE(r.err.size() >= tail.size() && r.err.compare(r.err.size() - tail.size(), tail.size(), tail) == 0)
+          << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+      EXPECT_EQ(g.Journal(), std::vector<std::vector<std::string>>{});
+      EXPECT_EQ(g.State(), before);
+    }
+  }
+}
+#endif
+
 #endif
 
 }  // namespace

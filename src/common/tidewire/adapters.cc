@@ -17,7 +17,7 @@ Result<std::vector<NIC>> getEnabledNics(Backend& backend) {
     return res;
   }
   for (auto& r : recs.value) {
-    if (BoolTextIs(r.IPEnabled, "TRUE", backend.Forms())) res.value.push_back(NewNIC(std::move(r)));
+    if (BoolTextIs(r.IPEnabled(), "TRUE", backend.Forms())) res.value.push_back(NewNIC(std::move(r)));
   }
   return res;
 }

@@ -59,11 +59,11 @@ TEST(EnabledNics, CaseOfTheEnabledFlag) {
   wmi.answers = ps.answers;
   auto a = getEnabledNics(ps);
   ASSERT_EQ(a.value.size(), 2u);
-  EXPECT_EQ(a.value[0].props->Index, "1");
+  EXPECT_EQ(a.value[0].props->Index(), "1");
   EXPECT_FALSE(a.value[0].configured);
   auto b = getEnabledNics(wmi);
   ASSERT_EQ(b.value.size(), 1u);
-  EXPECT_EQ(b.value[0].props->Index, "2");
+  EXPECT_EQ(b.value[0].props->Index(), "2");
 }
 
 TEST(EnabledNics, RetriesUntilEnoughOrOutOfTries) {

@@ -1,5 +1,7 @@
 #include "common/tidewire/cli.h"
 
+#include <cstdio>
+#include <new>
 #include <vector>
 
 #include "common/tidewire/console.h"
@@ -19,6 +21,19 @@ namespace {
 constexpr std::string_view kAppVersion = "1.1.0";
 constexpr const char* kMissingClusterFile = "Missing cluster IP file path:[%s].";
 constexpr const char* kMissingIpv6File = "Missing IPv6 static config file:[%s].";
+
+// Runs one step of the tool. Running out of memory is one of its failures:
+// a hostile dump of millions of records must end the run like any other
+// broken file, not abort it. By the time the exception is caught, unwinding
+// has freed what the step held.
+template <typename Step>
+Error Guarded(Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return Error("out of memory");
+  }
+}
 }  // namespace
 
 Error StartUp(const char* argv0) {
@@ -42,7 +57,7 @@ Error printStaticIPs(Backend& backend) {
   if (recs.err) return recs.err;
   AdapterRecords statics = filterStaticIPs(recs.value, nullptr, backend.Forms());
   if (statics.empty()) return std::string(backend.profile().noStaticIPs);
-  for (const auto& r : statics) Logln(r.IPAddress);
+  for (const auto& r : statics) Logln(r.IPAddress());
   return std::nullopt;
 }
 
@@ -109,7 +124,14 @@ int RunTool(int argc, char** argv, Backend& backend) {
   };
   // Error texts are laid out by this program, some over more than one line.
   auto fail = [](const Error& err, ExitCode code) {
-    Logf("%s", console::Lines(*err));
+    try {
+      Logf("%s", console::Lines(*err));
+    } catch (const std::bad_alloc&) {
+      // Not even the record could be made: the text alone.
+      std::fwrite(err->data(), 1, err->size(), stderr);
+      std::fputc('\n', stderr);
+      std::fflush(stderr);
+    }
     return static_cast<int>(code);
   };
 
@@ -120,33 +142,37 @@ int RunTool(int argc, char** argv, Backend& backend) {
       return *code;
     if (auto code = missing(o.excludeClusterIps, kMissingClusterFile, MissingClusterIPsFileFailure)) return *code;
     if (auto code = missing(o.restoreStaticIpv6, kMissingIpv6File, MissingDumpFileFailure)) return *code;
-    if (Error err = setCustomStaticNicConfig(backend, {o.customConfFile, restorePaths}))
+    if (Error err = Guarded([&] { return setCustomStaticNicConfig(backend, {o.customConfFile, restorePaths}); }))
       return fail(err, CustomStaticIPFailure);
     Logf("Successfully configured custom IPs.");
     return ExitSuccess;
   }
 
   if (!o.dump.empty()) {
-    if (Error err = dumpNicConfig(backend, o.dump)) return fail(err, DumpingNicOrRoutesFailure);
-    if (Error err = dumpStaticIpv6Config(backend, o.dumpStaticIpv6)) return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = Guarded([&] { return dumpNicConfig(backend, o.dump); }))
+      return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = Guarded([&] { return dumpStaticIpv6Config(backend, o.dumpStaticIpv6); }))
+      return fail(err, DumpingNicOrRoutesFailure);
   }
   if (!o.dumpRoutes.empty()) {
-    if (Error err = dumpPersistentRoutes(backend, o.dumpRoutes)) return fail(err, DumpingNicOrRoutesFailure);
+    if (Error err = Guarded([&] { return dumpPersistentRoutes(backend, o.dumpRoutes); }))
+      return fail(err, DumpingNicOrRoutesFailure);
   }
   if (!o.restoreStatic.empty()) {
     if (auto code = missing(o.excludeClusterIps, kMissingClusterFile, MissingClusterIPsFileFailure)) return *code;
     if (auto code = missing(o.restoreStaticIpv6, kMissingIpv6File, MissingDumpFileFailure)) return *code;
-    if (Error err = restoreStaticNicConfig(backend, restorePaths)) return fail(err, RestoreStaticOrRoutesFailure);
+    if (Error err = Guarded([&] { return restoreStaticNicConfig(backend, restorePaths); }))
+      return fail(err, RestoreStaticOrRoutesFailure);
   }
   if (!o.restoreRoutes.empty() && !o.sourceNICs.empty()) {
-    if (Error err = restoreStaticRoutes(backend, o.restoreRoutes, o.sourceNICs))
+    if (Error err = Guarded([&] { return restoreStaticRoutes(backend, o.restoreRoutes, o.sourceNICs); }))
       return fail(err, RestoreStaticOrRoutesFailure);
   }
   if (o.manufacturer) {
-    if (Error err = printManufacturer(backend)) return fail(err, PrintManufacturerFailure);
+    if (Error err = Guarded([&] { return printManufacturer(backend); })) return fail(err, PrintManufacturerFailure);
   }
   if (o.staticIPs) {
-    if (Error err = printStaticIPs(backend)) return fail(err, PrintStaticIPFailure);
+    if (Error err = Guarded([&] { return printStaticIPs(backend); })) return fail(err, PrintStaticIPFailure);
   }
   return ExitSuccess;
 }

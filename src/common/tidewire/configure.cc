@@ -61,7 +61,7 @@ std::optional<std::size_t> sameMacAdapter(const std::vector<NIC>& enabledNics, c
   if (macaddr.empty()) return std::nullopt;
   for (std::size_t i = 0; i < enabledNics.size(); ++i) {
     if (enabledNics[i].configured) continue;
-    auto mac = firstMAC(enabledNics[i].props->MACAddress, forms);
+    auto mac = firstMAC(enabledNics[i].props->MACAddress(), forms);
     if (mac && *mac == macaddr) return i;
   }
   return std::nullopt;
@@ -73,21 +73,21 @@ std::string noFreeNicError(const std::vector<std::string>& ips) {
 
 SourceValues deriveSourceValues(const AdapterRecord& r, const TextForms& forms) {
   SourceValues v;
-  v.ips = forms.parseList(r.IPAddress);
-  v.subnets = forms.parseList(r.IPSubnet);
-  v.macaddr = firstMAC(r.MACAddress, forms).value_or("");
-  v.dnsServers = filterIPv4Addresses(forms.parseList(r.DNSServerSearchOrder));
-  v.dnsDomain = r.DNSDomain;
-  v.dnsDomainSuffixSearchOrder = forms.parseList(r.DNSDomainSuffixSearchOrder);
-  v.fullDnsRegistrationEnabled = r.FullDNSRegistrationEnabled;
-  v.domainDnsRegistrationEnabled = r.DomainDNSRegistrationEnabled;
-  auto gw = getGatewayConfig(forms.parseList(r.DefaultIPGateway), forms.parseList(r.GatewayCostMetric));
+  v.ips = forms.parseList(r.IPAddress());
+  v.subnets = forms.parseList(r.IPSubnet());
+  v.macaddr = firstMAC(r.MACAddress(), forms).value_or("");
+  v.dnsServers = filterIPv4Addresses(forms.parseList(r.DNSServerSearchOrder()));
+  v.dnsDomain = r.DNSDomain();
+  v.dnsDomainSuffixSearchOrder = forms.parseList(r.DNSDomainSuffixSearchOrder());
+  v.fullDnsRegistrationEnabled = r.FullDNSRegistrationEnabled();
+  v.domainDnsRegistrationEnabled = r.DomainDNSRegistrationEnabled();
+  auto gw = getGatewayConfig(forms.parseList(r.DefaultIPGateway()), forms.parseList(r.GatewayCostMetric()));
   v.ipv4Gateways = std::move(gw.ipv4Gateways);
   v.ipv6Gateways = std::move(gw.ipv6Gateways);
   v.ipv4Gatewaycostmetrics = std::move(gw.ipv4Costs);
   v.ipv6Gatewaycostmetrics = std::move(gw.ipv6Costs);
-  v.nicname = r.Name.value_or("");
-  v.sourceInterfaceIndex = r.InterfaceIndex;
+  v.nicname = r.Name().value_or("");
+  v.sourceInterfaceIndex = r.InterfaceIndex();
   return v;
 }
 
@@ -103,7 +103,7 @@ Error configureSubnetByMacAddress(bool isCustomStatic, RestoreTargets& t, const 
   NIC* picked = nullptr;
   if (auto i = sameMacAdapter(t.enabledNics, v.macaddr, t.backend.Forms())) {
     picked = &t.enabledNics[*i];
-    Logf("Pick enabled NIC %s with same MAC address %s for IPs %s\n", picked->props->Index,
+    Logf("Pick enabled NIC %s with same MAC address %s for IPs %s\n", picked->props->Index(),
          v.macaddr, ListText(v.ips));
   }
   IPv4Config cfg = getIPV4Config(v.ips, v.subnets, t.clusterIpSet);
@@ -135,9 +135,9 @@ Error configureSubnet(RestoreTargets& t, const SourceValues& v) {
   const TextForms& forms = t.backend.Forms();
   NIC* picked = nullptr;
   for (auto& nic : t.enabledNics) {
-    if (!nic.configured && BoolTextIs(nic.props->DHCPEnabled, "FALSE", forms)) {
+    if (!nic.configured && BoolTextIs(nic.props->DHCPEnabled(), "FALSE", forms)) {
       picked = &nic;
-      Logf("Pick static enabled NIC %s for IPs %s\n", nic.props->Index, ListText(v.ips));
+      Logf("Pick static enabled NIC %s for IPs %s\n", nic.props->Index(), ListText(v.ips));
       break;
     }
   }
@@ -146,7 +146,7 @@ Error configureSubnet(RestoreTargets& t, const SourceValues& v) {
     for (auto& nic : t.enabledNics) {
       if (nic.configured) continue;
       picked = &nic;
-      Logf("Pick enabled NIC with index %s for IPs %s\n", nic.props->Index, ListText(v.ips));
+      Logf("Pick enabled NIC with index %s for IPs %s\n", nic.props->Index(), ListText(v.ips));
       break;
     }
   }
@@ -155,7 +155,7 @@ Error configureSubnet(RestoreTargets& t, const SourceValues& v) {
   ApplyIPv4(t, *picked, v, cfg);
   ApplyDNS(t, *picked, v);
   RenameTemporarily(t, *picked, v.nicname);
-  ApplyIPv6(t, *picked, v, "IPv6 static configuration found for NIC index=%s\n", picked->props->Index);
+  ApplyIPv6(t, *picked, v, "IPv6 static configuration found for NIC index=%s\n", picked->props->Index());
   picked->configured = true;
   return std::nullopt;
 }

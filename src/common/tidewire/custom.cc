@@ -85,7 +85,7 @@ Result<netaddr::HardwareAddr> ParseLoggedMAC(const std::string& text) {
 
 // The first MAC of an adapter record's MACAddress list, parsed as above.
 Result<netaddr::HardwareAddr> FirstLoggedMAC(const AdapterRecord& r, const TextForms& forms) {
-  auto items = forms.parseList(r.MACAddress);
+  auto items = forms.parseList(r.MACAddress());
   return ParseLoggedMAC(items.empty() ? std::string() : items.front());
 }
 
@@ -118,7 +118,7 @@ Result<std::vector<CustomNicPlan>> PlanCustomRun(const TextForms& forms, const s
   // left over exactly when no adapter has its MAC text.
   std::vector<const AdapterRecord*> unassigned;
   for (const auto& r : statics) {
-    if (!sameMacAdapter(enabledNics, firstMAC(r.MACAddress, forms).value_or(""), forms))
+    if (!sameMacAdapter(enabledNics, firstMAC(r.MACAddress(), forms).value_or(""), forms))
       unassigned.push_back(&r);
   }
   if (!unassigned.empty() && enabledNics.size() < sourceCount) {
@@ -133,7 +133,7 @@ Result<std::vector<CustomNicPlan>> PlanCustomRun(const TextForms& forms, const s
   // customised NICs left free.
   const std::size_t freeNics = enabledNics.size() - plans.size();
   if (unassigned.size() > freeNics) {
-    std::string err = noFreeNicError(forms.parseList(unassigned[freeNics]->IPAddress));
+    std::string err = noFreeNicError(forms.parseList(unassigned[freeNics]->IPAddress()));
     Logln("Error: ", console::Lines(err));
     return {{}, err};
   }
@@ -256,7 +256,7 @@ Result<CustomNicPlan> planSubnetFromPrepConf(const TextForms& forms, const std::
     if (mac.err) return {{}, mac.err};
     if (mac.value == parsed.value) {
       plan.adapter = i;
-      Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.props->Index,
+      Logf("Pick enabled-NIC %s with same MAC address %s for IPs %s\n", nic.props->Index(),
            netaddr::MacString(mac.value), ListText(plan.ips));
       return {std::move(plan), std::nullopt};
     }
@@ -344,17 +344,17 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   Logln("All Source NICs from dumped file");
   MacToName srcNicsMacToNameMap;
   for (const auto& r : sourceNics) {
-    printObj(r.record, kSourceNames);
+    printObj(r.record(), kSourceNames);
     auto mac = canonicalMAC(r);
     if (mac.err) return mac.err;
-    srcNicsMacToNameMap[mac.value] = r.Name.value_or("");
+    srcNicsMacToNameMap[mac.value] = r.Name().value_or("");
   }
 
   auto ipv6 = getIPv6StaticConfig(rp.ipv6StaticConfigPath);
   if (ipv6.err) return ipv6.err;
   AdapterRecords statics = filterStaticIPs(nics.value, &ipv6.value, forms);
   Logln("Static NICs from dumped file");
-  for (const auto& r : statics) printObj(r.record, kSourceNames);
+  for (const auto& r : statics) printObj(r.record(), kSourceNames);
 
   auto enabled = enabledNicsLogged(backend, kSourceNames, backend.profile().customModeRetries, sourceNics.size(), rp);
   if (enabled.err) return enabled.err;
@@ -364,7 +364,7 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
   for (const auto& r : sourceNics) {
     auto mac = canonicalMAC(r);
     if (mac.err) return mac.err;
-    srcIPv4sInOrderForAllNics[mac.value] = getOnlyIPv4Ips(forms.parseList(r.IPAddress));
+    srcIPv4sInOrderForAllNics[mac.value] = getOnlyIPv4Ips(forms.parseList(r.IPAddress()));
   }
 
   auto cluster = backend.profile().getClusterIps(rp.clusterIpsFilePath);
@@ -388,7 +388,7 @@ Error setCustomStaticNicConfig(Backend& backend, const CustomPaths& paths) {
 
   Logln("Operations related to IP customization completed.");
   Logln("Unassigned NICs");
-  for (const AdapterRecord* r : unassignedNics) printObj(r->record, kUnassignedNames);
+  for (const AdapterRecord* r : unassignedNics) printObj(r->record(), kUnassignedNames);
   for (const AdapterRecord* r : unassignedNics) {
     if (Error err = configureSubnet(targets, deriveSourceValues(*r, forms))) {
       Logln("Error: ", console::Lines(*err));

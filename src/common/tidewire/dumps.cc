@@ -68,7 +68,7 @@ platform::ProcessResult RunNetsh(std::vector<std::string> args) {
 
 const AdapterRecord* FindByInterfaceIndex(const AdapterRecords& nics, const std::string& index) {
   for (const auto& r : nics)
-    if (r.InterfaceIndex == index) return &r;
+    if (r.InterfaceIndex() == index) return &r;
   return nullptr;
 }
 
@@ -103,13 +103,13 @@ Result<Ipv6Record> getStaticIpv6ConfigForNic(const AdapterRecords& nics, const s
                                              const std::string& currentInterface) {
   Result<Ipv6Record> res;
   for (const auto& nic : nics) {
-    if (nic.InterfaceIndex != currentInterface) continue;
-    auto dns = getIpv6DnsConfigForInterface(nic.InterfaceIndex);
+    if (nic.InterfaceIndex() != currentInterface) continue;
+    auto dns = getIpv6DnsConfigForInterface(nic.InterfaceIndex());
     if (dns.err) return {{}, dns.err};
     res.value = {.DNS = dns.value,
                  .IPv6address = Join(ipv6AddrList, ","),
-                 .InterfaceIndex = nic.InterfaceIndex,
-                 .MACAddress = nic.MACAddress};
+                 .InterfaceIndex = nic.InterfaceIndex(),
+                 .MACAddress = nic.MACAddress()};
   }
   return res;
 }
@@ -180,8 +180,8 @@ Result<std::vector<RouteRecord>> getPersistentRoutes(const AdapterRecords& nics)
       res.value.push_back(RouteRecord{.network = network,
                                       .gateway = gateway,
                                       .metric = metric,
-                                      .ipaddress = nic ? nic->IPAddress : "",
-                                      .macaddress = nic ? nic->MACAddress : "",
+                                      .ipaddress = nic ? nic->IPAddress() : "",
+                                      .macaddress = nic ? nic->MACAddress() : "",
                                       .interfaceindex = index});
     }
   }
@@ -202,7 +202,7 @@ Error DumpDerived(Backend& backend, const std::string& path, Result<Records> (*d
 // Every property as the query returned it, those no restore reads included.
 Result<Records> AsQueried(const AdapterRecords& nics) {
   Result<Records> res;
-  for (const auto& nic : nics) res.value.push_back(nic.record);
+  for (const auto& nic : nics) res.value.push_back(nic.record());
   return res;
 }
 

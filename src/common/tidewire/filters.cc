@@ -24,9 +24,9 @@ template <typename Test>
 AdapterRecords Select(const AdapterRecords& nics, const TextForms& forms, Test own_test) {
   AdapterRecords out;
   for (const auto& nic : nics) {
-    if (nic.IPAddress.empty()) continue;
-    for (const auto& addr : forms.parseList(nic.IPAddress)) {
-      if (netaddr::IsIPLiteral(addr) && BoolTextIs(nic.IPEnabled, "TRUE", forms) && own_test(nic) && IsUsable(addr)) {
+    if (nic.IPAddress().empty()) continue;
+    for (const auto& addr : forms.parseList(nic.IPAddress())) {
+      if (netaddr::IsIPLiteral(addr) && BoolTextIs(nic.IPEnabled(), "TRUE", forms) && own_test(nic) && IsUsable(addr)) {
         out.push_back(nic);
         break;
       }
@@ -59,7 +59,7 @@ bool IsLinkLocalUnicast(const std::string& text) {
 }
 
 bool isStaticIpv6Nic(const AdapterRecord& nic, const StaticIpv6ConfigMap* ipv6) {
-  return ipv6 && ipv6->count(nic.InterfaceIndex) > 0;
+  return ipv6 && ipv6->count(nic.InterfaceIndex()) > 0;
 }
 
 AdapterRecords filterSourceIPs(const AdapterRecords& nics, const TextForms& forms) {
@@ -68,12 +68,12 @@ AdapterRecords filterSourceIPs(const AdapterRecords& nics, const TextForms& form
 
 AdapterRecords filterStaticIPs(const AdapterRecords& nics, const StaticIpv6ConfigMap* ipv6, const TextForms& forms) {
   return Select(nics, forms, [&](const AdapterRecord& r) {
-    return BoolTextIs(r.DHCPEnabled, "FALSE", forms) || isStaticIpv6Nic(r, ipv6);
+    return BoolTextIs(r.DHCPEnabled(), "FALSE", forms) || isStaticIpv6Nic(r, ipv6);
   });
 }
 
 AdapterRecords filterDHCPIPs(const AdapterRecords& nics, const TextForms& forms) {
-  return Select(nics, forms, [&](const AdapterRecord& r) { return BoolTextIs(r.DHCPEnabled, "TRUE", forms); });
+  return Select(nics, forms, [&](const AdapterRecord& r) { return BoolTextIs(r.DHCPEnabled(), "TRUE", forms); });
 }
 
 std::optional<std::string> firstMAC(const std::string& macText, const TextForms& forms) {

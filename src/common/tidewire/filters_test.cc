@@ -48,7 +48,7 @@ TEST(SourceFilters, SelectByEnabledDhcpAndUsableAddress) {
   StaticIpv6ConfigMap map = {{"12", {}}};
   auto indexes = [](const AdapterRecords& rs) {
     V out;
-    for (const auto& r : rs) out.push_back(r.InterfaceIndex);
+    for (const auto& r : rs) out.push_back(r.InterfaceIndex());
     return out;
   };
   EXPECT_EQ(indexes(filterSourceIPs(recs, kPowerShellForms)), (V{"1", "2", "4", "12", "7"}));

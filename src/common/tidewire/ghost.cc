@@ -11,15 +11,15 @@ constexpr const char* kTcpipInterfaces = "HKLM\\System\\CurrentControlSet\\Servi
 
 bool HasIndex(const std::vector<NIC>& nics, const std::string& index) {
   for (const auto& nic : nics)
-    if (nic.props->Index == index) return true;
+    if (nic.props->Index() == index) return true;
   return false;
 }
 
 const AdapterRecord* lookupGhostNIC(const AdapterRecords& records, const std::string& address,
                                     const TextForms& forms) {
   for (const auto& r : records) {
-    if (r.IPAddress.empty()) continue;
-    for (const auto& item : forms.parseList(r.IPAddress)) {
+    if (r.IPAddress().empty()) continue;
+    for (const auto& item : forms.parseList(r.IPAddress())) {
       if (item == address) {
         Logf("Found ghost NIC for IP %s\n", address);
         return &r;
@@ -34,8 +34,8 @@ Error clearGhostNICTerse(Backend& backend, const AdapterRecords& records, const 
   Logf("Checking ghost nic with ip:%s", address);
   if (address.empty()) return std::nullopt;
   const AdapterRecord* ghost = lookupGhostNIC(records, address, backend.Forms());
-  if (!ghost || HasIndex(enabledNics, ghost->Index)) return std::nullopt;
-  const std::string& settingID = ghost->SettingID;
+  if (!ghost || HasIndex(enabledNics, ghost->Index())) return std::nullopt;
+  const std::string& settingID = ghost->SettingID();
   if (!IsBracedGuid(settingID)) return std::nullopt;
   return backend.deleteRegistryEntry(std::string(kTcpipInterfaces) + "\\" + settingID, "IPAddress");
 }
@@ -52,8 +52,8 @@ Error clearGhostNICLogged(Backend& backend, const AdapterRecords& records, const
     Logf("No ghost NIC found with IP: %s", address);
     return std::nullopt;
   }
-  const std::string& index = ghost->Index;
-  const std::string& settingID = ghost->SettingID;
+  const std::string& index = ghost->Index();
+  const std::string& settingID = ghost->SettingID();
   Logf("Found ghost NIC with IP %s, Index: %s, SettingID: %s", address, index, settingID);
   if (HasIndex(enabledNics, index)) {
     Logf("Ghost NIC with Index %s is currently enabled - skipping registry cleanup", index);

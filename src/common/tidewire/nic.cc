@@ -12,53 +12,86 @@ std::string Prop(const Record& r, const std::string& key) {
   return it == r.end() ? std::string() : it->second;
 }
 
-namespace {
-// The adapter query's properties in the order it asks for them, each with
-// the field it is decoded into.
-constexpr std::pair<const char*, std::string AdapterRecord::*> kAdapterFields[] = {
-    {"Index", &AdapterRecord::Index},
-    {"IPEnabled", &AdapterRecord::IPEnabled},
-    {"DHCPEnabled", &AdapterRecord::DHCPEnabled},
-    {"IPAddress", &AdapterRecord::IPAddress},
-    {"MACAddress", &AdapterRecord::MACAddress},
-    {"InterfaceIndex", &AdapterRecord::InterfaceIndex},
-    {"SettingID", &AdapterRecord::SettingID},
-    {"IPSubnet", &AdapterRecord::IPSubnet},
-    {"DNSServerSearchOrder", &AdapterRecord::DNSServerSearchOrder},
-    {"DNSDomain", &AdapterRecord::DNSDomain},
-    {"DNSDomainSuffixSearchOrder", &AdapterRecord::DNSDomainSuffixSearchOrder},
-    {"FullDNSRegistrationEnabled", &AdapterRecord::FullDNSRegistrationEnabled},
-    {"DomainDNSRegistrationEnabled", &AdapterRecord::DomainDNSRegistrationEnabled},
-    {"DefaultIPGateway", &AdapterRecord::DefaultIPGateway},
-    {"GatewayCostMetric", &AdapterRecord::GatewayCostMetric},
-    {"IPConnectionMetric", &AdapterRecord::IPConnectionMetric},
+// The adapter query's properties in the order it asks for them.
+const std::vector<std::string> kAdapterProperties = {
+    "Index",
+    "IPEnabled",
+    "DHCPEnabled",
+    "IPAddress",
+    "MACAddress",
+    "InterfaceIndex",
+    "SettingID",
+    "IPSubnet",
+    "DNSServerSearchOrder",
+    "DNSDomain",
+    "DNSDomainSuffixSearchOrder",
+    "FullDNSRegistrationEnabled",
+    "DomainDNSRegistrationEnabled",
+    "DefaultIPGateway",
+    "GatewayCostMetric",
+    "IPConnectionMetric",
 };
+
+namespace {
+const Record kNoProperties;
+const std::string kNoText;
+const std::string kName = "Name";
 }  // namespace
 
-AdapterRecord DecodeAdapter(Record record) {
-  AdapterRecord a;
-  for (const auto& [name, field] : kAdapterFields) {
-    if (auto it = record.find(name); it != record.end()) a.*field = it->second;
-  }
-  if (auto it = record.find("Name"); it != record.end()) a.Name = it->second;
-  a.record = std::move(record);
-  return a;
+AdapterRecord::AdapterRecord(Record record)
+    : record_(record.empty() ? nullptr : std::make_unique<const Record>(std::move(record))) {}
+
+AdapterRecord::AdapterRecord(const AdapterRecord& other)
+    : record_(other.record_ ? std::make_unique<const Record>(*other.record_) : nullptr) {}
+
+AdapterRecord& AdapterRecord::operator=(const AdapterRecord& other) {
+  if (this != &other) *this = AdapterRecord(other);
+  return *this;
 }
+
+const std::string& AdapterRecord::Text(const std::string& key) const {
+  if (!record_) return kNoText;
+  auto it = record_->find(key);
+  return it == record_->end() ? kNoText : it->second;
+}
+
+const std::string& AdapterRecord::Index() const { return Text(kAdapterProperties[0]); }
+const std::string& AdapterRecord::IPEnabled() const { return Text(kAdapterProperties[1]); }
+const std::string& AdapterRecord::DHCPEnabled() const { return Text(kAdapterProperties[2]); }
+const std::string& AdapterRecord::IPAddress() const { return Text(kAdapterProperties[3]); }
+const std::string& AdapterRecord::MACAddress() const { return Text(kAdapterProperties[4]); }
+const std::string& AdapterRecord::InterfaceIndex() const { return Text(kAdapterProperties[5]); }
+const std::string& AdapterRecord::SettingID() const { return Text(kAdapterProperties[6]); }
+const std::string& AdapterRecord::IPSubnet() const { return Text(kAdapterProperties[7]); }
+const std::string& AdapterRecord::DNSServerSearchOrder() const { return Text(kAdapterProperties[8]); }
+const std::string& AdapterRecord::DNSDomain() const { return Text(kAdapterProperties[9]); }
+const std::string& AdapterRecord::DNSDomainSuffixSearchOrder() const { return Text(kAdapterProperties[10]); }
+const std::string& AdapterRecord::FullDNSRegistrationEnabled() const { return Text(kAdapterProperties[11]); }
+const std::string& AdapterRecord::DomainDNSRegistrationEnabled() const { return Text(kAdapterProperties[12]); }
+const std::string& AdapterRecord::DefaultIPGateway() const { return Text(kAdapterProperties[13]); }
+const std::string& AdapterRecord::GatewayCostMetric() const { return Text(kAdapterProperties[14]); }
+const std::string& AdapterRecord::IPConnectionMetric() const { return Text(kAdapterProperties[15]); }
+
+std::optional<std::string> AdapterRecord::Name() const {
+  if (!record_) return std::nullopt;
+  auto it = record_->find(kName);
+  if (it == record_->end()) return std::nullopt;
+  return it->second;
+}
+
+const Record& AdapterRecord::record() const { return record_ ? *record_ : kNoProperties; }
+
+AdapterRecord DecodeAdapter(Record record) { return AdapterRecord(std::move(record)); }
 
 AdapterRecords DecodeAdapters(Records records) {
   AdapterRecords out;
   out.reserve(records.size());
-  for (auto& r : records) out.push_back(DecodeAdapter(std::move(r)));
+  for (auto& r : records) out.emplace_back(std::move(r));
   return out;
 }
 
 NIC NewNIC(AdapterRecord props) { return NIC{std::make_shared<const AdapterRecord>(std::move(props)), false}; }
 
-const std::vector<std::string> kAdapterProperties = [] {
-  std::vector<std::string> names;
-  for (const auto& [name, field] : kAdapterFields) names.emplace_back(name);
-  return names;
-}();
 
 }  // namespace tidewire
 

@@ -27,18 +27,50 @@ using Records = std::vector<Record>;
 std::string Prop(const Record& r, const std::string& key);
 
 // One adapter configuration (an instance of Win32_NetworkAdapterConfiguration),
-// decoded once from the record that the adapter query returned or that a NIC
-// dump holds. A property the record lacks reads as the empty text; lists and
-// booleans keep the tool's text form (TextForms).
-struct AdapterRecord {
-  std::string Index, IPEnabled, DHCPEnabled, IPAddress, MACAddress, InterfaceIndex, SettingID, IPSubnet,
-      DNSServerSearchOrder, DNSDomain, DNSDomainSuffixSearchOrder, FullDNSRegistrationEnabled,
-      DomainDNSRegistrationEnabled, DefaultIPGateway, GatewayCostMetric, IPConnectionMetric;
-  // The connection name; absent when its lookup failed.
-  std::optional<std::string> Name;
+// from the record that the adapter query returned or that a NIC dump holds.
+// A property the record lacks reads as the empty text; lists and booleans
+// keep the tool's text form (TextForms).
+//
+// The record sits behind one pointer, and a record without properties (a
+// dump's null or {}) allocates none: a broken or hostile dump of millions of
+// empty records then costs a pointer each, where the typed properties beside
+// the record took some 600 bytes. Copies are deep.
+class AdapterRecord {
+ public:
+  AdapterRecord() = default;
+  explicit AdapterRecord(Record record);
+  AdapterRecord(const AdapterRecord& other);
+  AdapterRecord& operator=(const AdapterRecord& other);
+  AdapterRecord(AdapterRecord&&) noexcept = default;
+  AdapterRecord& operator=(AdapterRecord&&) noexcept = default;
+
+  const std::string& Index() const;
+  const std::string& IPEnabled() const;
+  const std::string& DHCPEnabled() const;
+  const std::string& IPAddress() const;
+  const std::string& MACAddress() const;
+  const std::string& InterfaceIndex() const;
+  const std::string& SettingID() const;
+  const std::string& IPSubnet() const;
+  const std::string& DNSServerSearchOrder() const;
+  const std::string& DNSDomain() const;
+  const std::string& DNSDomainSuffixSearchOrder() const;
+  const std::string& FullDNSRegistrationEnabled() const;
+  const std::string& DomainDNSRegistrationEnabled() const;
+  const std::string& DefaultIPGateway() const;
+  const std::string& GatewayCostMetric() const;
+  const std::string& IPConnectionMetric() const;
+  // The connection name; absent when its lookup failed (the record has no
+  // "Name"), the empty text when the name is empty.
+  std::optional<std::string> Name() const;
   // The record as read, every property the query returned included: the NIC
   // dump writes it back as it is, and the printouts tell absent from empty.
-  Record record;
+  const Record& record() const;
+
+ private:
+  const std::string& Text(const std::string& key) const;
+
+  std::unique_ptr<const Record> record_;  // null: no properties
 };
 using AdapterRecords = std::vector<AdapterRecord>;
 

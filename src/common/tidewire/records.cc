@@ -19,7 +19,9 @@ class RecordReader {
  public:
   explicit RecordReader(std::string_view bytes) : in_(bytes) {}
 
-  bool List(Records& out) {
+  // Hands each record of the list to push as it is read.
+  template <typename Push>
+  bool List(Push push) {
     const Token t = in_.Peek();
     if (t == Token::kNull) return in_.Literal("null");
     if (t == Token::kEnd || t == Token::kOther) return in_.ExpectedValue();
@@ -29,7 +31,7 @@ class RecordReader {
     while (more) {
       Record r;
       if (!One(r)) return false;
-      out.push_back(std::move(r));
+      push(std::move(r));
       if (!in_.NextElement(&more)) return false;
     }
     return true;
@@ -81,14 +83,41 @@ class RecordReader {
   Error wrong_;
 };
 
+// The list's records, each as decode makes it of the record read; on a
+// failure none.
+template <typename T, typename Decode>
+Result<std::vector<T>> DecodeList(std::string_view bytes, JsonExtent extent, Decode decode) {
+  Result<std::vector<T>> res;
+  RecordReader reader(bytes);
+  const bool read = reader.List([&](Record&& r) { res.value.push_back(decode(std::move(r))); });
+  if ((res.err = reader.Finish(read, extent))) res.value.clear();
+  return res;
+}
+
+// A dump file's bytes as DecodeRecords reads them, each record as decode
+// makes it.
+template <typename T, typename Decode>
+Result<std::vector<T>> DecodeDump(std::string_view bytes, Decode decode) {
+  Result<std::vector<T>> res = DecodeList<T>(bytes, JsonExtent::kFirstValue, decode);
+  if (res.err) res.err = "decode records: " + *res.err;
+  return res;
+}
+
+// The whole file at path, read through the current Env, as DecodeDump
+// decodes it; read failures are returned unchanged.
+template <typename T, typename Decode>
+Result<std::vector<T>> ReadDump(const std::string& path, Decode decode) {
+  std::string bytes;
+  if (Error err = platform::CurrentEnv().ReadFile(path, bytes)) return {{}, err};
+  return DecodeDump<T>(bytes, decode);
+}
+
+Record AsRead(Record&& r) { return std::move(r); }
+
 }  // namespace
 
 Result<Records> DecodeRecordList(std::string_view bytes, JsonExtent extent) {
-  Result<Records> res;
-  RecordReader reader(bytes);
-  const bool read = reader.List(res.value);
-  if ((res.err = reader.Finish(read, extent))) res.value.clear();
-  return res;
+  return DecodeList<Record>(bytes, extent, AsRead);
 }
 
 Result<Record> DecodeOneRecord(std::string_view bytes, JsonExtent extent) {
@@ -99,11 +128,7 @@ Result<Record> DecodeOneRecord(std::string_view bytes, JsonExtent extent) {
   return res;
 }
 
-Result<Records> DecodeRecords(std::string_view bytes) {
-  Result<Records> res = DecodeRecordList(bytes, JsonExtent::kFirstValue);
-  if (res.err) res.err = "decode records: " + *res.err;
-  return res;
-}
+Result<Records> DecodeRecords(std::string_view bytes) { return DecodeDump<Record>(bytes, AsRead); }
 
 std::string EncodeRecords(const Records& records, util::json::StringStyle style) {
   style.escape_bad_bytes = true;
@@ -135,12 +160,6 @@ Error WriteRecordsFile(const std::string& path, const Records& records, util::js
   return platform::CurrentEnv().WriteFileAtomic(path, EncodeRecords(records, style), 0644);
 }
 
-Result<Records> ReadRecordsFile(const std::string& path) {
-  std::string bytes;
-  if (auto err = platform::CurrentEnv().ReadFile(path, bytes)) return {{}, err};
-  return DecodeRecords(bytes);
-}
-
 namespace {
 
 constexpr RecordKey<Ipv6Record> kIpv6Keys[] = {
@@ -168,14 +187,6 @@ Record EncodeKeys(const R& r, const RecordKey<R> (&keys)[N]) {
   return out;
 }
 
-template <typename R>
-Result<std::vector<R>> ReadDump(const std::string& path, R (*decode)(const Record&)) {
-  auto recs = ReadRecordsFile(path);
-  Result<std::vector<R>> res{{}, recs.err};
-  for (const auto& r : recs.value) res.value.push_back(decode(r));
-  return res;
-}
-
 }  // namespace
 
 Ipv6Record DecodeIpv6(const Record& r) { return DecodeKeys(r, kIpv6Keys); }
@@ -193,11 +204,15 @@ const std::vector<std::string>& RouteKeys() {
 }
 
 Result<AdapterRecords> ReadNicDump(const std::string& path) {
-  auto recs = ReadRecordsFile(path);
-  return {DecodeAdapters(std::move(recs.value)), recs.err};
+  return ReadDump<AdapterRecord>(path, [](Record&& r) { return AdapterRecord(std::move(r)); });
 }
 
-Result<std::vector<Ipv6Record>> ReadIpv6Dump(const std::string& path) { return ReadDump(path, DecodeIpv6); }
-Result<std::vector<RouteRecord>> ReadRouteDump(const std::string& path) { return ReadDump(path, DecodeRoute); }
+Result<std::vector<Ipv6Record>> ReadIpv6Dump(const std::string& path) {
+  return ReadDump<Ipv6Record>(path, DecodeIpv6);
+}
+
+Result<std::vector<RouteRecord>> ReadRouteDump(const std::string& path) {
+  return ReadDump<RouteRecord>(path, DecodeRoute);
+}
 
 }  // namespace tidewire

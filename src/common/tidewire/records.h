@@ -2,6 +2,7 @@
 // one reader for all three, and the typed records the dumps decode into.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,22 +32,62 @@ Result<Record> DecodeOneRecord(std::string_view bytes, JsonExtent extent);
 // prefixed with "decode records: ".
 Result<Records> DecodeRecords(std::string_view bytes);
 
-// Reads the whole file at path through the current Env and decodes it as
-// above. Read and decode failures are returned unchanged.
-Result<Records> ReadRecordsFile(const std::string& path);
+// A dump record's text under one key, or none while the record lacks the
+// key: std::optional<std::string>'s interface as the records use it, in one
+// pointer. A record without keys then costs a pointer a key, where a
+// std::optional<std::string> takes 40 bytes: a broken or hostile dump of
+// millions of empty records must not need gigabytes. Copies are deep.
+class OptionalText {
+ public:
+  OptionalText() = default;
+  OptionalText(std::nullopt_t) {}
+  OptionalText(std::string text) : text_(std::make_unique<std::string>(std::move(text))) {}
+  OptionalText(const OptionalText& other) : text_(other ? std::make_unique<std::string>(*other) : nullptr) {}
+  OptionalText& operator=(const OptionalText& other) {
+    if (this != &other) *this = OptionalText(other);
+    return *this;
+  }
+  OptionalText(OptionalText&&) noexcept = default;
+  OptionalText& operator=(OptionalText&&) noexcept = default;
+  OptionalText& operator=(std::string text) {
+    emplace(std::move(text));
+    return *this;
+  }
+
+  std::string& emplace(std::string text) {
+    text_ = std::make_unique<std::string>(std::move(text));
+    return *text_;
+  }
+  bool has_value() const { return text_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const std::string& operator*() const { return *text_; }
+  std::string& operator*() { return *text_; }
+  const std::string* operator->() const { return text_.get(); }
+  std::string value_or(std::string fallback) const { return text_ ? *text_ : std::move(fallback); }
+
+  friend bool operator==(const OptionalText& a, const OptionalText& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+  }
+  friend bool operator==(const OptionalText& a, std::nullopt_t) { return !a; }
+  friend bool operator==(const OptionalText& a, const std::string& b) { return a && *a == b; }
+  friend bool operator==(const OptionalText& a, const char* b) { return a && *a == b; }
+
+ private:
+  std::unique_ptr<std::string> text_;
+};
 
 // One interface's manual IPv6 configuration, as the IPv6 dump holds it. A
 // key may be absent: the dump writes none for an interface that no adapter
 // record has, and the printouts tell absent from empty.
 struct Ipv6Record {
-  std::optional<std::string> DNS, IPv6address, InterfaceIndex, MACAddress;
+  OptionalText DNS, IPv6address, InterfaceIndex, MACAddress;
   bool operator==(const Ipv6Record&) const = default;
 };
 
 // One persistent route, as the route dump holds it; keys may be absent as
 // above. ipaddress and macaddress only show in the restore's printout.
 struct RouteRecord {
-  std::optional<std::string> network, gateway, metric, ipaddress, macaddress, interfaceindex;
+  OptionalText network, gateway, metric, ipaddress, macaddress, interfaceindex;
   bool operator==(const RouteRecord&) const = default;
 };
 
@@ -54,7 +95,7 @@ struct RouteRecord {
 template <typename R>
 struct RecordKey {
   const char* name;
-  std::optional<std::string> R::*field;
+  OptionalText R::*field;
 };
 
 // The route dump's keys, in the order the route restore prints them.
@@ -73,7 +114,10 @@ Record EncodeIpv6(const Ipv6Record& r);
 RouteRecord DecodeRoute(const Record& r);
 Record EncodeRoute(const RouteRecord& r);
 
-// The dumps read by ReadRecordsFile and decoded record by record.
+// The whole dump file at path, read through the current Env and decoded as
+// DecodeRecords decodes it, each record into its typed form as it is read:
+// no list of plain records is held beside the typed one. Read and decode
+// failures are returned unchanged, with an empty list.
 Result<AdapterRecords> ReadNicDump(const std::string& path);
 Result<std::vector<Ipv6Record>> ReadIpv6Dump(const std::string& path);
 Result<std::vector<RouteRecord>> ReadRouteDump(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/file.h"
 #include "testutil/run.h"
 
@@ -175,13 +177,71 @@ TEST(TypedRecords, AdapterRecord) {
   const Record wmic = {{"Index", "7"}, {"IPEnabled", "TRUE"}, {"IPAddress", "{\"10.0.0.5\"}"},
                        {"IPConnectionMetric", "25"}, {"Name", ""}, {"ServiceName", "e1i65x64"}};
   const AdapterRecord a = DecodeAdapter(wmic);
-  EXPECT_EQ(a.Index, "7");
-  EXPECT_EQ(a.IPAddress, "{\"10.0.0.5\"}");
-  EXPECT_EQ(a.IPConnectionMetric, "25");
-  EXPECT_EQ(a.DHCPEnabled, "");
-  EXPECT_EQ(a.Name, "");
-  EXPECT_EQ(a.record, wmic);
-  EXPECT_EQ(DecodeAdapter({{"Index", "7"}}).Name, std::nullopt);
+  EXPECT_EQ(a.Index(), "7");
+  EXPECT_EQ(a.IPAddress(), "{\"10.0.0.5\"}");
+  EXPECT_EQ(a.IPConnectionMetric(), "25");
+  EXPECT_EQ(a.DHCPEnabled(), "");
+  EXPECT_EQ(a.Name(), "");
+  EXPECT_EQ(a.record(), wmic);
+  EXPECT_EQ(DecodeAdapter({{"Index", "7"}}).Name(), std::nullopt);
+
+  // A copy is whole without the record it was made from.
+  auto copy = std::make_unique<AdapterRecord>(a);
+  AdapterRecord assigned;
+  assigned = *copy;
+  copy.reset();
+  EXPECT_EQ(assigned.record(), wmic);
+  EXPECT_EQ(assigned.IPAddress(), "{\"10.0.0.5\"}");
+}
+
+// A dump of millions of empty records (null or {}) must cost a pointer a
+// record, a pointer a key for the IPv6 and route dumps: nothing is held for
+// a record without properties, and the dumps are read straight into their
+// typed lists. What is read is still the whole record: the NIC dump is
+// written back byte for byte, unknown properties included.
+TEST(TypedRecords, EmptyRecordsHoldNothing) {
+  EXPECT_EQ(sizeof(AdapterRecord), sizeof(void*));
+  EXPECT_EQ(sizeof(Ipv6Record), 4 * sizeof(void*));
+  EXPECT_EQ(sizeof(RouteRecord), 6 * sizeof(void*));
+
+  testutil::TempDir dir;
+  const std::string path = dir.Write("dump.json", R"([null, {}, {"Index": "7", "Vendor": "x", "Name": ""}])");
+  auto nics = ReadNicDump(path);
+  ASSERT_FALSE(nics.err) << *nics.err;
+  ASSERT_EQ(nics.value.size(), 3u);
+  const AdapterRecord none;
+  for (int i : {0, 1}) {
+    SCOPED_TRACE(i);
+    // The one shared empty record, not one of its own.
+    EXPECT_EQ(&nics.value[i].record(), &none.record());
+    EXPECT_TRUE(nics.value[i].record().empty());
+    EXPECT_EQ(nics.value[i].Name(), std::nullopt);
+    EXPECT_EQ(nics.value[i].Index(), "");
+  }
+  EXPECT_EQ(nics.value[2].Index(), "7");
+  EXPECT_EQ(nics.value[2].Name(), "");
+
+  Records back;
+  for (const auto& r : nics.value) back.push_back(r.record());
+  const std::string written = EncodeRecords(back, kWmicStyle);
+  EXPECT_EQ(written,
+            "[\n    {},\n    {},\n    {\n"
+            "        \"Index\": \"7\",\n"
+            "        \"Name\": \"\",\n"
+            "        \"Vendor\": \"x\"\n"
+            "    }\n]\n");
+  back.clear();
+  for (const auto& r : ReadNicDump(dir.Write("again.json", written)).value) back.push_back(r.record());
+  EXPECT_EQ(EncodeRecords(back, kWmicStyle), written);
+
+  auto v6 = ReadIpv6Dump(path);
+  ASSERT_FALSE(v6.err) << *v6.err;
+  ASSERT_EQ(v6.value.size(), 3u);
+  for (const auto& r : v6.value) EXPECT_EQ(r, Ipv6Record{});
+  auto routes = ReadRouteDump(path);
+  ASSERT_FALSE(routes.err) << *routes.err;
+  ASSERT_EQ(routes.value.size(), 3u);
+  for (const auto& r : routes.value) EXPECT_EQ(r, RouteRecord{});
 }
 
 // IPv6 and route records keep which of their keys they had: a null value

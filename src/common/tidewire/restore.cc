@@ -28,19 +28,19 @@ void renameDHCPnics(Backend& backend, const AdapterRecords& sourceNics, std::vec
   AdapterRecords dhcp = filterDHCPIPs(sourceNics, forms);
   std::vector<const AdapterRecord*> kept;  // no same-MAC adapter: tried on free ones
   for (const auto& r : dhcp) {
-    if (!r.Name) continue;
-    const bool present = HasIndex(enabledNics, r.Index);
-    if (alreadyMapped.contains(*r.Name)) {
+    if (!r.Name()) continue;
+    const bool present = HasIndex(enabledNics, r.Index());
+    if (alreadyMapped.contains(*r.Name())) {
       // A name key left behind shows up as a failed rename, which has its own fallback.
-      if (!present) (void)backend.deleteNameRegistryEntry(r.SettingID);
+      if (!present) (void)backend.deleteNameRegistryEntry(r.SettingID());
       continue;
     }
-    auto mac = firstMAC(r.MACAddress, forms);
+    auto mac = firstMAC(r.MACAddress(), forms);
     NIC* picked = nullptr;
     if (mac) {
       for (auto& nic : enabledNics) {
         if (nic.configured) continue;
-        auto nicMac = firstMAC(nic.props->MACAddress, forms);
+        auto nicMac = firstMAC(nic.props->MACAddress(), forms);
         if (nicMac && *nicMac == *mac) {
           picked = &nic;
           break;
@@ -52,16 +52,16 @@ void renameDHCPnics(Backend& backend, const AdapterRecords& sourceNics, std::vec
       continue;
     }
     // A name key left behind shows up as a failed rename, which has its own fallback.
-    if (!present) (void)backend.deleteNameRegistryEntry(r.SettingID);
-    TakeForName(backend, *picked, *r.Name, NICNamemapping);
+    if (!present) (void)backend.deleteNameRegistryEntry(r.SettingID());
+    TakeForName(backend, *picked, *r.Name(), NICNamemapping);
   }
   for (const AdapterRecord* r : kept) {
-    const bool present = HasIndex(enabledNics, r->Index);
+    const bool present = HasIndex(enabledNics, r->Index());
     for (auto& nic : enabledNics) {
       if (nic.configured) continue;
       // A name key left behind shows up as a failed rename, which has its own fallback.
-      if (!present) (void)backend.deleteNameRegistryEntry(r->SettingID);
-      if (TakeForName(backend, nic, *r->Name, NICNamemapping)) break;
+      if (!present) (void)backend.deleteNameRegistryEntry(r->SettingID());
+      if (TakeForName(backend, nic, *r->Name(), NICNamemapping)) break;
     }
   }
 }
@@ -69,7 +69,7 @@ void renameDHCPnics(Backend& backend, const AdapterRecords& sourceNics, std::vec
 void applyFinalNames(Backend& backend, const NICNameMapping& NICNamemapping, const char* mappedFormat,
                      const char* revertLine) {
   for (const auto& [sourceName, nic] : NICNamemapping) {
-    const std::string queried = nic->props->Name.value_or("");
+    const std::string queried = nic->props->Name().value_or("");
     Logf(mappedFormat, queried, sourceName);
     if (backend.setNICName(*nic, sourceName)) {
       if (revertLine) Logf("%s", console::Lines(revertLine));
@@ -90,7 +90,7 @@ Error staticPass(RestoreTargets& t, const AdapterRecords& nics, const AdapterRec
       return err;
     }
     // A name key left behind shows up as a failed rename, which has its own fallback.
-    if (!HasIndex(t.enabledNics, r.Index)) (void)t.backend.deleteNameRegistryEntry(r.SettingID);
+    if (!HasIndex(t.enabledNics, r.Index())) (void)t.backend.deleteNameRegistryEntry(r.SettingID());
     if (configureSubnetByMacAddress(isCustomStatic, t, v)) {
       if (isCustomStatic) Logln("Unassigned by macaddress:[" + v.macaddr + "]");
       unassignedNics.push_back(&r);
@@ -108,7 +108,7 @@ Result<std::vector<NIC>> enabledNicsLogged(Backend& backend, const std::vector<s
   Logln("Enabled NICs");
   std::vector<std::string> enabledNames = names;
   enabledNames.push_back("DHCPEnabled");
-  for (const auto& nic : enabled.value) printObj(nic.props->record, enabledNames);
+  for (const auto& nic : enabled.value) printObj(nic.props->record(), enabledNames);
   return enabled;
 }
 
@@ -123,7 +123,7 @@ Error restoreStaticNicConfig(Backend& backend, const RestorePaths& paths) {
 
   AdapterRecords sourceNics = filterSourceIPs(nics.value, forms);
   Logln("All Source NICs from config");
-  for (const auto& r : sourceNics) printObj(r.record, kRecordNames);
+  for (const auto& r : sourceNics) printObj(r.record(), kRecordNames);
 
   auto ipv6 = getIPv6StaticConfig(paths.ipv6StaticConfigPath);
   if (ipv6.err) return ipv6.err;
@@ -132,8 +132,8 @@ Error restoreStaticNicConfig(Backend& backend, const RestorePaths& paths) {
   AdapterRecords statics = filterStaticIPs(nics.value, &staticIpv6ConfigMap, forms);
   Logln("Static NICs from config");
   for (const auto& r : statics) {
-    printObj(r.record, kRecordNames);
-    auto entry = staticIpv6ConfigMap.find(r.InterfaceIndex);
+    printObj(r.record(), kRecordNames);
+    auto entry = staticIpv6ConfigMap.find(r.InterfaceIndex());
     if (entry != staticIpv6ConfigMap.end()) printObj(EncodeIpv6(entry->second), {"IPv6address", "DNS"});
   }
 

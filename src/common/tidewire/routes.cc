@@ -30,14 +30,14 @@ const char* MissingRouteKey(const RouteRecord& route) {
 using IndexMap = std::map<std::string, std::string>;
 
 void SetMetric(const std::string& targetIndex, const AdapterRecord& source) {
-  if (Error err = setInterfaceMetric(targetIndex, source.IPConnectionMetric)) Logln{*err};
+  if (Error err = setInterfaceMetric(targetIndex, source.IPConnectionMetric())) Logln{*err};
 }
 
 }  // namespace
 
 Error deleteOldRoutes(const std::string& interfaceIndex, const std::vector<NIC>& nicList) {
   for (const auto& nic : nicList)
-    if (nic.props->InterfaceIndex == interfaceIndex) return std::nullopt;
+    if (nic.props->InterfaceIndex() == interfaceIndex) return std::nullopt;
   return routeDeleteAll(interfaceIndex);
 }
 
@@ -55,10 +55,10 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
   if (all.err) return all.err;
   AdapterRecords sources;
   for (auto& r : all.value) {
-    if (!BoolTextIs(r.IPEnabled, "TRUE", forms)) continue;
+    if (!BoolTextIs(r.IPEnabled(), "TRUE", forms)) continue;
     // Without an index there is nothing a route could be mapped from.
-    if (r.InterfaceIndex.empty()) {
-      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", r.Index);
+    if (r.InterfaceIndex().empty()) {
+      Logf("Skipping source NIC with Index %s: it has no InterfaceIndex", r.Index());
       continue;
     }
     sources.push_back(std::move(r));
@@ -66,24 +66,24 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
 
   IndexMap indexMap;
   for (const auto& target : targets) {
-    printObj(target.props->record, {"Index", "IPAddress", "IPSubnet", "MACAddress", "DefaultIPGateway", "DNSDomain",
+    printObj(target.props->record(), {"Index", "IPAddress", "IPSubnet", "MACAddress", "DefaultIPGateway", "DNSDomain",
                                     "DNSServerSearchOrder", "InterfaceIndex"});
     const AdapterRecord& targetNic = *target.props;
-    const std::string& targetIndex = targetNic.InterfaceIndex;
+    const std::string& targetIndex = targetNic.InterfaceIndex();
     const AdapterRecord* candidate = nullptr;
     const AdapterRecord* matched = nullptr;
     for (const auto& source : sources) {
-      if (indexMap.count(source.InterfaceIndex)) continue;
-      auto items = forms.parseList(source.IPAddress);
+      if (indexMap.count(source.InterfaceIndex())) continue;
+      auto items = forms.parseList(source.IPAddress());
       // A source without addresses takes part by MAC address and DHCP
       // setting only; an empty MAC text matches nothing.
       const std::string firstIP = items.empty() ? std::string() : items.front();
-      if ((!source.MACAddress.empty() && targetNic.MACAddress == source.MACAddress) ||
-          (!firstIP.empty() && targetNic.IPAddress.find(firstIP) != std::string::npos)) {
+      if ((!source.MACAddress().empty() && targetNic.MACAddress() == source.MACAddress()) ||
+          (!firstIP.empty() && targetNic.IPAddress().find(firstIP) != std::string::npos)) {
         matched = &source;
         break;
       }
-      if (!candidate && source.DHCPEnabled == targetNic.DHCPEnabled) {
+      if (!candidate && source.DHCPEnabled() == targetNic.DHCPEnabled()) {
         candidate = &source;
         SetMetric(targetIndex, source);
       }
@@ -91,7 +91,7 @@ Error restoreStaticRoutes(Backend& backend, const std::string& routesPath, const
     const AdapterRecord* mapped = matched ? matched : candidate;
     if (!mapped) continue;
     if (matched) SetMetric(targetIndex, *matched);
-    const std::string& sourceIndex = mapped->InterfaceIndex;
+    const std::string& sourceIndex = mapped->InterfaceIndex();
     indexMap[sourceIndex] = targetIndex;
     if (Error err = deleteOldRoutes(sourceIndex, targets)) return err;
   }

@@ -63,7 +63,7 @@ Error CheckAddressArg(const std::string& v) {
 }  // namespace
 
 Error enableStaticIPv6(const NIC& nic, const std::vector<std::string>& ipv6s) {
-  const std::string& ifIndex = nic.props->InterfaceIndex;
+  const std::string& ifIndex = nic.props->InterfaceIndex();
   for (const auto& addr : ipv6s) {
     Logf("Setting IPv6 address %s for NIC with index %s\n", addr, ifIndex);
     Error err = CheckDecimal("interface index", ifIndex);
@@ -79,7 +79,7 @@ Error enableStaticIPv6(const NIC& nic, const std::vector<std::string>& ipv6s) {
 
 Error setIpv6Gateway(const NIC& nic, const std::vector<std::string>& ipv6Gateways,
                      const std::vector<std::string>& ipv6Gatewaycostmetrics) {
-  const std::string& ifIndex = nic.props->InterfaceIndex;
+  const std::string& ifIndex = nic.props->InterfaceIndex();
   for (size_t i = 0; i < ipv6Gateways.size(); ++i) {
     const std::string& gw = ipv6Gateways[i];
     Logf("Setting IPv6 Gateway %s for NIC with index %s\n", gw, ifIndex);
@@ -100,7 +100,7 @@ Error setIpv6Gateway(const NIC& nic, const std::vector<std::string>& ipv6Gateway
 }
 
 Error setIpv6Dns(const NIC& nic, const std::string& dnsServers) {
-  const std::string& ifIndex = nic.props->InterfaceIndex;
+  const std::string& ifIndex = nic.props->InterfaceIndex();
   size_t start = 0;
   while (true) {
     size_t comma = dnsServers.find(',', start);

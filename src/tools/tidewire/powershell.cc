@@ -245,7 +245,7 @@ Error PowerShellBackend::enableStatic(const NIC& nic, const std::vector<std::str
   if (a.err) return a.err;
   auto m = ListArg("subnet mask", subnets);
   if (m.err) return m.err;
-  return call(nic.props->Index, "EnableStatic", {a.value, m.value});
+  return call(nic.props->Index(), "EnableStatic", {a.value, m.value});
 }
 
 Error PowerShellBackend::setGateways(const NIC& nic, const std::vector<std::string>& gw,
@@ -254,13 +254,13 @@ Error PowerShellBackend::setGateways(const NIC& nic, const std::vector<std::stri
   if (g.err) return g.err;
   for (const auto& c : gatewayCostMetrics)
     if (Error err = CheckDecimal("gateway metric", c)) return err;
-  return call(nic.props->Index, "SetGateways", {g.value, *composeIntList(gatewayCostMetrics)});
+  return call(nic.props->Index(), "SetGateways", {g.value, *composeIntList(gatewayCostMetrics)});
 }
 
 Error PowerShellBackend::setDNSServerSearchOrder(const NIC& nic, const std::vector<std::string>& servers) {
   auto s = ListArg("DNS server", servers);
   if (s.err) return s.err;
-  return call(nic.props->Index, "SetDNSServerSearchOrder", {s.value});
+  return call(nic.props->Index(), "SetDNSServerSearchOrder", {s.value});
 }
 
 Error PowerShellBackend::setDNSSuffixSearchOrder(const NIC&, const std::vector<std::string>& suffixes) {
@@ -270,17 +270,17 @@ Error PowerShellBackend::setDNSSuffixSearchOrder(const NIC&, const std::vector<s
 }
 
 Error PowerShellBackend::setDNSDomain(const NIC& nic, const std::string& dnsDomain) {
-  return call(nic.props->Index, "SetDNSDomain", {dnsDomain});
+  return call(nic.props->Index(), "SetDNSDomain", {dnsDomain});
 }
 
 Error PowerShellBackend::setDynamicDNSRegistration(const NIC& nic, const std::string& full,
                                                    const std::string& domain) {
-  return call(nic.props->Index, "SetDynamicDNSRegistration", {full, domain});
+  return call(nic.props->Index(), "SetDynamicDNSRegistration", {full, domain});
 }
 
 Error PowerShellBackend::setNICName(const NIC& nic, const std::string& nicname) {
   if (nicname.empty()) return std::string("empty NIC label");
-  const std::string& ifIndex = nic.props->InterfaceIndex;
+  const std::string& ifIndex = nic.props->InterfaceIndex();
   if (Error err = CheckDecimal("interface index", ifIndex)) return err;
   auto name = PsLiteral(nicname);
   if (!name) return RefusedText("connection name", nicname);

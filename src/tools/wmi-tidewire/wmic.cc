@@ -149,20 +149,20 @@ Error WmicBackend::enableStatic(const NIC& nic, const std::vector<std::string>& 
                                 const std::vector<std::string>& subnets) {
   auto a = ListArgs({ips, subnets});
   if (a.err) return a.err;
-  return wmicCall(nic.props->Index, "EnableStatic", a.value);
+  return wmicCall(nic.props->Index(), "EnableStatic", a.value);
 }
 
 Error WmicBackend::setGateways(const NIC& nic, const std::vector<std::string>& gw,
                                const std::vector<std::string>& gatewayCostMetrics) {
   auto a = ListArgs({gw, gatewayCostMetrics});
   if (a.err) return a.err;
-  return wmicCall(nic.props->Index, "SetGateways", a.value);
+  return wmicCall(nic.props->Index(), "SetGateways", a.value);
 }
 
 Error WmicBackend::setDNSServerSearchOrder(const NIC& nic, const std::vector<std::string>& servers) {
   auto a = ListArgs({servers});
   if (a.err) return a.err;
-  return wmicCall(nic.props->Index, "SetDNSServerSearchOrder", a.value);
+  return wmicCall(nic.props->Index(), "SetDNSServerSearchOrder", a.value);
 }
 
 Error WmicBackend::setDNSSuffixSearchOrder(const NIC&, const std::vector<std::string>& suffixes) {
@@ -174,7 +174,7 @@ Error WmicBackend::setDNSSuffixSearchOrder(const NIC&, const std::vector<std::st
 Error WmicBackend::setDNSDomain(const NIC& nic, const std::string& dnsDomain) {
   auto v = WmicValue(dnsDomain);
   if (!v) return RefusedText("DNS domain", dnsDomain);
-  return wmicCall(nic.props->Index, "SetDNSDomain", {*v});
+  return wmicCall(nic.props->Index(), "SetDNSDomain", {*v});
 }
 
 Error WmicBackend::setDynamicDNSRegistration(const NIC& nic, const std::string& full, const std::string& domain) {
@@ -182,12 +182,12 @@ Error WmicBackend::setDynamicDNSRegistration(const NIC& nic, const std::string& 
   if (!f) return RefusedText("registration flag", full);
   auto d = WmicValue(domain);
   if (!d) return RefusedText("registration flag", domain);
-  return wmicCall(nic.props->Index, "SetDynamicDNSRegistration", {*f, *d});
+  return wmicCall(nic.props->Index(), "SetDynamicDNSRegistration", {*f, *d});
 }
 
 Error WmicBackend::setNICName(const NIC& nic, const std::string& nicname) {
   if (nicname.empty()) return std::string("Empty NIC Label");
-  const std::string& index = nic.props->Index;
+  const std::string& index = nic.props->Index();
   if (Error err = CheckDecimal("configuration index", index)) return err;
   if (UnsafeText(nicname)) return RefusedText("connection name", nicname);
   std::string quoted = "\"";

@@ -25,11 +25,11 @@ TEST(WmiGet, ListFormatRecordsAndNames) {
   auto r = WmicBackend().QueryAdapters();
   ASSERT_FALSE(r.err);
   ASSERT_EQ(r.value.size(), 2u);  // the unclosed third record is dropped
-  EXPECT_EQ(r.value[0].record, (Record{{"Index", "1"},
+  EXPECT_EQ(r.value[0].record(), (Record{{"Index", "1"},
                                        {"IPAddress", "{\"10.0.0.5\",\"fe80::1\"}"},
                                        {"DNSDomain", " corp "},
                                        {"Name", "Подключение по локальной сети"}}));
-  EXPECT_EQ(r.value[1].record, (Record{{"Index", "2"}, {"IPEnabled", "FALSE"}, {"Name", ""}}));
+  EXPECT_EQ(r.value[1].record(), (Record{{"Index", "2"}, {"IPEnabled", "FALSE"}, {"Name", ""}}));
   for (const auto& c : env.calls) EXPECT_EQ(c.capture, platform::Capture::kStdout);
 }
 
