@@ -99,16 +99,23 @@ std::uint64_t SplitMix(std::uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-}  // namespace
-
-std::uint64_t IndexHash(std::string_view key, std::uint32_t generation) {
-  // Generation 0 serves every table whose keys nobody chose to collide.
-  if (generation == 0) [[likely]] return std::hash<std::string_view>{}(key);
+// Out of the way of the index's searches, which inline the hash of
+// generation 0: only keys chosen to collide get past it.
+[[gnu::cold]] std::uint64_t KeyedHash(std::string_view key, std::uint32_t generation) {
   std::uint64_t state = generation;
   const std::uint64_t k0 = SplitMix(state);
   const std::uint64_t k1 = SplitMix(state);
   return SipHash(key, k0, k1, 1, 3);
 }
+
+inline std::uint64_t Hash(std::string_view key, std::uint32_t generation) {
+  if (generation == 0) [[likely]] return std::hash<std::string_view>{}(key);
+  return KeyedHash(key, generation);
+}
+
+}  // namespace
+
+std::uint64_t IndexHash(std::string_view key, std::uint32_t generation) { return Hash(key, generation); }
 
 }  // namespace detail
 
@@ -371,6 +378,32 @@ void Table::Settle() const {
   steps_ += static_cast<std::uint32_t>(compared);
 }
 
+// Inline, as the searches and the filling of the index are what reading a
+// large table spends its time on besides the hash.
+inline bool Table::Spend(std::uint32_t probes) const {
+  if (probes <= kFreeProbes) [[likely]] return true;
+  std::uint32_t& allowance = index_[kIndexAllowance];
+  const std::uint32_t excess = probes - kFreeProbes;
+  if (excess >= allowance) {
+    allowance = 0;
+    return false;
+  }
+  allowance -= excess;
+  return true;
+}
+
+inline std::uint32_t Table::IndexEntry(std::size_t pos) const {
+  const std::uint64_t hash = detail::Hash(entries_[pos].first, index_[kIndexGeneration]);
+  const unsigned k = index_[kIndexBits];
+  const std::size_t mask = (std::size_t{1} << k) - 1;
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
+  const std::size_t start = static_cast<std::size_t>(hash) & mask;
+  std::size_t i = start;
+  while (index_[kIndexSlots + i] != 0) i = (i + 1) & mask;
+  index_[kIndexSlots + i] = tag | static_cast<std::uint32_t>(pos - sorted_ + 1);
+  return static_cast<std::uint32_t>(((i - start) & mask) + 1);
+}
+
 std::size_t Table::Locate(std::string_view key) const {
   const auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   const auto it = KeyLowerBound(entries_.begin(), head_end, key);
@@ -410,13 +443,14 @@ std::size_t Table::LocateInTail(std::string_view key) const {
       if (it != entries_.end() && it->first == key) found = static_cast<std::size_t>(it - entries_.begin());
     }
   } else {
+    // Hashed first, so that little is held across the call.
+    const std::uint64_t hash = detail::Hash(key, index_[kIndexGeneration]);
     const unsigned k = index_[kIndexBits];
     const std::size_t mask = (std::size_t{1} << k) - 1;
-    const std::uint64_t hash = detail::IndexHash(key, index_[kIndexGeneration]);
     const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
-    std::uint32_t probes = 0;
-    for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
-      ++probes;
+    const std::size_t start = static_cast<std::size_t>(hash) & mask;
+    std::size_t i = start;
+    for (;; i = (i + 1) & mask) {
       const std::uint32_t slot = index_[kIndexSlots + i];
       if (slot == 0) break;
       if ((slot & ~static_cast<std::uint32_t>(mask)) != tag) continue;
@@ -427,6 +461,8 @@ std::size_t Table::LocateInTail(std::string_view key) const {
         break;
       }
     }
+    // The index is never full, so the search ended before it came round.
+    const auto probes = static_cast<std::uint32_t>(((i - start) & mask) + 1);
     compared += probes;
     // The entries stay where they are: found holds.
     if (!Spend(probes)) Rehash();
@@ -469,9 +505,15 @@ void Table::FillIndex(std::uint32_t generation) const {
     // each generation it collides under.
     index_[kIndexGeneration] = generation;
     index_[kIndexAllowance] = static_cast<std::uint32_t>(2 * slots);
-    std::size_t pos = sorted_;
-    while (pos < entries_.size() && IndexEntry(pos)) ++pos;
-    if (pos == entries_.size()) return;
+    std::uint32_t probes = 0;
+    bool spent = false;
+    for (std::size_t pos = sorted_; pos < entries_.size() && !spent; ++pos) {
+      const std::uint32_t p = IndexEntry(pos);
+      probes += p;
+      spent = !Spend(p);
+    }
+    steps_ += probes;
+    if (!spent) return;
     std::fill_n(index_.get() + kIndexSlots, slots, std::uint32_t{0});
     ++generation;
   }
@@ -480,31 +522,6 @@ void Table::FillIndex(std::uint32_t generation) const {
 void Table::Rehash() const {
   std::fill_n(index_.get() + kIndexSlots, std::size_t{1} << index_[kIndexBits], std::uint32_t{0});
   FillIndex(index_[kIndexGeneration] + 1);
-}
-
-bool Table::IndexEntry(std::size_t pos) const {
-  const unsigned k = index_[kIndexBits];
-  const std::size_t mask = (std::size_t{1} << k) - 1;
-  const std::uint64_t hash = detail::IndexHash(entries_[pos].first, index_[kIndexGeneration]);
-  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
-  std::size_t i = static_cast<std::size_t>(hash) & mask;
-  std::uint32_t probes = 1;
-  for (; index_[kIndexSlots + i] != 0; i = (i + 1) & mask) ++probes;
-  index_[kIndexSlots + i] = tag | static_cast<std::uint32_t>(pos - sorted_ + 1);
-  steps_ += probes;
-  return Spend(probes);
-}
-
-bool Table::Spend(std::uint32_t probes) const {
-  if (probes <= kFreeProbes) return true;
-  std::uint32_t& allowance = index_[kIndexAllowance];
-  const std::uint32_t excess = probes - kFreeProbes;
-  if (excess >= allowance) {
-    allowance = 0;
-    return false;
-  }
-  allowance -= excess;
-  return true;
 }
 
 Table::Spot Table::Seek(std::string_view key) {
@@ -540,8 +557,10 @@ void Table::Append(std::string&& key, Value&& value, bool in_order) {
     // move on would collide in it too.
     if (4 * tail > 3 * (std::size_t{1} << index_[kIndexBits])) {
       BuildIndex(index_[kIndexGeneration]);
-    } else if (!IndexEntry(n)) {
-      Rehash();
+    } else {
+      const std::uint32_t probes = IndexEntry(n);
+      steps_ += probes;
+      if (!Spend(probes)) Rehash();
     }
     return;
   }

@@ -328,8 +328,8 @@ class Table {
   void FillIndex(std::uint32_t generation) const;
   // The same index, cleared and filled under the next generation.
   void Rehash() const;
-  // Files the entry at pos; false when that ran out of allowance.
-  bool IndexEntry(std::size_t pos) const;
+  // Files the entry at pos; the probes that took.
+  std::uint32_t IndexEntry(std::size_t pos) const;
   // Takes a search's probes beyond the first few from the allowance; false
   // when it has run out.
   bool Spend(std::uint32_t probes) const;
