@@ -404,15 +404,15 @@ inline std::uint32_t Table::IndexEntry(std::size_t pos) const {
   return static_cast<std::uint32_t>(((i - start) & mask) + 1);
 }
 
-std::size_t Table::Locate(std::string_view key) const {
+std::size_t Table::Locate(std::string_view key, Spot* miss) const {
   const auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   const auto it = KeyLowerBound(entries_.begin(), head_end, key);
   steps_ += static_cast<std::uint32_t>(std::bit_width(sorted_));
   if (it != head_end && it->first == key) return static_cast<std::size_t>(it - entries_.begin());
-  return LocateInTail(key);
+  return LocateInTail(key, miss);
 }
 
-std::size_t Table::LocateInTail(std::string_view key) const {
+std::size_t Table::LocateInTail(std::string_view key, Spot* miss) const {
   const std::size_t n = entries_.size();
   const std::size_t tail = n - sorted_;
   std::uint32_t compared = 0;
@@ -465,7 +465,12 @@ std::size_t Table::LocateInTail(std::string_view key) const {
     const auto probes = static_cast<std::uint32_t>(((i - start) & mask) + 1);
     compared += probes;
     // The entries stay where they are: found holds.
-    if (!Spend(probes)) Rehash();
+    if (!Spend(probes)) {
+      Rehash();
+    } else if (found == n && miss) {
+      miss->vacant = i + 1;
+      miss->tag = tag;
+    }
   }
   steps_ += compared;
   return found;
@@ -533,11 +538,13 @@ Table::Spot Table::Seek(std::string_view key) {
     if (c < 0) return {n, false, true};
     if (c == 0) return {n - 1, true, false};
   }
-  const std::size_t at = Locate(key);
-  return {at, at != n, false};
+  Spot spot{};
+  spot.at = Locate(key, &spot);
+  spot.found = spot.at != n;
+  return spot;
 }
 
-void Table::Append(std::string&& key, Value&& value, bool in_order) {
+void Table::Append(std::string&& key, Value&& value, const Spot& spot) {
   const std::size_t n = entries_.size();
   if (n == entries_.capacity()) {
     // Tables rarely hold one key: skip the first few doublings.
@@ -545,7 +552,7 @@ void Table::Append(std::string&& key, Value&& value, bool in_order) {
     steps_ += static_cast<std::uint32_t>(n);
   }
   entries_.emplace_back(std::move(key), std::move(value));
-  if (in_order) {
+  if (spot.in_order) {
     ++sorted_;
     return;
   }
@@ -557,6 +564,10 @@ void Table::Append(std::string&& key, Value&& value, bool in_order) {
     // move on would collide in it too.
     if (4 * tail > 3 * (std::size_t{1} << index_[kIndexBits])) {
       BuildIndex(index_[kIndexGeneration]);
+    } else if (spot.vacant != 0) {
+      // The search for the key paid for its probes.
+      index_[kIndexSlots + spot.vacant - 1] = spot.tag | static_cast<std::uint32_t>(n + 1 - sorted_);
+      ++steps_;
     } else {
       const std::uint32_t probes = IndexEntry(n);
       steps_ += probes;
@@ -593,19 +604,19 @@ void Table::insert_or_assign(std::string key, Value value) {
   if (spot.found) {
     entries_[spot.at].second = std::move(value);
   } else {
-    Append(std::move(key), std::move(value), spot.in_order);
+    Append(std::move(key), std::move(value), spot);
   }
 }
 
 std::pair<Table::iterator, bool> Table::try_emplace(std::string key, Value value) {
   const Spot spot = Seek(key);
-  if (!spot.found) Append(std::move(key), std::move(value), spot.in_order);
+  if (!spot.found) Append(std::move(key), std::move(value), spot);
   return {entries_.begin() + static_cast<std::ptrdiff_t>(spot.at), !spot.found};
 }
 
 Value& Table::operator[](std::string_view key) {
   const Spot spot = Seek(key);
-  if (!spot.found) Append(std::string(key), Value(), spot.in_order);
+  if (!spot.found) Append(std::string(key), Value(), spot);
   return entries_[spot.at].second;
 }
 

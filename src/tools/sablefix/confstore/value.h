@@ -303,6 +303,11 @@ class Table {
     std::size_t at;  // the entry's position when found
     bool found;
     bool in_order;  // not found, and sorts after every key while none is out of order
+    // Not found by a search of the index, which ended at the empty slot
+    // that files the key: that slot + 1 (else 0), and the hash bits to
+    // file with it, so that appending the key hashes and probes no more.
+    std::size_t vacant = 0;
+    std::uint32_t tag = 0;
   };
 
   std::vector<value_type>& Sorted() const {
@@ -311,11 +316,11 @@ class Table {
   }
   void Settle() const;
   // The key's position, or entries_.size(); the comparisons and probes
-  // made are added to steps_.
-  std::size_t Locate(std::string_view key) const;
-  std::size_t LocateInTail(std::string_view key) const;
+  // made are added to steps_, and a miss's vacant slot to *miss if given.
+  std::size_t Locate(std::string_view key, Spot* miss = nullptr) const;
+  std::size_t LocateInTail(std::string_view key, Spot* miss) const;
   Spot Seek(std::string_view key);
-  void Append(std::string&& key, Value&& value, bool in_order);
+  void Append(std::string&& key, Value&& value, const Spot& spot);
   // Whether the tail from its start to pos (its last entry), more than two
   // entries, runs one way; checked at pos alone when the run to pos - 1 is
   // known.
