@@ -316,7 +316,8 @@ class Table {
   }
   void Settle() const;
   // The key's position, or entries_.size(); the comparisons and probes
-  // made are added to steps_, and a miss's vacant slot to *miss if given.
+  // made are added to steps_. A miss in the index notes its vacant slot in
+  // *miss when given.
   std::size_t Locate(std::string_view key, Spot* miss = nullptr) const;
   std::size_t LocateInTail(std::string_view key, Spot* miss) const;
   Spot Seek(std::string_view key);
