@@ -3,7 +3,8 @@
 # empty static program and the usual tools for each format, on generated
 # files of about 1 MiB, and prints one table of medians, ratios and goals;
 # then a second table of the same reads with the files' keys ascending,
-# shuffled and descending.
+# shuffled and descending; then a third of tables of keys chosen to collide
+# in the table's index against as many ordinary keys.
 # Not part of the test command: the figures depend on the machine.
 #   scripts/bench.sh [runs]      (default 30 runs per command)
 set -euo pipefail
@@ -30,7 +31,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Debian's interpreter: its tomllib and PyYAML (with the C loader) are the peers.
 PY=/usr/bin/python3
-$PY scripts/bench/genfiles.py "$work"
+$PY scripts/bench/genfiles.py "$work" build/bench/src/tools/sablefix/confstore/confstore_crafted_keys
 printf 'int main(void) { return 0; }\n' >"$work/empty.c"
 gcc -O2 -static "$work/empty.c" -o "$work/empty"
 gcc -O2 -static scripts/bench/peak.c -o "$work/peak"

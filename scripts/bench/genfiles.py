@@ -9,14 +9,25 @@ keys (ascending, shuffled and descending, at every level) in two shapes:
 sections of one key), where a table that sorts keys in by moving the ones
 after them costs the square of its size. The TOML files come once more with
 one date-time value, which the fast reader leaves to the library reader.
-Names: order-<shape>-<order>.<ext>, order-<shape>-<order>-lib.toml."""
+Names: order-<shape>-<order>.<ext>, order-<shape>-<order>-lib.toml.
+
+Given the program that crafts keys (confstore_crafted_keys) as a second
+argument, it also writes the colliding rows' files: beside the port, one
+table of N keys chosen to collide in the index of a table's tail (their
+index hashes share their low CRAFT_BITS bits), or N ordinary keys of the
+same form ("c" and a number of the same size, shuffled); JSON for each N of
+COLLIDING, every format for the largest. Names: collide-<kind>-<N>.<ext>,
+kind crafted or ordinary."""
 import json
 import random
+import subprocess
 import sys
 
 RECORDS = 2000
 WIDE = 80000
 ORDERS = ("asc", "shuf", "desc")
+COLLIDING = (50000, 200000)
+CRAFT_BITS = 13
 rng = random.Random(7)
 
 
@@ -171,5 +182,27 @@ def main(out):
             write_toml(base + "-lib.toml", reordered({**tree, **stamp}, order, shuffle))
 
 
+def write_colliding(out, crafter):
+    """The colliding rows' files; the keys go after the port, which sorts
+    after them, so every one of them is read out of order."""
+    most = max(COLLIDING)
+    run = subprocess.run([crafter, str(most), str(CRAFT_BITS), "0"], capture_output=True, text=True, check=True)
+    crafted = run.stdout.split()
+    if len(crafted) != most:
+        sys.exit(f"{crafter} gave {len(crafted)} keys, not {most}")
+    top = max(int(k[1:]) for k in crafted)
+    ordinary = [f"c{i}" for i in random.Random(13).sample(range(top), most)]
+    writers = {"json": write_json, "toml": write_toml, "yaml": write_yaml, "ini": write_ini, "env": write_env}
+    for kind, keys in (("crafted", crafted), ("ordinary", ordinary)):
+        for n in COLLIDING:
+            data = {"server": {"port": 8080}}
+            data.update((k, 1) for k in keys[:n])
+            for ext, write in writers.items():
+                if ext == "json" or n == most:
+                    write(f"{out}/collide-{kind}-{n}.{ext}", data)
+
+
 if __name__ == "__main__":
     main(sys.argv[1])
+    if len(sys.argv) > 2:
+        write_colliding(sys.argv[1], sys.argv[2])

@@ -10,7 +10,12 @@ file's size.
 
 A second table reads the same content with its keys ascending, shuffled and
 descending: the shuffled and descending medians should stay within 1.5 x of
-the ascending one."""
+the ascending one.
+
+A third, when genfiles.py wrote the files for it, reads one table of keys
+chosen to collide in the index of the table's tail and one of as many
+ordinary keys: the colliding keys' median should stay within 1.5 x of the
+ordinary keys' one."""
 import argparse
 import json
 import os
@@ -171,6 +176,29 @@ for typ, pattern, what, key in variants:
                        f"{ms['shuf'] / ms['asc']:.2f}x", f"{ms['desc']:.1f} ms", f"{ms['desc'] / ms['asc']:.2f}x",
                        "<= 1.5x", "yes" if worst <= 1.5 else "NO"))
 
+# Colliding keys: the same count of keys chosen to collide and of ordinary
+# ones. Fewer runs again: what this looks for is a cost growing with the
+# square of the keys that collide.
+collide_rows = []
+for typ, ext, key in (("json", "json", "server.port"), ("toml", "toml", "server.port"),
+                      ("yaml", "yaml", "server.port"), ("ini", "ini", "server.port"),
+                      ("env", "env", "server_port")):
+    for n in (50000, 200000):
+        paths = {kind: os.path.join(W, f"collide-{kind}-{n}.{ext}") for kind in ("crafted", "ordinary")}
+        if not all(os.path.exists(p) for p in paths.values()):
+            continue
+        ms = {}
+        for kind, path in paths.items():
+            get = [S, "-type", typ, "-in", path, "-get", key]
+            check(get, "8080")
+            ms[kind], _ = hyperfine(get, runs=min(args.runs, 5), warmup=1)
+        r = ms["crafted"] / ms["ordinary"]
+        collide_rows.append((f"-get {typ}, {n:,} keys in one table", f"{ms['crafted']:.1f} ms",
+                             f"{ms['ordinary']:.1f} ms", f"{r:.2f}x", "<= 1.5x", "yes" if r <= 1.5 else "NO"))
+
 table(("work", "sablefix", "compared with", "its figure", "ratio", "goal", "met"), rows)
 print()
 table(("key order", "ascending", "shuffled", "ratio", "descending", "ratio", "goal", "met"), order_rows)
+if collide_rows:
+    print()
+    table(("colliding keys", "crafted", "ordinary", "ratio", "goal", "met"), collide_rows)

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <future>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "testutil/run.h"
+#include "tools/sablefix/confstore/crafted_keys.h"
 
 namespace {
 
@@ -364,6 +366,40 @@ TEST(SablefixHostile, HardLinkedFileIsWrittenInPlaceAndSaysSo) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("2> Rewrote " + file + " in place: it has 2 hard links\n"), std::string::npos) << r.out;
   EXPECT_EQ(testutil::ReadFile(other), "DEVICE=eth0\nONBOOT=yes\n");
+}
+
+// Keys chosen to collide in the index of a table being read: -get shows
+// every key with its value, and -set writes every one back beside the one
+// it set.
+TEST(SablefixHostile, KeysChosenToCollideReadAndWriteWhole) {
+  const std::vector<std::string> keys = sablefix::confstore::KeysCollidingUnder({0}, 8, 3000);
+  std::map<std::string, std::string> values;
+  std::string json = "{\"t\": {";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    values[keys[i]] = "v" + std::to_string(i);
+    json += "\"" + keys[i] + "\": \"v" + std::to_string(i) + "\",";
+  }
+  json.back() = '}';
+  json += "}";
+  TempDir dir;
+  const std::string in = dir.Write("c.json", json);
+  std::string shown = "map[";
+  for (const auto& [key, value] : values) shown += key + ":" + value + " ";
+  shown.back() = ']';
+  auto r = Sablefix({"-type", "json", "-in", in, "-get", "t", "-rawout"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, shown + "\n");
+
+  const std::string& set = keys[keys.size() / 2];
+  values[set] = "x";
+  std::string written = "{\n  \"t\": {\n";
+  for (const auto& [key, value] : values) written += "    \"" + key + "\": \"" + value + "\",\n";
+  written.erase(written.size() - 2, 1);
+  written += "  }\n}";
+  const std::string out = dir.path() + "/out.json";
+  r = Sablefix({"-type", "json", "-in", in, "-set", "t." + set, "-value", "x", "-out", out});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(dir.Read("out.json"), written);
 }
 
 // A process file-size limit the new content does not fit: the write fails

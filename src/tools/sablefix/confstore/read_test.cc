@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/crafted_keys.h"
 #include "tools/sablefix/confstore/identical.h"
 #include "tools/sablefix/confstore/read_yaml_fast.h"
 #include "tools/sablefix/confstore/test_support.h"
@@ -837,8 +838,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Each reader builds a table of n keys given in each order; the table's own
-// count of comparisons and moves must stay within a few times n log2 n,
+// Each reader builds a table of n keys given in each order, and of n keys
+// chosen to collide in the index of the table's tail; the table's own count
+// of comparisons, probes and moves must stay within a few times n log2 n,
 // where sorting each key in as it comes costs about n^2 / 4.
 TEST(ReaderCostTest, TablesCostAboutNLogNInAnyKeyOrder) {
   constexpr int n = 4000;
@@ -869,6 +871,7 @@ TEST(ReaderCostTest, TablesCostAboutNLogNInAnyKeyOrder) {
   auto first_of = [](const char* key) {
     return [key](const Table& t) -> const Table& { return t.at(key).list().at(0).table(); };
   };
+  const Keys colliding = KeysCollidingUnder({0}, 8, n);
   const std::string stamp = "stamp = 1979-05-27T07:32:00Z\n";
   const Case cases[] = {
       {"json object", type("json"), [](const Keys& keys) {
@@ -906,10 +909,13 @@ TEST(ReaderCostTest, TablesCostAboutNLogNInAnyKeyOrder) {
       {"dotenv with lookups", type("env"), lines("", "", "=$K000001\n", ""), root},
   };
   for (const Case& c : cases) {
-    for (int order : {0, 1, 2}) {
-      const char* order_name = order == 0 ? "ascending" : order == 1 ? "descending" : "shuffled";
+    for (int order : {0, 1, 2, 3}) {
+      const char* order_name = order == 0   ? "ascending"
+                               : order == 1 ? "descending"
+                               : order == 2 ? "shuffled"
+                                            : "colliding";
       SCOPED_TRACE(std::string(c.name) + ", " + order_name);
-      const std::string doc = c.doc(NumberedKeys(n, order));
+      const std::string doc = c.doc(order == 3 ? colliding : NumberedKeys(n, order));
       Table out;
       Error err = c.parse(doc, out);
       ASSERT_FALSE(err) << *err;

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "tools/sablefix/confstore/index_hash.h"
 #include "util/textconv.h"
 
 namespace sablefix::confstore {
@@ -41,6 +42,80 @@ struct Box {
   std::atomic<std::uint32_t> refs{1};
   T value;
 };
+
+std::uint64_t SipHash(std::string_view bytes, std::uint64_t k0, std::uint64_t k1, int word_rounds,
+                      int final_rounds) {
+  std::uint64_t v0 = k0 ^ 0x736f6d6570736575;
+  std::uint64_t v1 = k1 ^ 0x646f72616e646f6d;
+  std::uint64_t v2 = k0 ^ 0x6c7967656e657261;
+  std::uint64_t v3 = k1 ^ 0x7465646279746573;
+  auto rounds = [&](int n) {
+    for (int r = 0; r < n; ++r) {
+      v0 += v1;
+      v1 = std::rotl(v1, 13);
+      v1 ^= v0;
+      v0 = std::rotl(v0, 32);
+      v2 += v3;
+      v3 = std::rotl(v3, 16);
+      v3 ^= v2;
+      v0 += v3;
+      v3 = std::rotl(v3, 21);
+      v3 ^= v0;
+      v2 += v1;
+      v1 = std::rotl(v1, 17);
+      v1 ^= v2;
+      v2 = std::rotl(v2, 32);
+    }
+  };
+  auto absorb = [&](std::uint64_t m) {
+    v3 ^= m;
+    rounds(word_rounds);
+    v0 ^= m;
+  };
+  // Little-endian words whatever the host's order; the last holds the
+  // bytes left over and the length's low byte.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  auto word = [p](std::size_t at, std::size_t len) {
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < len; ++i) m |= std::uint64_t{p[at + i]} << (8 * i);
+    return m;
+  };
+  std::size_t at = 0;
+  for (; n - at >= 8; at += 8) absorb(word(at, 8));
+  absorb(word(at, n - at) | std::uint64_t{n} << 56);
+  v2 ^= 0xff;
+  rounds(final_rounds);
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+namespace {
+
+// One step of SplitMix64: spreads a generation number into key bits.
+std::uint64_t SplitMix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+  return z ^ (z >> 31);
+}
+
+// Out of the way of the index's searches, which inline the hash of
+// generation 0: only keys chosen to collide get past it.
+[[gnu::cold]] std::uint64_t KeyedHash(std::string_view key, std::uint32_t generation) {
+  std::uint64_t state = generation;
+  const std::uint64_t k0 = SplitMix(state);
+  const std::uint64_t k1 = SplitMix(state);
+  return SipHash(key, k0, k1, 1, 3);
+}
+
+inline std::uint64_t Hash(std::string_view key, std::uint32_t generation) {
+  if (generation == 0) [[likely]] return std::hash<std::string_view>{}(key);
+  return KeyedHash(key, generation);
+}
+
+}  // namespace
+
+std::uint64_t IndexHash(std::string_view key, std::uint32_t generation) { return Hash(key, generation); }
 
 }  // namespace detail
 
@@ -235,8 +310,18 @@ Table::Table(std::initializer_list<value_type> items) {
   for (const value_type& item : items) try_emplace(item.first, item.second);
 }
 
+namespace {
+
+// The tail index's words before its slots (value.h).
+constexpr std::size_t kIndexBits = 0;
+constexpr std::size_t kIndexGeneration = 1;
+constexpr std::size_t kIndexAllowance = 2;
+constexpr std::size_t kIndexSlots = 3;
+
+}  // namespace
+
 Table::Table(const Table& other) : entries_(other.entries_), sorted_(other.sorted_), steps_(other.steps_) {
-  if (other.index_) BuildIndex();
+  if (other.index_) BuildIndex(other.index_[kIndexGeneration]);
 }
 
 // As small as the sorted vector it replaces was: the index is one pointer,
@@ -248,13 +333,16 @@ namespace {
 // A tail up to this long is searched key by key, without an index.
 constexpr std::size_t kScannedTail = 8;
 
+// The probes a search of the index makes free of its allowance: far more
+// than keys nobody chose need at three quarters full, and about what a
+// search by halves of a large tail would cost.
+constexpr std::uint32_t kFreeProbes = 32;
+
 // The first entry of [first, last), sorted by key, whose key is not below key.
 template <typename It>
 It KeyLowerBound(It first, It last, std::string_view key) {
   return std::lower_bound(first, last, key, [](const auto& a, std::string_view k) { return a.first < k; });
 }
-
-std::size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
 }  // namespace
 
@@ -290,15 +378,41 @@ void Table::Settle() const {
   steps_ += static_cast<std::uint32_t>(compared);
 }
 
-std::size_t Table::Locate(std::string_view key, std::uint32_t* steps) const {
-  const auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  const auto it = KeyLowerBound(entries_.begin(), head_end, key);
-  if (steps) *steps += static_cast<std::uint32_t>(std::bit_width(sorted_));
-  if (it != head_end && it->first == key) return static_cast<std::size_t>(it - entries_.begin());
-  return LocateInTail(key, steps);
+// Inline, as the searches and the filling of the index are what reading a
+// large table spends its time on besides the hash.
+inline bool Table::Spend(std::uint32_t probes) const {
+  if (probes <= kFreeProbes) [[likely]] return true;
+  std::uint32_t& allowance = index_[kIndexAllowance];
+  const std::uint32_t excess = probes - kFreeProbes;
+  if (excess >= allowance) {
+    allowance = 0;
+    return false;
+  }
+  allowance -= excess;
+  return true;
 }
 
-std::size_t Table::LocateInTail(std::string_view key, std::uint32_t* steps) const {
+inline std::uint32_t Table::IndexEntry(std::size_t pos) const {
+  const std::uint64_t hash = detail::Hash(entries_[pos].first, index_[kIndexGeneration]);
+  const unsigned k = index_[kIndexBits];
+  const std::size_t mask = (std::size_t{1} << k) - 1;
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
+  const std::size_t start = static_cast<std::size_t>(hash) & mask;
+  std::size_t i = start;
+  while (index_[kIndexSlots + i] != 0) i = (i + 1) & mask;
+  index_[kIndexSlots + i] = tag | static_cast<std::uint32_t>(pos - sorted_ + 1);
+  return static_cast<std::uint32_t>(((i - start) & mask) + 1);
+}
+
+std::size_t Table::Locate(std::string_view key, Spot* miss) const {
+  const auto head_end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  const auto it = KeyLowerBound(entries_.begin(), head_end, key);
+  steps_ += static_cast<std::uint32_t>(std::bit_width(sorted_));
+  if (it != head_end && it->first == key) return static_cast<std::size_t>(it - entries_.begin());
+  return LocateInTail(key, miss);
+}
+
+std::size_t Table::LocateInTail(std::string_view key, Spot* miss) const {
   const std::size_t n = entries_.size();
   const std::size_t tail = n - sorted_;
   std::uint32_t compared = 0;
@@ -329,12 +443,15 @@ std::size_t Table::LocateInTail(std::string_view key, std::uint32_t* steps) cons
       if (it != entries_.end() && it->first == key) found = static_cast<std::size_t>(it - entries_.begin());
     }
   } else {
-    const unsigned k = index_[0];
+    // Hashed first, so that little is held across the call.
+    const std::uint64_t hash = detail::Hash(key, index_[kIndexGeneration]);
+    const unsigned k = index_[kIndexBits];
     const std::size_t mask = (std::size_t{1} << k) - 1;
-    const std::size_t hash = KeyHash(key);
     const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const std::uint32_t slot = index_[i + 1];
+    const std::size_t start = static_cast<std::size_t>(hash) & mask;
+    std::size_t i = start;
+    for (;; i = (i + 1) & mask) {
+      const std::uint32_t slot = index_[kIndexSlots + i];
       if (slot == 0) break;
       if ((slot & ~static_cast<std::uint32_t>(mask)) != tag) continue;
       const std::size_t pos = sorted_ + (slot & mask) - 1;
@@ -344,8 +461,18 @@ std::size_t Table::LocateInTail(std::string_view key, std::uint32_t* steps) cons
         break;
       }
     }
+    // The index is never full, so the search ended before it came round.
+    const auto probes = static_cast<std::uint32_t>(((i - start) & mask) + 1);
+    compared += probes;
+    // The entries stay where they are: found holds.
+    if (!Spend(probes)) {
+      Rehash();
+    } else if (found == n && miss) {
+      miss->vacant = i + 1;
+      miss->tag = tag;
+    }
   }
-  if (steps) *steps += compared;
+  steps_ += compared;
   return found;
 }
 
@@ -359,7 +486,7 @@ bool Table::TailRuns(std::size_t pos, bool whole) const {
   return std::is_sorted(run, entries_.begin() + static_cast<std::ptrdiff_t>(pos + 1), ordered);
 }
 
-void Table::BuildIndex() {
+void Table::BuildIndex(std::uint32_t generation) {
   // Half full at most when built, three quarters at most before it is
   // built again twice the size: probes end soon, and rebuilding stays
   // linear in the tail.
@@ -367,22 +494,39 @@ void Table::BuildIndex() {
   unsigned k = 4;
   while ((std::size_t{1} << k) < 2 * tail) ++k;
   if (k > 30) throw std::length_error("table too large");
-  void* raw = std::calloc((std::size_t{1} << k) + 1, sizeof(std::uint32_t));
+  void* raw = std::calloc(kIndexSlots + (std::size_t{1} << k), sizeof(std::uint32_t));
   if (raw == nullptr) throw std::bad_alloc();
   index_.reset(static_cast<std::uint32_t*>(raw));
-  index_[0] = k;
-  for (std::size_t pos = sorted_; pos < entries_.size(); ++pos) IndexEntry(pos);
-  steps_ += static_cast<std::uint32_t>(tail);
+  index_[kIndexBits] = k;
+  FillIndex(generation);
 }
 
-void Table::IndexEntry(std::size_t pos) {
-  const unsigned k = index_[0];
-  const std::size_t mask = (std::size_t{1} << k) - 1;
-  const std::size_t hash = KeyHash(entries_[pos].first);
-  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
-  std::size_t i = hash & mask;
-  while (index_[i + 1] != 0) i = (i + 1) & mask;
-  index_[i + 1] = tag | static_cast<std::uint32_t>(pos - sorted_ + 1);
+void Table::FillIndex(std::uint32_t generation) const {
+  const std::size_t slots = std::size_t{1} << index_[kIndexBits];
+  while (true) {
+    // Twice the slots: searches of keys nobody chose spend next to none of
+    // it, and keys chosen to collide spend it after a linear cost. Each
+    // generation has its own, so a key set costs a linear amount more for
+    // each generation it collides under.
+    index_[kIndexGeneration] = generation;
+    index_[kIndexAllowance] = static_cast<std::uint32_t>(2 * slots);
+    std::uint32_t probes = 0;
+    bool spent = false;
+    for (std::size_t pos = sorted_; pos < entries_.size() && !spent; ++pos) {
+      const std::uint32_t p = IndexEntry(pos);
+      probes += p;
+      spent = !Spend(p);
+    }
+    steps_ += probes;
+    if (!spent) return;
+    std::fill_n(index_.get() + kIndexSlots, slots, std::uint32_t{0});
+    ++generation;
+  }
+}
+
+void Table::Rehash() const {
+  std::fill_n(index_.get() + kIndexSlots, std::size_t{1} << index_[kIndexBits], std::uint32_t{0});
+  FillIndex(index_[kIndexGeneration] + 1);
 }
 
 Table::Spot Table::Seek(std::string_view key) {
@@ -394,11 +538,13 @@ Table::Spot Table::Seek(std::string_view key) {
     if (c < 0) return {n, false, true};
     if (c == 0) return {n - 1, true, false};
   }
-  const std::size_t at = Locate(key, &steps_);
-  return {at, at != n, false};
+  Spot spot{};
+  spot.at = Locate(key, &spot);
+  spot.found = spot.at != n;
+  return spot;
 }
 
-void Table::Append(std::string&& key, Value&& value, bool in_order) {
+void Table::Append(std::string&& key, Value&& value, const Spot& spot) {
   const std::size_t n = entries_.size();
   if (n == entries_.capacity()) {
     // Tables rarely hold one key: skip the first few doublings.
@@ -406,7 +552,7 @@ void Table::Append(std::string&& key, Value&& value, bool in_order) {
     steps_ += static_cast<std::uint32_t>(n);
   }
   entries_.emplace_back(std::move(key), std::move(value));
-  if (in_order) {
+  if (spot.in_order) {
     ++sorted_;
     return;
   }
@@ -414,19 +560,27 @@ void Table::Append(std::string&& key, Value&& value, bool in_order) {
   const std::size_t tail = n + 1 - sorted_;
   if (tail <= kScannedTail) return;
   if (index_) {
-    if (4 * tail > 3 * (std::size_t{1} << index_[0])) {
-      BuildIndex();
+    // A larger index keeps the generation: the keys that made this one
+    // move on would collide in it too.
+    if (4 * tail > 3 * (std::size_t{1} << index_[kIndexBits])) {
+      BuildIndex(index_[kIndexGeneration]);
+    } else if (spot.vacant != 0) {
+      // The search for the key paid for its probes.
+      index_[kIndexSlots + spot.vacant - 1] = spot.tag | static_cast<std::uint32_t>(n + 1 - sorted_);
+      ++steps_;
     } else {
-      IndexEntry(n);
+      const std::uint32_t probes = IndexEntry(n);
+      steps_ += probes;
+      if (!Spend(probes)) Rehash();
     }
     return;
   }
   ++steps_;
-  if (!TailRuns(n, tail == kScannedTail + 1)) BuildIndex();
+  if (!TailRuns(n, tail == kScannedTail + 1)) BuildIndex(0);
 }
 
 Table::iterator Table::find(std::string_view key) {
-  return entries_.begin() + static_cast<std::ptrdiff_t>(Locate(key, nullptr));
+  return entries_.begin() + static_cast<std::ptrdiff_t>(Locate(key));
 }
 
 Table::const_iterator Table::find(std::string_view key) const {
@@ -450,19 +604,19 @@ void Table::insert_or_assign(std::string key, Value value) {
   if (spot.found) {
     entries_[spot.at].second = std::move(value);
   } else {
-    Append(std::move(key), std::move(value), spot.in_order);
+    Append(std::move(key), std::move(value), spot);
   }
 }
 
 std::pair<Table::iterator, bool> Table::try_emplace(std::string key, Value value) {
   const Spot spot = Seek(key);
-  if (!spot.found) Append(std::move(key), std::move(value), spot.in_order);
+  if (!spot.found) Append(std::move(key), std::move(value), spot);
   return {entries_.begin() + static_cast<std::ptrdiff_t>(spot.at), !spot.found};
 }
 
 Value& Table::operator[](std::string_view key) {
   const Spot spot = Seek(key);
-  if (!spot.found) Append(std::string(key), Value(), spot.in_order);
+  if (!spot.found) Append(std::string(key), Value(), spot);
   return entries_[spot.at].second;
 }
 

@@ -191,6 +191,9 @@ class Value {
 // while it runs one way (the keys of a file in reverse order), which is
 // usually answered by its last key alone; a tail in no order gets a hash
 // index of its positions, a few bytes a key, dropped once it is sorted in.
+// Keys a file chose to collide in that index cost it no more than a linear
+// allowance of probes; past it the index files them again under another
+// hash (index_hash.h), in place.
 //
 // find, at, count, contains, size and end leave the entries where they are;
 // an iterator or reference into the table stays valid until the next
@@ -269,10 +272,10 @@ class Table {
   // later tables reuse the memory.
   void shrink_to_fit();
 
-  // The key comparisons and entry moves that insertions and sorting in
-  // have cost this table and the tables it was copied or moved from
-  // (modulo 2^32): for tests to bound, so that a cost growing faster than
-  // n log n shows without timing anything.
+  // The key comparisons, index probes and entry moves that insertions,
+  // lookups and sorting in have cost this table and the tables it was
+  // copied or moved from (modulo 2^32): for tests to bound, so that a cost
+  // growing faster than n log n shows without timing anything.
   std::size_t build_steps() const { return steps_; }
 
   friend bool operator==(const Table& a, const Table& b) {
@@ -300,6 +303,11 @@ class Table {
     std::size_t at;  // the entry's position when found
     bool found;
     bool in_order;  // not found, and sorts after every key while none is out of order
+    // Not found by a search of the index, which ended at the empty slot
+    // that files the key: that slot + 1 (else 0), and the hash bits to
+    // file with it, so that appending the key hashes and probes no more.
+    std::size_t vacant = 0;
+    std::uint32_t tag = 0;
   };
 
   std::vector<value_type>& Sorted() const {
@@ -307,27 +315,42 @@ class Table {
     return entries_;
   }
   void Settle() const;
-  // The key's position, or entries_.size(); the comparisons made are
-  // added to *steps when steps is given.
-  std::size_t Locate(std::string_view key, std::uint32_t* steps) const;
-  std::size_t LocateInTail(std::string_view key, std::uint32_t* steps) const;
+  // The key's position, or entries_.size(); the comparisons and probes
+  // made are added to steps_. A miss in the index notes its vacant slot in
+  // *miss when given.
+  std::size_t Locate(std::string_view key, Spot* miss = nullptr) const;
+  std::size_t LocateInTail(std::string_view key, Spot* miss) const;
   Spot Seek(std::string_view key);
-  void Append(std::string&& key, Value&& value, bool in_order);
+  void Append(std::string&& key, Value&& value, const Spot& spot);
   // Whether the tail from its start to pos (its last entry), more than two
   // entries, runs one way; checked at pos alone when the run to pos - 1 is
   // known.
   bool TailRuns(std::size_t pos, bool whole) const;
-  void BuildIndex();
-  void IndexEntry(std::size_t pos);
+  // A new index of the tail, under the hash of the given generation or a
+  // later one.
+  void BuildIndex(std::uint32_t generation);
+  // Files every entry of the tail in the cleared index, moving on to the
+  // next generation while one runs out of allowance.
+  void FillIndex(std::uint32_t generation) const;
+  // The same index, cleared and filled under the next generation.
+  void Rehash() const;
+  // Files the entry at pos; the probes that took.
+  std::uint32_t IndexEntry(std::size_t pos) const;
+  // Takes a search's probes beyond the first few from the allowance; false
+  // when it has run out.
+  bool Spend(std::uint32_t probes) const;
 
   // The first sorted_ entries are sorted by key; those after them came out
   // of order. No key is in both parts, nor twice in either.
   mutable std::vector<value_type> entries_;
   // Null unless the tail is longer than a few keys and runs no one way;
   // then an open-addressing hash set of the tail's entries: [0] the log2 k
-  // of the slot count, then the slots, each 0 or the entry's place in the
+  // of the slot count, [1] the generation of its hash, [2] the probes it
+  // has left to spare, then the slots, each 0 or the entry's place in the
   // tail + 1 in the low k bits and hash bits the bucket did not use above
   // them, so that a probe seldom reads an entry that is not the one sought.
+  // A lookup may file the entries again under another generation, in the
+  // same memory.
   mutable std::unique_ptr<std::uint32_t[], FreeIndex> index_;
   mutable std::uint32_t sorted_ = 0;
   mutable std::uint32_t steps_ = 0;

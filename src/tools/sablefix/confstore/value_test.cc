@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/sablefix/confstore/crafted_keys.h"
+#include "tools/sablefix/confstore/index_hash.h"
 #include "tools/sablefix/confstore/test_support.h"
 
 namespace sablefix::confstore {
@@ -151,7 +153,7 @@ TEST(TableTest, LaterInsertWinsAcrossOrder) {
 }
 
 // Key orders a file may hold its keys in: each names its n keys, all
-// distinct, "k" and six digits.
+// distinct, "k" and six digits; or keys a file chose to collide.
 struct KeyOrder {
   const char* name;
   std::vector<std::string> (*keys)(int n);
@@ -215,6 +217,10 @@ const KeyOrder kKeyOrders[] = {
        }
        return KeysInOrder(v);
      }},
+    // Shuffled keys that share one bucket of the tail's index, in every
+    // index up to 256 slots, under the hash it starts with.
+    {"colliding",
+     [](int n) { return KeysCollidingUnder({0}, 8, static_cast<std::size_t>(n)); }},
 };
 
 enum class InsertKind { kTryEmplace, kInsertOrAssign, kSubscript, kMixed };
@@ -260,6 +266,104 @@ TEST(TableTest, BuildingCostsAboutNLogNInAnyKeyOrder) {
       }
     }
   }
+}
+
+// Keys a file chose to collide in the tail's index, looked up between
+// insertions along with a colliding key never inserted: the index must move
+// on to another hash, and on again when the keys collide under that one
+// too, so that building stays within the bound above; every key is then
+// found with its value.
+TEST(TableTest, CollidingKeysCostAboutNLogN) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // the last never inserted
+  };
+  const Case cases[] = {
+      {"3,000 colliding under the first hash", KeysCollidingUnder({0}, 8, 3001)},
+      {"600 colliding under the first two", KeysCollidingUnder({0, 1}, 8, 601)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t n = c.keys.size() - 1;
+    const std::string& absent = c.keys.back();
+    Table t;
+    const Table& view = t;
+    for (std::size_t i = 0; i < n; ++i) {
+      Insert(t, InsertKind::kMixed, i, c.keys[i], Value(static_cast<int>(i)));
+      EXPECT_EQ(view.find(c.keys[i / 2])->second, Value(static_cast<int>(i / 2)));
+      EXPECT_FALSE(view.contains(absent));
+    }
+    const double bound = 5.0 * static_cast<double>(n) * std::log2(static_cast<double>(n));
+    EXPECT_LE(static_cast<double>(t.build_steps()), bound);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(t.at(c.keys[i]), Value(static_cast<int>(i))) << c.keys[i];
+    EXPECT_EQ(t.size(), n);
+    EXPECT_TRUE(std::is_sorted(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
+  }
+}
+
+// Lookups alone can run the index's allowance out: the lookup that does
+// files the tail again under the next hash, in place, so a reference held
+// into the table stays good and later lookups cost a probe or two, not a
+// walk along every colliding key.
+TEST(TableTest, LookupsThatMoveTheIndexOnLeaveEntriesInPlace) {
+  const std::vector<std::string> keys = KeysCollidingUnder({0}, 8, 41);
+  const std::string& absent = keys.back();
+  Table t;
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) t.insert_or_assign(keys[i], Value(static_cast<int>(i)));
+  const Table& view = t;
+  const Value* held = &view.at(keys[0]);
+  constexpr int kLookups = 2000;
+  const std::size_t before = t.build_steps();
+  for (int i = 0; i < kLookups; ++i) EXPECT_EQ(view.find(absent), view.end());
+  EXPECT_LE(t.build_steps() - before, 10u * kLookups);
+  EXPECT_EQ(&view.at(keys[0]), held);
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_EQ(view.at(keys[i]), Value(static_cast<int>(i))) << keys[i];
+}
+
+// The hash of later index generations against SipHash's reference values:
+// SipHash-2-4's published vectors (key 00 01 .. 0f, messages 00 01 .. of
+// each length); SipHash-1-3, which the index uses, as other implementations
+// give it for the zero key, and for the same key as a second implementation
+// (checked against both) gives it.
+TEST(IndexHashTest, SipHashMatchesReferenceValues) {
+  constexpr std::uint64_t k0 = 0x0706050403020100, k1 = 0x0f0e0d0c0b0a0908;
+  std::string bytes;
+  for (int i = 0; i < 64; ++i) bytes += static_cast<char>(i);
+  struct Case {
+    int word_rounds, final_rounds;
+    std::uint64_t k0, k1;
+    std::size_t length;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {2, 4, k0, k1, 0, 0x726fdb47dd0e0e31},
+      {2, 4, k0, k1, 1, 0x74f839c593dc67fd},
+      {2, 4, k0, k1, 7, 0xab0200f58b01d137},
+      {2, 4, k0, k1, 8, 0x93f5f5799a932462},
+      {2, 4, k0, k1, 9, 0x9e0082df0ba9e4b0},
+      {2, 4, k0, k1, 15, 0xa129ca6149be45e5},
+      {2, 4, k0, k1, 16, 0x3f2acc7f57c29bdb},
+      {2, 4, k0, k1, 63, 0x958a324ceb064572},
+      {1, 3, 0, 0, 0, 0xd1fba762150c532c},
+      {1, 3, 0, 0, 1, 0x68a914128e01e473},
+      {1, 3, 0, 0, 8, 0xead411e67ebe2eea},
+      {1, 3, 0, 0, 15, 0xf30eb725bb91c9ea},
+      {1, 3, k0, k1, 0, 0xabac0158050fc4dc},
+      {1, 3, k0, k1, 1, 0xc9f49bf37d57ca93},
+      {1, 3, k0, k1, 7, 0xd3927d989bb11140},
+      {1, 3, k0, k1, 8, 0x369095118d299a8e},
+      {1, 3, k0, k1, 9, 0x25a48eb36c063de4},
+      {1, 3, k0, k1, 63, 0x9d199062b7bbb3a8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::SipHash(std::string_view(bytes).substr(0, c.length), c.k0, c.k1, c.word_rounds, c.final_rounds),
+              c.want)
+        << "SipHash-" << c.word_rounds << "-" << c.final_rounds << " of " << c.length << " bytes";
+  }
+  // The first generation is the standard library's hash, as before; later
+  // ones differ from it and from each other.
+  EXPECT_EQ(detail::IndexHash("key", 0), std::hash<std::string_view>{}("key"));
+  EXPECT_NE(detail::IndexHash("key", 1), detail::IndexHash("key", 2));
 }
 
 // Every kind of insertion, the same key again, and lookups between, in
