@@ -17,7 +17,13 @@ table of N keys chosen to collide in the index of a table's tail (their
 index hashes share their low CRAFT_BITS bits), or N ordinary keys of the
 same form ("c" and a number of the same size, shuffled); JSON for each N of
 COLLIDING, every format for the largest. Names: collide-<kind>-<N>.<ext>,
-kind crafted or ordinary."""
+kind crafted or ordinary.
+
+With it, it also writes the named rows' files: N names that a reader keeps
+in a map of its own (dotenv keys a reference may name, TOML parent tables
+and headers with capitals, YAML anchors), chosen to share one bucket of a
+standard unordered map of N keys, or N ordinary names of the same form; for
+each N of NAMED. Names: names-<shape>-<kind>-<N>.<ext>."""
 import json
 import random
 import subprocess
@@ -27,6 +33,7 @@ RECORDS = 2000
 WIDE = 80000
 ORDERS = ("asc", "shuf", "desc")
 COLLIDING = (50000, 200000)
+NAMED = (20000, 50000)
 CRAFT_BITS = 13
 rng = random.Random(7)
 
@@ -202,7 +209,43 @@ def write_colliding(out, crafter):
                     write(f"{out}/collide-{kind}-{n}.{ext}", data)
 
 
+# Each shape: the file's extension and its text for a list of names; each
+# holds server.port = 8080 besides.
+NAMED_SHAPES = {
+    # Keys with small letters are remembered; a reference in capitals looks
+    # one up; the capitals' key then forgets it.
+    "env": ("env", lambda keys: "SERVER_PORT=8080\n"
+            + "".join(f"{k}=1\n" for k in keys)
+            + "".join(f"{k.upper()}=${{{k.upper()}}}\n" for k in keys)),
+    # Tables made as parents, then opened.
+    "parents": ("toml", lambda keys: "[server]\nport = 8080\n"
+                + "".join(f"[{k}.x]\n" for k in keys) + "".join(f"[{k}]\n" for k in keys)),
+    # Headers spelled with capitals, met again.
+    "capitals": ("toml", lambda keys: "[server]\nport = 8080\n"
+                 + "".join(f"[{k.upper()}]\nv = 1\n" for k in keys)
+                 + "".join(f"[{k.upper()}.y]\n" for k in keys)),
+    # Anchors, each then aliased.
+    "anchors": ("yaml", lambda keys: "server:\n  port: 8080\n"
+                + "".join(f"{k}: &{k} 1\n" for k in keys) + "refs:\n" + "".join(f"- *{k}\n" for k in keys)),
+}
+
+
+def write_named(out, crafter):
+    for n in NAMED:
+        run = subprocess.run([crafter, str(n), "std"], capture_output=True, text=True, check=True)
+        crafted = run.stdout.split()
+        if len(crafted) != n:
+            sys.exit(f"{crafter} gave {len(crafted)} keys, not {n}")
+        top = max(int(k[1:]) for k in crafted)
+        ordinary = [f"c{i}" for i in random.Random(17).sample(range(top), n)]
+        for kind, keys in (("crafted", crafted), ("ordinary", ordinary)):
+            for shape, (ext, text) in NAMED_SHAPES.items():
+                with open(f"{out}/names-{shape}-{kind}-{n}.{ext}", "w") as f:
+                    f.write(text(keys))
+
+
 if __name__ == "__main__":
     main(sys.argv[1])
     if len(sys.argv) > 2:
         write_colliding(sys.argv[1], sys.argv[2])
+        write_named(sys.argv[1], sys.argv[2])

@@ -15,7 +15,8 @@ the ascending one.
 A third, when genfiles.py wrote the files for it, reads one table of keys
 chosen to collide in the index of the table's tail and one of as many
 ordinary keys: the colliding keys' median should stay within 1.5 x of the
-ordinary keys' one."""
+ordinary keys' one. A fourth does the same with names a reader keeps in a
+map of its own, chosen to share one bucket of a standard unordered map."""
 import argparse
 import json
 import os
@@ -179,22 +180,43 @@ for typ, pattern, what, key in variants:
 # Colliding keys: the same count of keys chosen to collide and of ordinary
 # ones. Fewer runs again: what this looks for is a cost growing with the
 # square of the keys that collide.
+def crafted_row(what, typ, key, paths):
+    """A row comparing the file of crafted keys with the ordinary one, or None
+    when genfiles.py did not write them."""
+    if not all(os.path.exists(p) for p in paths.values()):
+        return None
+    ms = {}
+    for kind, path in paths.items():
+        get = [S, "-type", typ, "-in", path, "-get", key]
+        check(get, "8080")
+        ms[kind], _ = hyperfine(get, runs=min(args.runs, 5), warmup=1)
+    r = ms["crafted"] / ms["ordinary"]
+    return (what, f"{ms['crafted']:.1f} ms", f"{ms['ordinary']:.1f} ms", f"{r:.2f}x", "<= 1.5x",
+            "yes" if r <= 1.5 else "NO")
+
+
 collide_rows = []
 for typ, ext, key in (("json", "json", "server.port"), ("toml", "toml", "server.port"),
                       ("yaml", "yaml", "server.port"), ("ini", "ini", "server.port"),
                       ("env", "env", "server_port")):
     for n in (50000, 200000):
         paths = {kind: os.path.join(W, f"collide-{kind}-{n}.{ext}") for kind in ("crafted", "ordinary")}
-        if not all(os.path.exists(p) for p in paths.values()):
-            continue
-        ms = {}
-        for kind, path in paths.items():
-            get = [S, "-type", typ, "-in", path, "-get", key]
-            check(get, "8080")
-            ms[kind], _ = hyperfine(get, runs=min(args.runs, 5), warmup=1)
-        r = ms["crafted"] / ms["ordinary"]
-        collide_rows.append((f"-get {typ}, {n:,} keys in one table", f"{ms['crafted']:.1f} ms",
-                             f"{ms['ordinary']:.1f} ms", f"{r:.2f}x", "<= 1.5x", "yes" if r <= 1.5 else "NO"))
+        row = crafted_row(f"-get {typ}, {n:,} keys in one table", typ, key, paths)
+        if row:
+            collide_rows.append(row)
+
+# Names a reader keeps in a map of its own, chosen to share a bucket of a
+# standard unordered map, against as many ordinary ones.
+named_rows = []
+for shape, typ, key, what in (("env", "env", "server_port", "keys a reference names"),
+                              ("parents", "toml", "server.port", "parent tables"),
+                              ("capitals", "toml", "server.port", "headers with capitals"),
+                              ("anchors", "yaml", "server.port", "anchors")):
+    for n in (20000, 50000):
+        paths = {kind: os.path.join(W, f"names-{shape}-{kind}-{n}.{typ}") for kind in ("crafted", "ordinary")}
+        row = crafted_row(f"-get {typ}, {n:,} {what}", typ, key, paths)
+        if row:
+            named_rows.append(row)
 
 table(("work", "sablefix", "compared with", "its figure", "ratio", "goal", "met"), rows)
 print()
@@ -202,3 +224,6 @@ table(("key order", "ascending", "shuffled", "ratio", "descending", "ratio", "go
 if collide_rows:
     print()
     table(("colliding keys", "crafted", "ordinary", "ratio", "goal", "met"), collide_rows)
+if named_rows:
+    print()
+    table(("names sharing a bucket", "crafted", "ordinary", "ratio", "goal", "met"), named_rows)

@@ -9,13 +9,15 @@ namespace {
 Error ReadJson(std::string_view data, const ReadOptions& options, Table& out, ReadInfo*) {
   return ParseJson(data, out, options);
 }
-Error ReadToml(std::string_view data, const ReadOptions&, Table& out, ReadInfo*) { return ParseToml(data, out); }
+Error ReadToml(std::string_view data, const ReadOptions&, Table& out, ReadInfo* info) {
+  return ParseToml(data, out, info);
+}
 Error ReadYaml(std::string_view data, const ReadOptions&, Table& out, ReadInfo* info) {
   return ParseYaml(data, out, info);
 }
 Error ReadIni(std::string_view data, const ReadOptions&, Table& out, ReadInfo*) { return ParseIni(data, out); }
-Error ReadDotenv(std::string_view data, const ReadOptions& options, Table& out, ReadInfo*) {
-  return ParseDotenv(data, options, out);
+Error ReadDotenv(std::string_view data, const ReadOptions& options, Table& out, ReadInfo* info) {
+  return ParseDotenv(data, options, out, info);
 }
 
 constexpr Format kFormats[] = {

@@ -2,6 +2,7 @@
 // works on text in memory; the store does the file handling around them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,16 +33,21 @@ struct ReadOptions {
 struct ReadInfo {
   // YAML: documents after the first, which are not read.
   bool more_documents = false;
+  // Added to by the slots probed and names compared in the reader's own
+  // lookups of names the file chose (dotenv's keys a reference may name,
+  // TOML's table paths, YAML's anchors): for tests to bound, as a table's
+  // build_steps.
+  std::size_t lookup_steps = 0;
 };
 
 // Readers. Each fills `out` (replaced whole) with lower-case keys at every
 // level; two keys that differ only in letter case leave the later one.
 // On failure the parser's message is returned and `out` holds nothing useful.
 Error ParseJson(std::string_view data, Table& out, const ReadOptions& options = {});
-Error ParseToml(std::string_view data, Table& out);
+Error ParseToml(std::string_view data, Table& out, ReadInfo* info = nullptr);
 Error ParseYaml(std::string_view data, Table& out, ReadInfo* info = nullptr);
 Error ParseIni(std::string_view data, Table& out);
-Error ParseDotenv(std::string_view data, const ReadOptions& options, Table& out);
+Error ParseDotenv(std::string_view data, const ReadOptions& options, Table& out, ReadInfo* info = nullptr);
 
 // The formats by name, each with its reader (for the names a store may read
 // as) and its writer: "json", "toml", "yaml", "yml", "ini", "env", "dotenv"

@@ -1,5 +1,6 @@
-// The hashes of a table's tail index (value.h), for the tests and the
-// benchmark to craft keys against.
+// The hashes of a table's tail index (value.h) and of a KeyMap (key_map.h),
+// for them and for the tests and the benchmark to craft keys against, and
+// the allowance of probes both spend before moving on to another hash.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,26 @@ namespace sablefix::confstore::detail {
 // 8-byte word and at the end: SipHash-2-4 is (2, 4), SipHash-1-3 (1, 3).
 std::uint64_t SipHash(std::string_view bytes, std::uint64_t k0, std::uint64_t k1, int word_rounds,
                       int final_rounds);
+
+// The probes a search of an index makes free of its allowance: far more
+// than keys nobody chose need at three quarters full, and about what a
+// search by halves of a large table would cost.
+inline constexpr std::uint32_t kFreeProbes = 32;
+
+// Takes a search's probes beyond the free ones from an index's allowance;
+// false, the allowance spent, when it has run out: the index is then to
+// file its keys again under the next generation.
+template <typename Count>
+inline bool SpendProbes(Count& allowance, Count probes) {
+  if (probes <= kFreeProbes) [[likely]] return true;
+  const Count excess = probes - kFreeProbes;
+  if (excess >= allowance) {
+    allowance = 0;
+    return false;
+  }
+  allowance -= excess;
+  return true;
+}
 
 // The hash a table's tail index of the given generation files a key under.
 // Generation 0 is the standard library's string hash; each later one is

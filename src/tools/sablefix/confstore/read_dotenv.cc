@@ -10,10 +10,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "platform/env.h"
 #include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/key_map.h"
 #include "tools/sablefix/confstore/text.h"
 
 namespace sablefix::confstore {
@@ -47,6 +47,8 @@ constexpr std::size_t kExpansionBudget = 16u << 20;
 class Parser {
  public:
   Parser(std::string_view data, const ReadOptions& options) : s_(data), options_(options) {}
+
+  std::size_t lookup_steps() const { return shadowed_.steps(); }
 
   Error Run(Table& out) {
     out = Table{};
@@ -243,12 +245,12 @@ class Parser {
   // NAME unless a key with small letters, the same in lower case, came after
   // NAME's last line: then `shadowed_` holds NAME's value (or none) from
   // before.
-  std::optional<std::string_view> Earlier(std::string_view name) const {
+  std::optional<std::string_view> Earlier(std::string_view name) {
     std::string lower = ToLowerAscii(name);
     if (!shadowed_.empty()) {
-      if (auto it = shadowed_.find(lower); it != shadowed_.end()) {
-        if (!it->second) return std::nullopt;
-        return std::string_view(*it->second);
+      if (const std::optional<std::string>* before = shadowed_.find(lower)) {
+        if (!*before) return std::nullopt;
+        return std::string_view(**before);
       }
     }
     auto it = out_->find(lower);
@@ -264,11 +266,11 @@ class Parser {
       if (!shadowed_.empty()) shadowed_.erase(lower);
       return;
     }
-    if (shadowed_.count(lower)) return;
-    std::optional<std::string>& before = shadowed_[lower];
+    auto [before, added] = shadowed_.try_emplace(lower);
+    if (!added) return;
     if (auto it = out_->find(lower); it != out_->end()) {
       std::string_view text = it->second.text();
-      before.emplace(text);
+      before->emplace(text);
     }
   }
 
@@ -277,14 +279,17 @@ class Parser {
   Table* out_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t line_start_ = 0;
-  std::unordered_map<std::string, std::optional<std::string>> shadowed_;
+  KeyMap<std::optional<std::string>> shadowed_;
   std::size_t expanded_ = 0;
 };
 
 }  // namespace
 
-Error ParseDotenv(std::string_view data, const ReadOptions& options, Table& out) {
-  return Parser(text::StripBom(data), options).Run(out);
+Error ParseDotenv(std::string_view data, const ReadOptions& options, Table& out, ReadInfo* info) {
+  Parser parser(text::StripBom(data), options);
+  Error err = parser.Run(out);
+  if (info) info->lookup_steps += parser.lookup_steps();
+  return err;
 }
 
 }  // namespace sablefix::confstore

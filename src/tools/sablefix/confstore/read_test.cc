@@ -838,23 +838,30 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Each reader builds a table of n keys given in each order, and of n keys
-// chosen to collide in the index of the table's tail; the table's own count
-// of comparisons, probes and moves must stay within a few times n log2 n,
-// where sorting each key in as it comes costs about n^2 / 4.
+// Each reader builds a table of n keys given in each order, of n keys
+// chosen to collide in the index of the table's tail, and of n keys sharing
+// one bucket of a standard unordered map; the table's own count of
+// comparisons, probes and moves, and the steps of the maps the reader keeps
+// of the names it looks up, must each stay within a few times n log2 n,
+// where sorting each key in as it comes costs about n^2 / 4 and a chain of
+// colliding names about n^2 / 2.
 TEST(ReaderCostTest, TablesCostAboutNLogNInAnyKeyOrder) {
   constexpr int n = 4000;
   const double bound = 5.0 * n * std::log2(n);
   using Keys = std::vector<std::string>;
   struct Case {
     const char* name;
-    std::function<Error(std::string_view, Table&)> parse;
+    std::function<Error(std::string_view, Table&, ReadInfo*)> parse;
     std::function<std::string(const Keys&)> doc;
     // The table the keys went into.
     std::function<const Table&(const Table&)> table;
+    // The keys are names the reader looks up in a map of its own.
+    bool names = false;
   };
   auto type = [](const char* t) {
-    return [t](std::string_view data, Table& out) { return ParseConfig(t, data, ReadOptions{}, out); };
+    return [t](std::string_view data, Table& out, ReadInfo* info) {
+      return ParseConfig(t, data, ReadOptions{}, out, info);
+    };
   };
   auto lines = [](const char* head, const char* before, const char* after, const char* tail) {
     return [=](const Keys& keys) {
@@ -863,7 +870,16 @@ TEST(ReaderCostTest, TablesCostAboutNLogNInAnyKeyOrder) {
       return doc + tail;
     };
   };
-  auto events = [](std::string_view data, Table& out) { return ParseYamlEvents(data, out); };
+  auto events = [](std::string_view data, Table& out, ReadInfo* info) { return ParseYamlEvents(data, out, info); };
+  auto twice = [](const std::function<std::string(const std::string&)>& first,
+                  const std::function<std::string(const std::string&)>& then) {
+    return [=](const Keys& keys) {
+      std::string doc;
+      for (const std::string& k : keys) doc += first(k);
+      for (const std::string& k : keys) doc += then(k);
+      return doc;
+    };
+  };
   auto root = [](const Table& t) -> const Table& { return t; };
   auto at = [](const char* key) {
     return [key](const Table& t) -> const Table& { return t.at(key).table(); };
@@ -907,21 +923,51 @@ TEST(ReaderCostTest, TablesCostAboutNLogNInAnyKeyOrder) {
       // Lines with small letters make the reader look up the key before
       // it is set; a reference looks up an earlier key.
       {"dotenv with lookups", type("env"), lines("", "", "=$K000001\n", ""), root},
+      // Keys with small letters are remembered, looked up by a reference
+      // in capitals, then forgotten when the capitals' key is set.
+      {"dotenv keys a reference names", type("env"),
+       twice([](const std::string& k) { return k + "=1\n"; },
+             [](const std::string& k) { return Upper(k) + "=${" + Upper(k) + "}\n"; }),
+       root, true},
+      {"toml parent tables, then opened", type("toml"),
+       twice([](const std::string& k) { return "[" + k + ".x]\n"; },
+             [](const std::string& k) { return "[" + k + "]\n"; }),
+       root, true},
+      {"toml headers with capitals, met again", type("toml"),
+       twice([](const std::string& k) { return "[" + Upper(k) + "]\nx = 1\n"; },
+             [](const std::string& k) { return "[" + Upper(k) + ".y]\n"; }),
+       root, true},
+      {"yaml anchors, each aliased", type("yaml"), [](const Keys& keys) {
+         std::string doc, refs = "refs:\n";
+         for (const std::string& k : keys) {
+           doc += k + ": &" + k + " 1\n";
+           refs += "- *" + k + "\n";
+         }
+         return doc + refs;
+       }, root, true},
   };
+  const Keys sharing = KeysSharingAStandardBucket(n);
   for (const Case& c : cases) {
-    for (int order : {0, 1, 2, 3}) {
+    for (int order : {0, 1, 2, 3, 4}) {
       const char* order_name = order == 0   ? "ascending"
                                : order == 1 ? "descending"
                                : order == 2 ? "shuffled"
-                                            : "colliding";
+                               : order == 3 ? "colliding"
+                                            : "sharing a standard bucket";
       SCOPED_TRACE(std::string(c.name) + ", " + order_name);
-      const std::string doc = c.doc(order == 3 ? colliding : NumberedKeys(n, order));
+      const std::string doc = c.doc(order == 3 ? colliding : order == 4 ? sharing : NumberedKeys(n, order));
       Table out;
-      Error err = c.parse(doc, out);
+      ReadInfo info;
+      Error err = c.parse(doc, out, &info);
       ASSERT_FALSE(err) << *err;
       const Table& t = c.table(out);
       EXPECT_GE(t.size(), static_cast<std::size_t>(n));
       EXPECT_LE(static_cast<double>(t.build_steps()), bound);
+      EXPECT_LE(static_cast<double>(info.lookup_steps), bound);
+      // The names went through the reader's map.
+      if (c.names) {
+        EXPECT_GE(info.lookup_steps, static_cast<std::size_t>(2 * n));
+      }
     }
   }
 }

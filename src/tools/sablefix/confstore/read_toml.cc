@@ -278,9 +278,9 @@ Error ParseTomlWithLibrary(std::string_view data, Table& out) {
   return std::nullopt;
 }
 
-Error ParseToml(std::string_view data, Table& out) {
+Error ParseToml(std::string_view data, Table& out, ReadInfo* info) {
   Table fast;
-  if (ParseTomlFast(data, fast)) {
+  if (ParseTomlFast(data, fast, info)) {
     out = std::move(fast);
     return std::nullopt;
   }

@@ -9,10 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
+#include "tools/sablefix/confstore/key_map.h"
 #include "util/ascii.h"
 #include "util/utf8.h"
 
@@ -64,6 +63,8 @@ constexpr std::array<bool, 256> kPlainLiteral = PlainStringBytes('\'');
 class FastReader {
  public:
   explicit FastReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  std::size_t lookup_steps() const { return implicit_.steps() + spellings_.steps(); }
 
   bool Read(Table& root) {
     Table* current = &root;
@@ -168,16 +169,16 @@ class FastReader {
       auto [it, inserted] = table->try_emplace(std::move(key), Value(Table()));
       Value& value = it->second;
       if (inserted) {
-        if (any_upper) spellings_.emplace(path_, spelled_);
-        if (!last) implicit_.insert(path_);
+        if (any_upper) spellings_.try_emplace(path_, spelled_);
+        if (!last) implicit_.try_emplace(path_);
       } else {
         if (!value.is_table()) return nullptr;
         if (any_upper || !spellings_.empty()) {
-          auto known = spellings_.find(path_);
-          const std::string& first = known == spellings_.end() ? path_ : known->second;
+          const std::string* known = spellings_.find(path_);
+          const std::string& first = known ? *known : path_;
           if (first != spelled_) return nullptr;
         }
-        if (last && implicit_.erase(path_) == 0) return nullptr;
+        if (last && !implicit_.erase(path_)) return nullptr;
       }
       table = &value.table();
       if (last) return table;
@@ -427,16 +428,19 @@ class FastReader {
   std::string path_;
   std::string spelled_;
   // Tables made only as the parent of a header, by lower-cased path.
-  std::unordered_set<std::string> implicit_;
+  KeySet implicit_;
   // How tables whose path has capitals were first spelled.
-  std::unordered_map<std::string, std::string> spellings_;
+  KeyMap<std::string> spellings_;
 };
 
 }  // namespace
 
-bool ParseTomlFast(std::string_view data, Table& out) {
+bool ParseTomlFast(std::string_view data, Table& out, ReadInfo* info) {
   out = Table();
-  return FastReader(data).Read(out);
+  FastReader reader(data);
+  const bool handled = reader.Read(out);
+  if (info) info->lookup_steps += reader.lookup_steps();
+  return handled;
 }
 
 }  // namespace sablefix::confstore

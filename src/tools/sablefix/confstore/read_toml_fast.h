@@ -17,7 +17,8 @@ namespace sablefix::confstore {
 // handled": the text is outside that shape, or may be invalid, and the
 // library must decide; `out` then holds nothing useful. What it accepts,
 // the library accepts too, with the same tree.
-bool ParseTomlFast(std::string_view data, Table& out);
+// Its own lookups' steps are added to info's.
+bool ParseTomlFast(std::string_view data, Table& out, ReadInfo* info = nullptr);
 
 // The library's reading of any TOML text, with its error messages.
 Error ParseTomlWithLibrary(std::string_view data, Table& out);

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <yaml.h>
 
 #include "tools/sablefix/confstore/codec.h"
+#include "tools/sablefix/confstore/key_map.h"
 #include "tools/sablefix/confstore/read_yaml_fast.h"
 #include "tools/sablefix/confstore/yaml_scalar.h"
 #include "util/textconv.h"
@@ -147,10 +147,10 @@ class Builder {
         return Close();
       case YAML_ALIAS_EVENT: {
         std::string name = Anchor(e.data.alias.anchor);
-        auto it = anchors_.find(name);
-        if (it == anchors_.end()) return "unknown anchor '" + name + "' referenced";
-        if (Error err = Charge(it->second.size)) return err;
-        return Put(it->second.value, it->second.size, nullptr, false, {});
+        const Node* node = anchors_.find(name);
+        if (!node) return "unknown anchor '" + name + "' referenced";
+        if (Error err = Charge(node->size)) return err;
+        return Put(node->value, node->size, nullptr, false, {});
       }
       default:
         return std::nullopt;
@@ -159,6 +159,7 @@ class Builder {
 
   bool has_root = false;
   Value root;
+  std::size_t lookup_steps() const { return anchors_.steps(); }
 
  private:
   // What copying a node costs.
@@ -235,7 +236,7 @@ class Builder {
   Error Put(Value v, Size size, const std::string* raw, bool merge_key, std::string anchor) {
     if (!anchor.empty()) {
       if (Error err = Charge(size)) return err;
-      anchors_.insert_or_assign(std::move(anchor), Node{v, size});
+      anchors_.insert_or_assign(anchor, Node{v, size});
     }
     if (stack_.empty()) {
       root = std::move(v);
@@ -268,7 +269,7 @@ class Builder {
   }
 
   std::vector<Frame> stack_;
-  std::unordered_map<std::string, Node> anchors_;
+  KeyMap<Node> anchors_;
   Size copied_;
 };
 
@@ -318,6 +319,7 @@ Error ParseYamlEvents(std::string_view data, Table& out, ReadInfo* info) {
     }
   }
   yaml_parser_delete(&parser);
+  if (info) info->lookup_steps += builder.lookup_steps();
   if (err) return err;
   if (!builder.has_root || builder.root.is_nil()) {
     out.clear();

@@ -333,11 +333,6 @@ namespace {
 // A tail up to this long is searched key by key, without an index.
 constexpr std::size_t kScannedTail = 8;
 
-// The probes a search of the index makes free of its allowance: far more
-// than keys nobody chose need at three quarters full, and about what a
-// search by halves of a large tail would cost.
-constexpr std::uint32_t kFreeProbes = 32;
-
 // The first entry of [first, last), sorted by key, whose key is not below key.
 template <typename It>
 It KeyLowerBound(It first, It last, std::string_view key) {
@@ -381,15 +376,7 @@ void Table::Settle() const {
 // Inline, as the searches and the filling of the index are what reading a
 // large table spends its time on besides the hash.
 inline bool Table::Spend(std::uint32_t probes) const {
-  if (probes <= kFreeProbes) [[likely]] return true;
-  std::uint32_t& allowance = index_[kIndexAllowance];
-  const std::uint32_t excess = probes - kFreeProbes;
-  if (excess >= allowance) {
-    allowance = 0;
-    return false;
-  }
-  allowance -= excess;
-  return true;
+  return detail::SpendProbes(index_[kIndexAllowance], probes);
 }
 
 inline std::uint32_t Table::IndexEntry(std::size_t pos) const {
