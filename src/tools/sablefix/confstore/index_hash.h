@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace sablefix::confstore::detail {
@@ -33,10 +34,18 @@ inline bool SpendProbes(Count& allowance, Count probes) {
   return true;
 }
 
-// The hash a table's tail index of the given generation files a key under.
-// Generation 0 is the standard library's string hash; each later one is
-// SipHash-1-3 under a key of its own, so keys chosen to collide under one
-// generation are spread by the next.
-std::uint64_t IndexHash(std::string_view key, std::uint32_t generation);
+// SipHash-1-3 of key under the key of a generation after 0. Out of line:
+// only keys chosen to collide get past generation 0.
+[[gnu::cold]] std::uint64_t KeyedIndexHash(std::string_view key, std::uint32_t generation);
+
+// The hash a table's tail index or a KeyMap of the given generation files a
+// key under. Generation 0 is the standard library's string hash, inline for
+// the indexes' searches; each later one is SipHash-1-3 under a key of its
+// own, so keys chosen to collide under one generation are spread by the
+// next.
+inline std::uint64_t IndexHash(std::string_view key, std::uint32_t generation) {
+  if (generation == 0) [[likely]] return std::hash<std::string_view>{}(key);
+  return KeyedIndexHash(key, generation);
+}
 
 }  // namespace sablefix::confstore::detail

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -109,8 +108,6 @@ class KeyMap {
   std::string_view Key(const Entry& e) const { return {keys_.data() + e.at, e.size}; }
 
   std::uint32_t Hash(std::string_view key) const {
-    // Generation 0 inline: only keys chosen to collide get past it.
-    if (generation_ == 0) [[likely]] return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
     return static_cast<std::uint32_t>(detail::IndexHash(key, generation_));
   }
 

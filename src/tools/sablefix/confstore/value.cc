@@ -99,23 +99,14 @@ std::uint64_t SplitMix(std::uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-// Out of the way of the index's searches, which inline the hash of
-// generation 0: only keys chosen to collide get past it.
-[[gnu::cold]] std::uint64_t KeyedHash(std::string_view key, std::uint32_t generation) {
+}  // namespace
+
+std::uint64_t KeyedIndexHash(std::string_view key, std::uint32_t generation) {
   std::uint64_t state = generation;
   const std::uint64_t k0 = SplitMix(state);
   const std::uint64_t k1 = SplitMix(state);
   return SipHash(key, k0, k1, 1, 3);
 }
-
-inline std::uint64_t Hash(std::string_view key, std::uint32_t generation) {
-  if (generation == 0) [[likely]] return std::hash<std::string_view>{}(key);
-  return KeyedHash(key, generation);
-}
-
-}  // namespace
-
-std::uint64_t IndexHash(std::string_view key, std::uint32_t generation) { return Hash(key, generation); }
 
 }  // namespace detail
 
@@ -380,7 +371,7 @@ inline bool Table::Spend(std::uint32_t probes) const {
 }
 
 inline std::uint32_t Table::IndexEntry(std::size_t pos) const {
-  const std::uint64_t hash = detail::Hash(entries_[pos].first, index_[kIndexGeneration]);
+  const std::uint64_t hash = detail::IndexHash(entries_[pos].first, index_[kIndexGeneration]);
   const unsigned k = index_[kIndexBits];
   const std::size_t mask = (std::size_t{1} << k) - 1;
   const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
@@ -431,7 +422,7 @@ std::size_t Table::LocateInTail(std::string_view key, Spot* miss) const {
     }
   } else {
     // Hashed first, so that little is held across the call.
-    const std::uint64_t hash = detail::Hash(key, index_[kIndexGeneration]);
+    const std::uint64_t hash = detail::IndexHash(key, index_[kIndexGeneration]);
     const unsigned k = index_[kIndexBits];
     const std::size_t mask = (std::size_t{1} << k) - 1;
     const std::uint32_t tag = static_cast<std::uint32_t>(hash >> k) << k;
