@@ -135,6 +135,7 @@ class KeyMap {
     steps_ += probes + compared;
     out = {i, pos};
     if (detail::SpendProbes(allowance_, probes)) [[likely]] return true;
+    std::fill(slots_.begin(), slots_.end(), std::uint32_t{0});
     Fill(generation_ + 1);
     return false;
   }
@@ -199,7 +200,6 @@ class KeyMap {
       // generation has its own, so a key set costs a linear amount more
       // for each generation it collides under.
       allowance_ = 2 * slots_.size();
-      std::fill(slots_.begin(), slots_.end(), std::uint32_t{0});
       bool spent = false;
       std::size_t probes_all = 0;
       for (std::size_t pos = 0; pos < entries_.size() && !spent; ++pos) {
@@ -213,6 +213,7 @@ class KeyMap {
       }
       steps_ += probes_all;
       if (!spent) return;
+      std::fill(slots_.begin(), slots_.end(), std::uint32_t{0});
       ++generation;
     }
   }
