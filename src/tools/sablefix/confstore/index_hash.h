@@ -62,8 +62,8 @@ void FixProcessHashKeyForTesting(const std::optional<HashKey>& key);
 // SipHash-1-3 of key under the key of a generation after 0, derived from
 // secret. Under the zero secret these keys are ones anyone can compute, as
 // a file written against this source could: the tests and the benchmark
-// craft keys against them.
-std::uint64_t KeyedIndexHash(std::string_view key, std::uint32_t generation, const HashKey& secret);
+// craft keys against them. Out of line, as the one below.
+[[gnu::cold]] std::uint64_t KeyedIndexHash(std::string_view key, std::uint32_t generation, const HashKey& secret);
 // The same under the process's secret. Out of line: only keys chosen to
 // collide get past generation 0.
 [[gnu::cold]] std::uint64_t KeyedIndexHash(std::string_view key, std::uint32_t generation);

@@ -305,21 +305,21 @@ TEST(TableTest, CollidingKeysCostAboutNLogN) {
 
 // Lookups alone can run the index's allowance out: the lookup that does
 // files the tail again under the next hash, in place, so a reference held
-// into the table stays good and later lookups cost a probe or two, not a
-// walk along every colliding key.
+// into the table stays good and later lookups cost a few probes, not a
+// walk along the 40 colliding keys. Many absent keys are looked up, so that
+// no one unlucky spot in the filing under the drawn secret decides it.
 TEST(TableTest, LookupsThatMoveTheIndexOnLeaveEntriesInPlace) {
-  const std::vector<std::string> keys = KeysCollidingUnder({0}, 8, 41);
-  const std::string& absent = keys.back();
+  constexpr std::size_t kKeys = 40, kLookups = 2000;
+  const std::vector<std::string> keys = KeysCollidingUnder({0}, 8, kKeys + kLookups);
   Table t;
-  for (std::size_t i = 0; i + 1 < keys.size(); ++i) t.insert_or_assign(keys[i], Value(static_cast<int>(i)));
+  for (std::size_t i = 0; i < kKeys; ++i) t.insert_or_assign(keys[i], Value(static_cast<int>(i)));
   const Table& view = t;
   const Value* held = &view.at(keys[0]);
-  constexpr int kLookups = 2000;
   const std::size_t before = t.build_steps();
-  for (int i = 0; i < kLookups; ++i) EXPECT_EQ(view.find(absent), view.end());
-  EXPECT_LE(t.build_steps() - before, 10u * kLookups);
+  for (std::size_t i = kKeys; i < keys.size(); ++i) EXPECT_EQ(view.find(keys[i]), view.end());
+  EXPECT_LE(t.build_steps() - before, 20u * kLookups);
   EXPECT_EQ(&view.at(keys[0]), held);
-  for (std::size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_EQ(view.at(keys[i]), Value(static_cast<int>(i))) << keys[i];
+  for (std::size_t i = 0; i < kKeys; ++i) EXPECT_EQ(view.at(keys[i]), Value(static_cast<int>(i))) << keys[i];
 }
 
 // The hash of later index generations against SipHash's reference values:
