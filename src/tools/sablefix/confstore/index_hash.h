@@ -5,12 +5,12 @@
 // Generation 0 is the standard library's string hash, which anyone can aim
 // at: keys chosen to collide under it cost an index a linear allowance of
 // probes, then every key is filed again under generation 1. Generations
-// from 1 on are SipHash-1-3 under keys derived from one drawn for the
+// from 1 on are SipHash-1-3 under keys derived from a secret drawn for the
 // process, which a file cannot know, so its keys spread under them as keys
-// nobody chose do: a probe or two each, and another generation's allowance
-// runs out with a vanishing chance. An index thus costs an expected linear
-// amount over its whole life, beyond what growing costs, for any key set
-// that was not chosen with the process's key in hand.
+// nobody chose do: a few probes each, and another generation's allowance
+// runs out only by a vanishing chance. So over an index's whole life any
+// key set costs an expected few probes an operation, besides that one
+// allowance; a file could do worse only by knowing the process's secret.
 #pragma once
 
 #include <cstdint>
