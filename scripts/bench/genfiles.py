@@ -23,7 +23,13 @@ With it, it also writes the named rows' files: N names that a reader keeps
 in a map of its own (dotenv keys a reference may name, TOML parent tables
 and headers with capitals, YAML anchors), chosen to share one bucket of a
 standard unordered map of N keys, or N ordinary names of the same form; for
-each N of NAMED. Names: names-<shape>-<kind>-<N>.<ext>."""
+each N of NAMED. Names: names-<shape>-<kind>-<N>.<ext>.
+
+And the chained rows' files: the same shapes and one JSON object of N keys
+chained to move a map or a table's index from one hash to the next, group by
+group, against the secret anyone can compute (confstore_crafted_keys N chain
+CHAIN_WINDOW), or N ordinary keys of the same form; for each N of CHAINED.
+Names: chained-<shape>-<kind>-<N>.<ext>."""
 import json
 import random
 import subprocess
@@ -34,6 +40,8 @@ WIDE = 80000
 ORDERS = ("asc", "shuf", "desc")
 COLLIDING = (50000, 200000)
 NAMED = (20000, 50000)
+CHAINED = (50000, 200000, 400000)
+CHAIN_WINDOW = 256
 CRAFT_BITS = 13
 rng = random.Random(7)
 
@@ -230,18 +238,47 @@ NAMED_SHAPES = {
 }
 
 
+def craft_all(crafter, counts, *mode):
+    """The crafter's keys for each count, crafted side by side."""
+    runs = {n: subprocess.Popen([crafter, str(n), *mode], stdout=subprocess.PIPE, text=True) for n in counts}
+    keys = {}
+    for n, run in runs.items():
+        text, _ = run.communicate()
+        if run.returncode != 0:
+            sys.exit(f"{crafter} failed for {n} keys")
+        keys[n] = text.split()
+        if len(keys[n]) != n:
+            sys.exit(f"{crafter} gave {len(keys[n])} keys, not {n}")
+    return keys
+
+
+def write_shapes(out, prefix, crafted, seed, shapes):
+    """Each shape's file of the crafted names and of as many ordinary ones."""
+    n = len(crafted)
+    top = max(int(k[1:]) for k in crafted)
+    ordinary = [f"c{i}" for i in random.Random(seed).sample(range(top), n)]
+    for kind, keys in (("crafted", crafted), ("ordinary", ordinary)):
+        for shape, (ext, text) in shapes.items():
+            with open(f"{out}/{prefix}-{shape}-{kind}-{n}.{ext}", "w") as f:
+                f.write(text(keys))
+
+
 def write_named(out, crafter):
-    for n in NAMED:
-        run = subprocess.run([crafter, str(n), "std"], capture_output=True, text=True, check=True)
-        crafted = run.stdout.split()
-        if len(crafted) != n:
-            sys.exit(f"{crafter} gave {len(crafted)} keys, not {n}")
-        top = max(int(k[1:]) for k in crafted)
-        ordinary = [f"c{i}" for i in random.Random(17).sample(range(top), n)]
-        for kind, keys in (("crafted", crafted), ("ordinary", ordinary)):
-            for shape, (ext, text) in NAMED_SHAPES.items():
-                with open(f"{out}/names-{shape}-{kind}-{n}.{ext}", "w") as f:
-                    f.write(text(keys))
+    for n, crafted in craft_all(crafter, NAMED, "std").items():
+        write_shapes(out, "names", crafted, 17, NAMED_SHAPES)
+
+
+# The named shapes and one JSON object of the keys beside the port, which
+# sorts after them: every key goes to the table's tail.
+CHAINED_SHAPES = {
+    **NAMED_SHAPES,
+    "object": ("json", lambda keys: '{"server": {"port": 8080},\n' + ",\n".join(f'"{k}": 1' for k in keys) + "}\n"),
+}
+
+
+def write_chained(out, crafter):
+    for n, crafted in craft_all(crafter, CHAINED, "chain", str(CHAIN_WINDOW)).items():
+        write_shapes(out, "chained", crafted, 19, CHAINED_SHAPES)
 
 
 if __name__ == "__main__":
@@ -249,3 +286,4 @@ if __name__ == "__main__":
     if len(sys.argv) > 2:
         write_colliding(sys.argv[1], sys.argv[2])
         write_named(sys.argv[1], sys.argv[2])
+        write_chained(sys.argv[1], sys.argv[2])

@@ -16,7 +16,9 @@ A third, when genfiles.py wrote the files for it, reads one table of keys
 chosen to collide in the index of the table's tail and one of as many
 ordinary keys: the colliding keys' median should stay within 1.5 x of the
 ordinary keys' one. A fourth does the same with names a reader keeps in a
-map of its own, chosen to share one bucket of a standard unordered map."""
+map of its own, chosen to share one bucket of a standard unordered map. A
+fifth with keys chained against a secret anyone can compute, to move such a
+map or a table's index from one hash to the next, group by group."""
 import argparse
 import json
 import os
@@ -218,6 +220,19 @@ for shape, typ, key, what in (("env", "env", "server_port", "keys a reference na
         if row:
             named_rows.append(row)
 
+# The same shapes and one JSON object, with keys chained group by group.
+chained_rows = []
+for shape, typ, key, what in (("env", "env", "server_port", "keys a reference names"),
+                              ("parents", "toml", "server.port", "parent tables"),
+                              ("capitals", "toml", "server.port", "headers with capitals"),
+                              ("anchors", "yaml", "server.port", "anchors"),
+                              ("object", "json", "server.port", "keys in one object")):
+    for n in (50000, 200000, 400000):
+        paths = {kind: os.path.join(W, f"chained-{shape}-{kind}-{n}.{typ}") for kind in ("crafted", "ordinary")}
+        row = crafted_row(f"-get {typ}, {n:,} {what}", typ, key, paths)
+        if row:
+            chained_rows.append(row)
+
 table(("work", "sablefix", "compared with", "its figure", "ratio", "goal", "met"), rows)
 print()
 table(("key order", "ascending", "shuffled", "ratio", "descending", "ratio", "goal", "met"), order_rows)
@@ -227,3 +242,6 @@ if collide_rows:
 if named_rows:
     print()
     table(("names sharing a bucket", "crafted", "ordinary", "ratio", "goal", "met"), named_rows)
+if chained_rows:
+    print()
+    table(("chained keys", "crafted", "ordinary", "ratio", "goal", "met"), chained_rows)

@@ -402,57 +402,73 @@ TEST(SablefixHostile, KeysChosenToCollideReadAndWriteWhole) {
   EXPECT_EQ(dir.Read("out.json"), written);
 }
 
-// Names a reader keeps in maps of its own, chosen to share one bucket of a
-// standard unordered map: -get still finds what each name stands for.
-TEST(SablefixHostile, NamesChosenToShareABucketReadWhole) {
-  const std::vector<std::string> keys = sablefix::confstore::KeysSharingAStandardBucket(3000);
+// Names a reader keeps in maps of its own, or in a table's index, chosen
+// to share one bucket of a standard unordered map, or chained to move an
+// index from one hash to the next with a secret a file can know: -get still
+// finds what each name stands for.
+TEST(SablefixHostile, NamesChosenToCollideReadWhole) {
+  struct Pool {
+    const char* name;
+    std::vector<std::string> keys;
+  };
+  const Pool pools[] = {
+      {"sharing a standard bucket", sablefix::confstore::KeysSharingAStandardBucket(3000)},
+      {"chained", sablefix::confstore::KeysChainedUnder({}, 128, 5000)},
+  };
   auto upper = [](std::string s) {
     for (char& c : s) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     return s;
   };
-  const std::size_t mid = keys.size() / 2;
-  const std::string& k = keys[mid];
-  std::string env, parents, capitals, yaml, refs = "refs:\n", listed = "[";
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const std::string& key = keys[i];
-    const std::string n = std::to_string(i);
-    env += upper(key) + "=a" + n + "\n";
-    parents += "[" + key + ".x]\nv = \"p" + n + "\"\n";
-    capitals += "[" + upper(key) + "]\nv = \"c" + n + "\"\n";
-    yaml += key + ": &" + key + " y" + n + "\n";
-    refs += "- *" + key + "\n";
-    listed += "y" + n + " ";
-  }
-  listed.back() = ']';
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const std::string& key = keys[i];
-    const std::string n = std::to_string(i);
-    // A small-letter key hides the capitals' value from later references.
-    env += key + "=b" + n + "\n";
-    parents += "[" + key + "]\nw = 1\n";
-    capitals += "[" + upper(key) + ".y]\nw = 1\n";
-  }
-  for (const std::string& key : keys) env += "x" + key + "=${" + upper(key) + "}\n";
-  struct Case {
-    const char* file;
-    const char* type;
-    std::string text;
-    std::string get;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"c.env", "env", env, "x" + k, "a" + std::to_string(mid)},
-      {"parents.toml", "toml", parents, k + ".x.v", "p" + std::to_string(mid)},
-      {"capitals.toml", "toml", capitals, k + ".v", "c" + std::to_string(mid)},
-      {"c.yaml", "yaml", yaml + refs, "refs", listed},
-  };
   TempDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    const std::string in = dir.Write(c.file, c.text);
-    auto r = Sablefix({"-type", c.type, "-in", in, "-get", c.get, "-rawout"});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, c.shown + "\n");
+  for (const Pool& pool : pools) {
+    SCOPED_TRACE(pool.name);
+    const std::vector<std::string>& keys = pool.keys;
+    const std::size_t mid = keys.size() / 2;
+    const std::string& k = keys[mid];
+    std::string env, parents, capitals, yaml, refs = "refs:\n", listed = "[", json = "{";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::string& key = keys[i];
+      const std::string n = std::to_string(i);
+      env += upper(key) + "=a" + n + "\n";
+      parents += "[" + key + ".x]\nv = \"p" + n + "\"\n";
+      capitals += "[" + upper(key) + "]\nv = \"c" + n + "\"\n";
+      yaml += key + ": &" + key + " y" + n + "\n";
+      refs += "- *" + key + "\n";
+      listed += "y" + n + " ";
+      json += "\"" + key + "\": \"j" + n + "\",";
+    }
+    listed.back() = ']';
+    json.back() = '}';
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::string& key = keys[i];
+      const std::string n = std::to_string(i);
+      // A small-letter key hides the capitals' value from later references.
+      env += key + "=b" + n + "\n";
+      parents += "[" + key + "]\nw = 1\n";
+      capitals += "[" + upper(key) + ".y]\nw = 1\n";
+    }
+    for (const std::string& key : keys) env += "x" + key + "=${" + upper(key) + "}\n";
+    struct Case {
+      const char* file;
+      const char* type;
+      std::string text;
+      std::string get;
+      std::string shown;
+    };
+    const Case cases[] = {
+        {"c.env", "env", env, "x" + k, "a" + std::to_string(mid)},
+        {"parents.toml", "toml", parents, k + ".x.v", "p" + std::to_string(mid)},
+        {"capitals.toml", "toml", capitals, k + ".v", "c" + std::to_string(mid)},
+        {"c.yaml", "yaml", yaml + refs, "refs", listed},
+        {"c.json", "json", json, k, "j" + std::to_string(mid)},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.file);
+      const std::string in = dir.Write(c.file, c.text);
+      auto r = Sablefix({"-type", c.type, "-in", in, "-get", c.get, "-rawout"});
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.out, c.shown + "\n");
+    }
   }
 }
 

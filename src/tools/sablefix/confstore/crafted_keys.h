@@ -2,6 +2,7 @@
 // them: for the tests and the benchmark's files.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,53 @@ inline std::vector<std::string> KeysCollidingUnder(const std::vector<std::uint32
     }
     return true;
   });
+}
+
+// The slots of a KeyMap, or of a table's tail index, once it holds count
+// keys: a power of two, grown to twice its size on reaching three quarters.
+inline std::size_t IndexSlotsHolding(std::size_t count) {
+  std::size_t slots = 16;
+  while (4 * count > 3 * slots) slots *= 2;
+  return slots;
+}
+
+// count keys that make an index holding them all, of IndexSlotsHolding(count)
+// slots, file them again under one generation after another, as a file
+// written against this source can: groups whose hashes under generation 1,
+// 2, ... (keyed by secret) each fall in a window of window slots, big
+// enough to run a generation's allowance out, and last a group colliding
+// so under the standard hash, which starts the chain once the index has
+// reached its full size. A group's keys are found in about slots / window
+// tries each.
+inline std::vector<std::string> KeysChainedUnder(const detail::HashKey& secret, std::size_t window, std::size_t count) {
+  const std::size_t slots = IndexSlotsHolding(count);
+  const std::size_t mask = slots - 1;
+  // Enough probes past the free ones to spend twice the slots, with the
+  // keys packed from anywhere in the window.
+  const auto group = static_cast<std::size_t>(2 * std::sqrt(static_cast<double>(slots))) + window + detail::kFreeProbes;
+  const std::size_t chained = count > group ? count / group - 1 : 0;
+  std::vector<std::string> keys;
+  keys.reserve(count);
+  // Generation g tries the numbers g, g + chained + 1, ..., so that no two
+  // groups try the same key.
+  auto craft = [&](std::uint32_t generation, std::size_t n) {
+    std::vector<std::string> found;
+    for (std::uint64_t i = generation; found.size() < n; i += chained + 1) {
+      std::string key = "c" + std::to_string(i);
+      const std::uint64_t hash =
+          generation == 0 ? detail::IndexHash(key, 0) : detail::KeyedIndexHash(key, generation, secret);
+      if ((hash & mask) < window) found.push_back(std::move(key));
+    }
+    return found;
+  };
+  for (std::uint32_t g = 1; g <= chained; ++g) {
+    for (std::string& key : craft(g, group)) keys.push_back(std::move(key));
+  }
+  // In a fixed shuffled order, so that most go to a table's tail.
+  std::mt19937 rng(7);
+  for (std::size_t i = keys.size(); i > 1; --i) std::swap(keys[i - 1], keys[rng() % i]);
+  for (std::string& key : craft(0, count - keys.size())) keys.push_back(std::move(key));
+  return keys;
 }
 
 // The bucket count of a standard unordered map or set holding count keys.

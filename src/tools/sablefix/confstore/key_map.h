@@ -2,9 +2,10 @@
 // file chooses: YAML's anchors, TOML's table paths, the dotenv keys a
 // reference may name. A file can pick keys whose standard hashes collide;
 // here they cost it no more than a linear allowance of probes, after which
-// every key is filed again under the next of a series of keyed hashes
-// (index_hash.h), as a table's tail index does. So any key set costs about
-// n log n, and keys nobody chose the standard hash and a probe or two.
+// every key is filed again under a hash keyed by a secret of the process
+// (index_hash.h), as a table's tail index does. So any key set costs an
+// expected few probes an operation over the map's whole life, and keys
+// nobody chose the standard hash and a probe or two.
 #pragma once
 
 #include <algorithm>
@@ -195,10 +196,11 @@ class KeyMap {
         for (Entry& e : entries_) e.hash = Hash(Key(e));
         steps_ += entries_.size();
       }
-      // Twice the slots: keys nobody chose spend next to none of it, keys
-      // chosen to collide spend it after a linear cost, and each
-      // generation has its own, so a key set costs a linear amount more
-      // for each generation it collides under.
+      // Twice the slots: keys nobody chose spend next to none of it, and
+      // keys chosen to collide under the standard hash spend it after a
+      // linear cost. Under the keyed hashes after it, which a file cannot
+      // aim at, keys run it out only by a chance that vanishes as the map
+      // grows.
       allowance_ = 2 * slots_.size();
       bool spent = false;
       std::size_t probes_all = 0;

@@ -110,19 +110,20 @@ TEST(KeyMapTest, CollidingKeysCostAboutNLogN) {
 }
 
 // Lookups alone can run the allowance out: the keys are filed again, and a
-// value held stays where it is.
+// value held stays where it is. After that a lookup costs a few probes, not
+// a walk along the 40 colliding keys; many absent keys are looked up, so
+// that no one unlucky spot in the filing under the drawn secret decides it.
 TEST(KeyMapTest, LookupsThatMoveTheMapOnLeaveValuesInPlace) {
-  const std::vector<std::string> keys = KeysCollidingUnder({0}, 8, 41);
-  const std::string& absent = keys.back();
+  constexpr std::size_t kKeys = 40, kLookups = 2000;
+  const std::vector<std::string> keys = KeysCollidingUnder({0}, 8, kKeys + kLookups);
   KeyMap<int> map;
-  for (std::size_t i = 0; i + 1 < keys.size(); ++i) map.insert_or_assign(keys[i], static_cast<int>(i));
+  for (std::size_t i = 0; i < kKeys; ++i) map.insert_or_assign(keys[i], static_cast<int>(i));
   const int* held = map.find(keys[0]);
-  constexpr int kLookups = 2000;
   const std::size_t before = map.steps();
-  for (int i = 0; i < kLookups; ++i) EXPECT_EQ(map.find(absent), nullptr);
-  EXPECT_LE(map.steps() - before, 10u * kLookups);
+  for (std::size_t i = kKeys; i < keys.size(); ++i) EXPECT_EQ(map.find(keys[i]), nullptr);
+  EXPECT_LE(map.steps() - before, 20u * kLookups);
   EXPECT_EQ(map.find(keys[0]), held);
-  for (std::size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_EQ(*map.find(keys[i]), static_cast<int>(i)) << keys[i];
+  for (std::size_t i = 0; i < kKeys; ++i) EXPECT_EQ(*map.find(keys[i]), static_cast<int>(i)) << keys[i];
 }
 
 }  // namespace

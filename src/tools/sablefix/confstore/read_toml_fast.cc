@@ -166,7 +166,7 @@ class FastReader {
       ++p_;
       if (!last) SkipBlanks();
 
-      auto [it, inserted] = table->try_emplace(std::move(key), Value(Table()));
+      auto [it, inserted] = table->try_emplace_with(std::move(key), [] { return Value(Table()); });
       Value& value = it->second;
       if (inserted) {
         if (any_upper) spellings_.try_emplace(path_, spelled_);

@@ -101,10 +101,10 @@ std::uint64_t SplitMix(std::uint64_t& state) {
 
 }  // namespace
 
-std::uint64_t KeyedIndexHash(std::string_view key, std::uint32_t generation) {
+std::uint64_t KeyedIndexHash(std::string_view key, std::uint32_t generation, const HashKey& secret) {
   std::uint64_t state = generation;
-  const std::uint64_t k0 = SplitMix(state);
-  const std::uint64_t k1 = SplitMix(state);
+  const std::uint64_t k0 = SplitMix(state) ^ secret.k0;
+  const std::uint64_t k1 = SplitMix(state) ^ secret.k1;
   return SipHash(key, k0, k1, 1, 3);
 }
 
@@ -483,9 +483,10 @@ void Table::FillIndex(std::uint32_t generation) const {
   const std::size_t slots = std::size_t{1} << index_[kIndexBits];
   while (true) {
     // Twice the slots: searches of keys nobody chose spend next to none of
-    // it, and keys chosen to collide spend it after a linear cost. Each
-    // generation has its own, so a key set costs a linear amount more for
-    // each generation it collides under.
+    // it, and keys chosen to collide under the standard hash spend it
+    // after a linear cost. Under the keyed hashes after it, which a file
+    // cannot aim at, keys run it out only by a chance that vanishes as the
+    // index grows.
     index_[kIndexGeneration] = generation;
     index_[kIndexAllowance] = static_cast<std::uint32_t>(2 * slots);
     std::uint32_t probes = 0;

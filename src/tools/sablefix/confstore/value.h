@@ -183,7 +183,8 @@ class Value {
 // from or trimmed. Each insertion looks its key up in both, so
 // insert_or_assign replaces the value of a key already there and
 // try_emplace keeps it, with nothing moved: a table costs n log n to build
-// in any key order, lookups between insertions included. A node per key
+// in any key order, lookups between insertions included (in expectation,
+// for keys chosen to collide in the index below). A node per key
 // (std::map) would cost a multiple of this memory, and sorting each key in
 // as it comes the square of the size.
 //
@@ -192,8 +193,9 @@ class Value {
 // usually answered by its last key alone; a tail in no order gets a hash
 // index of its positions, a few bytes a key, dropped once it is sorted in.
 // Keys a file chose to collide in that index cost it no more than a linear
-// allowance of probes; past it the index files them again under another
-// hash (index_hash.h), in place.
+// allowance of probes; past it the index files them again, in place, under
+// a hash keyed by a secret of the process (index_hash.h), which the file
+// cannot aim at.
 //
 // find, at, count, contains, size and end leave the entries where they are;
 // an iterator or reference into the table stays valid until the next
@@ -257,6 +259,14 @@ class Table {
   std::pair<iterator, bool> try_emplace(std::string key, Value value);
   std::pair<iterator, bool> emplace(std::string key, Value value) {
     return try_emplace(std::move(key), std::move(value));
+  }
+  // As try_emplace, with the value made by make() only when the key is
+  // added: a reader that meets keys again makes nothing to throw away.
+  template <typename Make>
+  std::pair<iterator, bool> try_emplace_with(std::string key, Make make) {
+    const Spot spot = Seek(key);
+    if (!spot.found) Append(std::move(key), make(), spot);
+    return {entries_.begin() + static_cast<std::ptrdiff_t>(spot.at), !spot.found};
   }
   // The key's value, added as nil when absent.
   Value& operator[](std::string_view key);

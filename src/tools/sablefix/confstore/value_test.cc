@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "tools/sablefix/confstore/crafted_keys.h"
 #include "tools/sablefix/confstore/index_hash.h"
+#include "tools/sablefix/confstore/key_map.h"
 #include "tools/sablefix/confstore/test_support.h"
 
 namespace sablefix::confstore {
@@ -303,21 +305,21 @@ TEST(TableTest, CollidingKeysCostAboutNLogN) {
 
 // Lookups alone can run the index's allowance out: the lookup that does
 // files the tail again under the next hash, in place, so a reference held
-// into the table stays good and later lookups cost a probe or two, not a
-// walk along every colliding key.
+// into the table stays good and later lookups cost a few probes, not a
+// walk along the 40 colliding keys. Many absent keys are looked up, so that
+// no one unlucky spot in the filing under the drawn secret decides it.
 TEST(TableTest, LookupsThatMoveTheIndexOnLeaveEntriesInPlace) {
-  const std::vector<std::string> keys = KeysCollidingUnder({0}, 8, 41);
-  const std::string& absent = keys.back();
+  constexpr std::size_t kKeys = 40, kLookups = 2000;
+  const std::vector<std::string> keys = KeysCollidingUnder({0}, 8, kKeys + kLookups);
   Table t;
-  for (std::size_t i = 0; i + 1 < keys.size(); ++i) t.insert_or_assign(keys[i], Value(static_cast<int>(i)));
+  for (std::size_t i = 0; i < kKeys; ++i) t.insert_or_assign(keys[i], Value(static_cast<int>(i)));
   const Table& view = t;
   const Value* held = &view.at(keys[0]);
-  constexpr int kLookups = 2000;
   const std::size_t before = t.build_steps();
-  for (int i = 0; i < kLookups; ++i) EXPECT_EQ(view.find(absent), view.end());
-  EXPECT_LE(t.build_steps() - before, 10u * kLookups);
+  for (std::size_t i = kKeys; i < keys.size(); ++i) EXPECT_EQ(view.find(keys[i]), view.end());
+  EXPECT_LE(t.build_steps() - before, 20u * kLookups);
   EXPECT_EQ(&view.at(keys[0]), held);
-  for (std::size_t i = 0; i + 1 < keys.size(); ++i) EXPECT_EQ(view.at(keys[i]), Value(static_cast<int>(i))) << keys[i];
+  for (std::size_t i = 0; i < kKeys; ++i) EXPECT_EQ(view.at(keys[i]), Value(static_cast<int>(i))) << keys[i];
 }
 
 // The hash of later index generations against SipHash's reference values:
@@ -364,6 +366,56 @@ TEST(IndexHashTest, SipHashMatchesReferenceValues) {
   // ones differ from it and from each other.
   EXPECT_EQ(detail::IndexHash("key", 0), std::hash<std::string_view>{}("key"));
   EXPECT_NE(detail::IndexHash("key", 1), detail::IndexHash("key", 2));
+}
+
+// Fixes the process's secret for a test's life.
+class FixedHashKey {
+ public:
+  explicit FixedHashKey(detail::HashKey key) { detail::FixProcessHashKeyForTesting(key); }
+  ~FixedHashKey() { detail::FixProcessHashKeyForTesting(std::nullopt); }
+  FixedHashKey(const FixedHashKey&) = delete;
+  FixedHashKey& operator=(const FixedHashKey&) = delete;
+};
+
+// The secret is drawn, not built in, and drawn once: every index of the
+// process files keys alike. A test that fixes it gets its own back after.
+TEST(IndexHashTest, TheProcessSecretIsDrawnOnceAndCanBeFixed) {
+  const detail::HashKey drawn = detail::ProcessHashKey();
+  EXPECT_FALSE(drawn.k0 == 0 && drawn.k1 == 0);
+  EXPECT_EQ(&detail::ProcessHashKey(), &detail::ProcessHashKey());
+  {
+    const detail::HashKey fixed{1, 2};
+    FixedHashKey fix(fixed);
+    EXPECT_EQ(detail::IndexHash("key", 3), detail::KeyedIndexHash("key", 3, fixed));
+  }
+  EXPECT_EQ(detail::ProcessHashKey().k0, drawn.k0);
+  EXPECT_EQ(detail::ProcessHashKey().k1, drawn.k1);
+  EXPECT_EQ(detail::IndexHash("key", 3), detail::KeyedIndexHash("key", 3, drawn));
+}
+
+// Keys chained against secrets a file can know: groups that would run out
+// one generation after another, started by a group colliding under the
+// standard hash. Against the process's own secret they move a KeyMap and a
+// table's index on once, so both stay within a few times n log2 n, where
+// filing every key again for each group costs about n^1.5. Every key is
+// then found with its value.
+TEST(IndexHashTest, KeysChainedAgainstAKnownSecretCostAboutNLogN) {
+  constexpr std::size_t n = 20000;
+  const std::vector<std::string> keys = KeysChainedUnder(detail::HashKey{}, 128, n);
+  ASSERT_EQ(keys.size(), n);
+  FixedHashKey fix({0x243f6a8885a308d3, 0x13198a2e03707344});
+  const double bound = 5.0 * static_cast<double>(n) * std::log2(static_cast<double>(n));
+
+  KeyMap<std::size_t> map;
+  for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(map.try_emplace(keys[i], i).second);
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(*map.find(keys[i]), i) << keys[i];
+  EXPECT_LE(static_cast<double>(map.steps()), bound) << "KeyMap";
+
+  Table t;
+  for (std::size_t i = 0; i < n; ++i) t.insert_or_assign(keys[i], Value(static_cast<int>(i)));
+  const Table& view = t;
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(view.at(keys[i]), Value(static_cast<int>(i))) << keys[i];
+  EXPECT_LE(static_cast<double>(t.build_steps()), bound) << "table";
 }
 
 // Every kind of insertion, the same key again, and lookups between, in
