@@ -4,7 +4,9 @@
 # files of about 1 MiB, and prints one table of medians, ratios and goals;
 # then a second table of the same reads with the files' keys ascending,
 # shuffled and descending; then a third of tables of keys chosen to collide
-# in the table's index against as many ordinary keys.
+# in the table's index against as many ordinary keys, a fourth of names a
+# reader keeps in a map of its own chosen to share a standard bucket, and a
+# fifth of keys chained to move such a map or index from hash to hash.
 # Not part of the test command: the figures depend on the machine.
 #   scripts/bench.sh [runs]      (default 30 runs per command)
 set -euo pipefail
