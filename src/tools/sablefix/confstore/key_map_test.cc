@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/sablefix/confstore/crafted_keys.h"
+#include "tools/sablefix/confstore/test_support.h"
 
 namespace sablefix::confstore {
 namespace {
@@ -110,18 +111,20 @@ TEST(KeyMapTest, CollidingKeysCostAboutNLogN) {
 }
 
 // Lookups alone can run the allowance out: the keys are filed again, and a
-// value held stays where it is. After that a lookup costs a few probes, not
-// a walk along the 40 colliding keys; many absent keys are looked up, so
-// that no one unlucky spot in the filing under the drawn secret decides it.
+// value held stays where it is. After that a lookup costs a probe or two,
+// not a walk along the 40 colliding keys. The secret is fixed, so that where
+// the keys land after the move is the same in every run; many absent keys
+// are looked up, so that no one spot of that filing decides the bound.
 TEST(KeyMapTest, LookupsThatMoveTheMapOnLeaveValuesInPlace) {
   constexpr std::size_t kKeys = 40, kLookups = 2000;
   const std::vector<std::string> keys = KeysCollidingUnder({0}, 8, kKeys + kLookups);
+  FixedHashKey fix(kTestHashKey);
   KeyMap<int> map;
   for (std::size_t i = 0; i < kKeys; ++i) map.insert_or_assign(keys[i], static_cast<int>(i));
   const int* held = map.find(keys[0]);
   const std::size_t before = map.steps();
   for (std::size_t i = kKeys; i < keys.size(); ++i) EXPECT_EQ(map.find(keys[i]), nullptr);
-  EXPECT_LE(map.steps() - before, 20u * kLookups);
+  EXPECT_LE(map.steps() - before, 10u * kLookups);
   EXPECT_EQ(map.find(keys[0]), held);
   for (std::size_t i = 0; i < kKeys; ++i) EXPECT_EQ(*map.find(keys[i]), static_cast<int>(i)) << keys[i];
 }

@@ -13,9 +13,24 @@
 
 #include "platform/env.h"
 #include "platform/testing.h"
+#include "tools/sablefix/confstore/index_hash.h"
 #include "tools/sablefix/confstore/value.h"
 
 namespace sablefix::confstore {
+
+// Fixes the process's secret for the hashes after the standard one, for a
+// scope's life: what a test's keys land on under them is then the same in
+// every run.
+class FixedHashKey {
+ public:
+  explicit FixedHashKey(detail::HashKey key) { detail::FixProcessHashKeyForTesting(key); }
+  ~FixedHashKey() { detail::FixProcessHashKeyForTesting(std::nullopt); }
+  FixedHashKey(const FixedHashKey&) = delete;
+  FixedHashKey& operator=(const FixedHashKey&) = delete;
+};
+
+// A secret for tests that need one fixed; any would do.
+inline constexpr detail::HashKey kTestHashKey{0x243f6a8885a308d3, 0x13198a2e03707344};
 
 // Test failures show values as "kind(text form)".
 inline void PrintTo(const Value& v, std::ostream* os) {

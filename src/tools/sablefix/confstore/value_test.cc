@@ -305,19 +305,21 @@ TEST(TableTest, CollidingKeysCostAboutNLogN) {
 
 // Lookups alone can run the index's allowance out: the lookup that does
 // files the tail again under the next hash, in place, so a reference held
-// into the table stays good and later lookups cost a few probes, not a
-// walk along the 40 colliding keys. Many absent keys are looked up, so that
-// no one unlucky spot in the filing under the drawn secret decides it.
+// into the table stays good and later lookups cost a probe or two, not a
+// walk along the 40 colliding keys. The secret is fixed, so that where the
+// keys land after the move is the same in every run; many absent keys are
+// looked up, so that no one spot of that filing decides the bound.
 TEST(TableTest, LookupsThatMoveTheIndexOnLeaveEntriesInPlace) {
   constexpr std::size_t kKeys = 40, kLookups = 2000;
   const std::vector<std::string> keys = KeysCollidingUnder({0}, 8, kKeys + kLookups);
+  FixedHashKey fix(kTestHashKey);
   Table t;
   for (std::size_t i = 0; i < kKeys; ++i) t.insert_or_assign(keys[i], Value(static_cast<int>(i)));
   const Table& view = t;
   const Value* held = &view.at(keys[0]);
   const std::size_t before = t.build_steps();
   for (std::size_t i = kKeys; i < keys.size(); ++i) EXPECT_EQ(view.find(keys[i]), view.end());
-  EXPECT_LE(t.build_steps() - before, 20u * kLookups);
+  EXPECT_LE(t.build_steps() - before, 10u * kLookups);
   EXPECT_EQ(&view.at(keys[0]), held);
   for (std::size_t i = 0; i < kKeys; ++i) EXPECT_EQ(view.at(keys[i]), Value(static_cast<int>(i))) << keys[i];
 }
@@ -368,15 +370,6 @@ TEST(IndexHashTest, SipHashMatchesReferenceValues) {
   EXPECT_NE(detail::IndexHash("key", 1), detail::IndexHash("key", 2));
 }
 
-// Fixes the process's secret for a test's life.
-class FixedHashKey {
- public:
-  explicit FixedHashKey(detail::HashKey key) { detail::FixProcessHashKeyForTesting(key); }
-  ~FixedHashKey() { detail::FixProcessHashKeyForTesting(std::nullopt); }
-  FixedHashKey(const FixedHashKey&) = delete;
-  FixedHashKey& operator=(const FixedHashKey&) = delete;
-};
-
 // The secret is drawn, not built in, and drawn once: every index of the
 // process files keys alike. A test that fixes it gets its own back after.
 TEST(IndexHashTest, TheProcessSecretIsDrawnOnceAndCanBeFixed) {
@@ -403,7 +396,7 @@ TEST(IndexHashTest, KeysChainedAgainstAKnownSecretCostAboutNLogN) {
   constexpr std::size_t n = 20000;
   const std::vector<std::string> keys = KeysChainedUnder(detail::HashKey{}, 128, n);
   ASSERT_EQ(keys.size(), n);
-  FixedHashKey fix({0x243f6a8885a308d3, 0x13198a2e03707344});
+  FixedHashKey fix(kTestHashKey);
   const double bound = 5.0 * static_cast<double>(n) * std::log2(static_cast<double>(n));
 
   KeyMap<std::size_t> map;
